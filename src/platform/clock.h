@@ -1,0 +1,75 @@
+#pragma once
+// The time source. One integer count of nanoseconds drives everything: the system's TIMER,
+// DATE and TIME texts, and the simulated hardware.
+#include <cstdint>
+#include <string>
+
+namespace tavi {
+
+struct Clock {
+  virtual ~Clock() = default;
+
+  // Nanoseconds since the clock started; never goes backwards. The simulator reads this.
+  virtual int64_t elapsedNs() = 0;
+  // Seconds since midnight with fractions (wraps to 0 at midnight).
+  virtual double secondsSinceMidnight() = 0;
+  // "mm-dd-yyyy"
+  virtual std::string dateText() = 0;
+  // "hh:mm:ss", 24-hour clock
+  virtual std::string timeText() = 0;
+  // Cost of one hardware access. The virtual clock advances by it; the real clock ignores it.
+  virtual void chargePortAccess() {}
+};
+
+// Calendar time split into its fields, used by both clocks to make the texts.
+struct CivilTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+  int64_t nanosecond = 0;
+};
+std::string dateTextOf(const CivilTime& t);
+std::string timeTextOf(const CivilTime& t);
+double secondsSinceMidnightOf(const CivilTime& t);
+// Adds a span to a civil time, carrying over midnight, months and years.
+CivilTime addNanoseconds(const CivilTime& t, int64_t ns);
+// Parses "MM-DD-YYYY HH:MM:SS"; false if the text is not such a time.
+bool parseCivilTime(const std::string& text, CivilTime& out);
+
+// The host's local time.
+struct RealClock : Clock {
+  RealClock();
+  int64_t elapsedNs() override;
+  double secondsSinceMidnight() override;
+  std::string dateText() override;
+  std::string timeText() override;
+
+ private:
+  CivilTime now();
+  int64_t start_ns_;
+};
+
+// Deterministic clock for headless runs and tests: time moves only by fixed costs (a clock read,
+// a key poll, a port access) and by explicit jumps while the operator is being waited for.
+struct VirtualClock : Clock {
+  explicit VirtualClock(CivilTime start, int64_t read_cost_ns = 1000, int64_t port_cost_ns = 1000);
+  int64_t elapsedNs() override { return elapsed_ns_; }
+  double secondsSinceMidnight() override;
+  std::string dateText() override;
+  std::string timeText() override;
+  void chargePortAccess() override { elapsed_ns_ += port_cost_ns_; }
+
+  void advance(int64_t ns) { elapsed_ns_ += ns; }
+  // Jumps forward to the given elapsed time (never backwards).
+  void advanceTo(int64_t ns) {
+    if (ns > elapsed_ns_) elapsed_ns_ = ns;
+  }
+  CivilTime now() const { return addNanoseconds(start_, elapsed_ns_); }
+
+ private:
+  CivilTime start_;
+  int64_t elapsed_ns_ = 0;
+  int64_t read_cost_ns_;
+  int64_t port_cost_ns_;
+};
+
+}  // namespace tavi

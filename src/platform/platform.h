@@ -1,0 +1,22 @@
+#pragma once
+// The bundle of platform services the system runs on. Built once by the launcher (window or
+// headless) or by a test, and passed by reference to every system procedure.
+namespace tavi {
+
+struct Screen;
+struct KeySource;
+struct Clock;
+struct PortBus;
+struct FileSystem;
+struct SerialPort;
+
+struct Platform {
+  Screen& screen;
+  KeySource& keys;
+  Clock& clock;
+  PortBus& ports;
+  FileSystem& files;
+  SerialPort& serial;
+};
+
+}  // namespace tavi

@@ -1,0 +1,22 @@
+#pragma once
+// Byte-wide I/O ports of 16-bit addresses: the acquisition card's register interface.
+#include <cstdint>
+
+namespace tavi {
+
+struct PortBus {
+  virtual ~PortBus() = default;
+  virtual void portWrite(uint16_t port, uint8_t value) = 0;
+  virtual uint8_t portRead(uint16_t port) = 0;
+  // The old system masked interrupts around one fast scan.
+  virtual void disableInterrupts() {}
+  virtual void enableInterrupts() {}
+};
+
+// Nothing mapped: reads answer 0xFF, writes are dropped.
+struct EmptyBus : PortBus {
+  void portWrite(uint16_t, uint8_t) override {}
+  uint8_t portRead(uint16_t) override { return 0xFF; }
+};
+
+}  // namespace tavi
