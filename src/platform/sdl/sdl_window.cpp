@@ -1,1 +1,219 @@
 #include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+
+namespace tavi {
+namespace {
+
+constexpr Uint32 kPresentIntervalMs = 16;   // about 60 pictures a second
+constexpr Uint32 kCloseConfirmMs = 5000;
+constexpr const char* kTitle = "TAVI cw-EPR workstation";
+
+// Decodes one UTF-8 sequence; returns the code point or 0 for a malformed one.
+uint32_t decodeUtf8(const char*& p) {
+  const auto c = static_cast<unsigned char>(*p++);
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0;
+  uint32_t u = c & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    const auto d = static_cast<unsigned char>(*p);
+    if ((d & 0xC0) != 0x80) return 0;
+    ++p;
+    u = (u << 6) | (d & 0x3F);
+  }
+  return u;
+}
+
+// The PC character for a typed code point, or 0 when the code page has none.
+uint8_t pcCharacterOf(uint32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
+  for (int c = 0x80; c < 256; ++c)
+    if (kCodePage437[c] == u) return static_cast<uint8_t>(c);
+  return 0;
+}
+
+}  // namespace
+
+struct SdlWindow : KeySource {
+  Screen& screen;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_width = 0, texture_height = 0;
+  uint64_t presented_version = ~0ULL;
+  Uint32 last_present_ms = 0;
+  Uint32 close_requested_ms = 0;
+  std::deque<KeyPress> pending;
+  std::vector<uint32_t> rgb;
+
+  explicit SdlWindow(Screen& s) : screen(s) {}
+
+  KeyPress poll(KeyWait wait) override {
+    pumpEvents();
+    if (pending.empty() && wait == KeyWait::kOperator) {
+      present(false);
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 10)) handle(e);
+      pumpEvents();
+    }
+    present(false);
+    if (pending.empty()) return {};
+    KeyPress k = pending.front();
+    pending.pop_front();
+    return k;
+  }
+
+  void pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        requestClose();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          present(true);
+        break;
+      case SDL_TEXTINPUT:
+        for (const char* p = e.text.text; *p;) {
+          const uint8_t c = pcCharacterOf(decodeUtf8(p));
+          if (c) pending.push_back(KeyPress::character(c));
+        }
+        break;
+      case SDL_KEYDOWN:
+        keyDown(e.key.keysym);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void keyDown(const SDL_Keysym& k) {
+    const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+    if (ctrl && k.sym >= SDLK_a && k.sym <= SDLK_z) {
+      pending.push_back(KeyPress::character(static_cast<uint8_t>(k.sym - SDLK_a + 1)));
+      return;
+    }
+    switch (k.sym) {
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: pending.push_back(KeyPress::character(kKeyEnter)); return;
+      case SDLK_ESCAPE: pending.push_back(KeyPress::character(kKeyEscape)); return;
+      case SDLK_BACKSPACE: pending.push_back(KeyPress::character(kKeyBackspace)); return;
+      case SDLK_TAB: pending.push_back(KeyPress::character(9)); return;
+      case SDLK_UP: pending.push_back(KeyPress::extended(kScanUp)); return;
+      case SDLK_DOWN: pending.push_back(KeyPress::extended(kScanDown)); return;
+      case SDLK_LEFT: pending.push_back(KeyPress::extended(kScanLeft)); return;
+      case SDLK_RIGHT: pending.push_back(KeyPress::extended(kScanRight)); return;
+      case SDLK_HOME: pending.push_back(KeyPress::extended(kScanHome)); return;
+      case SDLK_END: pending.push_back(KeyPress::extended(kScanEnd)); return;
+      case SDLK_PAGEUP: pending.push_back(KeyPress::extended(kScanPgUp)); return;
+      case SDLK_PAGEDOWN: pending.push_back(KeyPress::extended(kScanPgDn)); return;
+      case SDLK_INSERT: pending.push_back(KeyPress::extended(kScanIns)); return;
+      case SDLK_DELETE: pending.push_back(KeyPress::extended(kScanDel)); return;
+      case SDLK_F12: saveScreenshot(); return;
+      default: break;
+    }
+    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10)
+      pending.push_back(KeyPress::extended(static_cast<uint8_t>(kScanF1 + (k.sym - SDLK_F1))));
+  }
+
+  // Closing loses the arrays in memory, so it needs a second close within a few seconds.
+  void requestClose() {
+    const Uint32 now = SDL_GetTicks();
+    if (close_requested_ms != 0 && now - close_requested_ms <= kCloseConfirmMs) throw WindowClosed{};
+    close_requested_ms = now;
+    SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
+  }
+
+  void saveScreenshot() {
+    char name[64];
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(name, sizeof name, "TAVI-%Y%m%d-%H%M%S.png", &local);
+    const int err = writePng(screen, name);
+    SDL_SetWindowTitle(window, err ? "TAVI - the screenshot could not be written"
+                                   : (std::string("TAVI - screen saved as ") + name).c_str());
+  }
+
+  void present(bool force) {
+    const Uint32 now = SDL_GetTicks();
+    if (close_requested_ms != 0 && now - close_requested_ms > kCloseConfirmMs) {
+      close_requested_ms = 0;
+      SDL_SetWindowTitle(window, kTitle);
+    }
+    if (!force && (screen.version == presented_version || now - last_present_ms < kPresentIntervalMs))
+      return;
+    const int w = screen.geometry.width, h = screen.geometry.height;
+    if (w <= 0 || h <= 0) return;
+    if (!texture || w != texture_width || h != texture_height) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      texture_width = w;
+      texture_height = h;
+      // 200-line modes had tall pixels on the monitor: show them twice as high.
+      SDL_RenderSetLogicalSize(renderer, w, h <= 200 ? 2 * h : h);
+    }
+    renderRgb(screen, rgb);
+    SDL_UpdateTexture(texture, nullptr, rgb.data(), w * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    presented_version = screen.version;
+    last_present_ms = now;
+  }
+};
+
+namespace {
+void destroyWindow(SdlWindow* w) {
+  if (!w) return;
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->renderer) SDL_DestroyRenderer(w->renderer);
+  if (w->window) SDL_DestroyWindow(w->window);
+  SDL_Quit();
+  delete w;
+}
+}  // namespace
+
+std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen) {
+  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> none(nullptr, destroyWindow);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "tavi: cannot open a window: %s\n", SDL_GetError());
+    return none;
+  }
+  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen), destroyWindow);
+  w->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+                               SDL_WINDOW_RESIZABLE);
+  if (!w->window) {
+    std::fprintf(stderr, "tavi: cannot open a window: %s\n", SDL_GetError());
+    return none;
+  }
+  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (!w->renderer) {
+    std::fprintf(stderr, "tavi: cannot draw in the window: %s\n", SDL_GetError());
+    return none;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+  SDL_StartTextInput();
+  w->present(true);
+  return w;
+}
+
+KeySource& sdlKeys(SdlWindow& window) { return window; }
+
+}  // namespace tavi

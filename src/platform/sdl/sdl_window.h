@@ -1,6 +1,6 @@
 #pragma once
-// The window backend: shows the screen scaled in an SDL window and turns SDL key events into
-// the keyboard's codes. SDL types stay inside this folder.
+// The window backend: shows the screen scaled by an integer factor in a resizable SDL window and
+// turns SDL key events into the keyboard's codes. SDL types stay inside this folder.
 #include <memory>
 
 #include "platform/keyboard.h"
@@ -10,11 +10,15 @@ namespace tavi {
 
 struct SdlWindow;
 
+// Thrown out of a key poll when the operator has confirmed closing the window.
+struct WindowClosed {};
+
 // Opens the window; nullptr with a message on stderr when no display can be opened.
-std::unique_ptr<SdlWindow> openSdlWindow(Screen& screen);
-void closeSdlWindow(SdlWindow& window);
-// The key source of the window: polling it pumps events and presents the screen (at most about
-// 60 times a second). Valid while the window lives.
+std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen);
+// The key source of the window: polling it pumps events and presents the screen at most about
+// 60 times a second; it never blocks, except that a poll made while the operator is waited for
+// sleeps up to 10 ms when nothing is pending. F12 saves a PNG of the screen in the current
+// directory. Closing the window needs a second close within five seconds.
 KeySource& sdlKeys(SdlWindow& window);
 
 }  // namespace tavi

@@ -1,0 +1,76 @@
+#include "core/error_report.h"
+
+#include <string>
+
+#include "core/menu_bar.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr char kCtrlE = 5;
+
+// These errors are reported every time they happen.
+bool alwaysReported(int n) {
+  return n == kDeviceTimeout || n == kDiskNotReady || n == kFileNotFound || n == kDeviceUnavailable ||
+         n == kDeviceIoError;
+}
+
+}  // namespace
+
+void ReportError(Workspace& ws, Platform& p, int errorNumber) {
+  Screen& s = p.screen;
+  ws.LastError = static_cast<float>(errorNumber);
+  if (alwaysReported(errorNumber)) ws.PreviousError = 0;
+  if (static_cast<float>(errorNumber) != ws.PreviousError) {
+    switch (errorNumber) {
+      case kDeviceTimeout:
+        printText(s, "Device not ready");
+        break;
+      case kDiskNotReady:
+        printText(s, "Drive " + notReadyDriveName(p.files) + " not ready.");
+        printLineEnd(s);
+        break;
+      case kFileNotFound:
+        printText(s, "Either no .FLS or no .ASC files on this disk.");
+        printLineEnd(s);
+        break;
+      case kDeviceUnavailable:
+        printText(s, "Device not on line");
+        break;
+      case kDeviceIoError:
+        printText(s, "Device error or disk full");
+        break;
+      default:
+        printText(s, "Error ");
+        printSingle(s, static_cast<float>(errorNumber));
+        printLineEnd(s);
+        break;
+    }
+    ws.PreviousError = static_cast<float>(errorNumber);
+    ws.ReporterKey.clear();
+    PauseForEnter(ws, p);
+    return;
+  }
+  // The same error again: say so briefly, unless the operator silenced it with Ctrl-E.
+  if (ws.ReporterKey.size() == 1 && ws.ReporterKey[0] == kCtrlE) return;
+  ws.ReporterKey = p.keys.poll(KeyWait::kBackground).text();
+  printText(s, "Repeated error ");
+  printSingle(s, static_cast<float>(errorNumber));
+}
+
+bool reportIfFailed(Workspace& ws, Platform& p, int errorNumber) {
+  if (errorNumber == 0) return false;
+  ReportError(ws, p, errorNumber);
+  return true;
+}
+
+bool storeRounded(Workspace& ws, Platform& p, double value, int16_t& out) {
+  return !reportIfFailed(ws, p, roundToInt16(value, out));
+}
+
+}  // namespace tavi

@@ -1,0 +1,68 @@
+#include "core/main_menu.h"
+
+#include <string>
+
+#include "core/menu_bar.h"
+#include "platform/line_input.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+struct MenuText {
+  int item;
+  const char* text;
+};
+
+constexpr MenuText kMainMenu[] = {
+    {kCollectDataItem, " Collect data Menu"},   {kPlotItem, " Plot Menu"},
+    {kFileItem, " File Menu"},                  {kManipulationItem, " Data manipulation Menu"},
+    {kListItem, " List arrays or disk"},        {kCommentItem, " Comment arrays"},
+    {kSpectrometerTypeItem, " Set spectrometer type"}, {kExitToDosItem, " EXIT to DOS "},
+};
+
+void drawMainMenu(Platform& p) {
+  setTextWindow(p.screen, 1, 6);
+  clearTextWindow(p.screen);
+  locate(p.screen, 1, 1);
+  printText(p.screen, " MAIN MENU ");
+  for (const MenuText& m : kMainMenu) {
+    locate(p.screen, itemLine(m.item), itemColumn(m.item));
+    printText(p.screen, m.text);
+  }
+}
+
+}  // namespace
+
+void MainMenu(Workspace& ws, Platform& p) {
+  int selection = kCollectDataItem;
+  for (;;) {
+    drawMainMenu(p);
+    SelectItem(ws, p, kCollectDataItem, kExitToDosItem, selection);
+    if (selection == kExitToDosItem) return;
+    if (Attachment action = ws.MainMenuActions[selection]) action(ws, p);
+  }
+}
+
+void runUntilExitConfirmed(Workspace& ws, Platform& p) {
+  for (;;) {
+    if (ws.MainLoopRefresh) {
+      ws.MainLoopRefresh(ws, p);
+    } else {
+      setTextWindow(p.screen, 1, 6);
+      clearTextWindow(p.screen);
+    }
+    MainMenu(ws, p);
+    setTextWindow(p.screen, 1, 6);
+    clearTextWindow(p.screen);
+    locate(p.screen, 1, 1);
+    printText(p.screen, "Do you really want to exit this program?");
+    locate(p.screen, 2, 1);
+    const std::string answer =
+        lineInput(p, "Type Y (Capital Y) if you do, any other key to return to program ");
+    resetTextWindow(p.screen);
+    if (answer == "Y") return;
+  }
+}
+
+}  // namespace tavi

@@ -1,0 +1,152 @@
+#include "core/menu_bar.h"
+
+#include "core/error_report.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/text_rows.h"
+
+namespace tavi {
+namespace {
+
+constexpr int kBoxWidth = 200;  // 25 columns of 8 pixels
+
+void xorBoxAt(Workspace& ws, Platform& p, int item) {
+  putImage(p.screen, kBoxWidth * (item % 3), ws.FontHeight * (item / 3) - 1, ws.HighlightBox, PutMode::kXor);
+}
+
+// Home: the display mode borrows the text window; its pixels and text come back exactly.
+void runDisplayFromMenu(Workspace& ws, Platform& p) {
+  PixelImage saved;
+  getImage(p.screen, 0, 0, p.screen.geometry.width - 1, ws.TextWindowBottom, saved);
+  const TextRows savedText = captureTextRows(p.screen, 1, 6);
+  ws.DisplayAction(ws, p);
+  setTextWindow(p.screen, 1, 6);
+  clearTextWindow(p.screen);
+  putImage(p.screen, 0, 0, saved, PutMode::kXor);
+  restoreTextRows(p.screen, savedText);
+}
+
+int16_t askArray(Workspace& ws, Platform& p, const char* prompt) {
+  printText(p.screen, prompt);
+  printInteger(p.screen, ws.MaxArray);
+  printText(p.screen, ") ");
+  const float value = AskNumberInRange(p, 0, ws.MaxArray);
+  int16_t k = 0;
+  roundToInt16(value, k);  // within 0..MaxArray, so it fits
+  return k;
+}
+
+}  // namespace
+
+void BuildHighlightBox(Workspace& ws, Platform& p) {
+  clearScreen(p.screen);
+  resetViewport(p.screen);
+  resetWorldWindow(p.screen);
+  drawBox(p.screen, 0, 0, kBoxWidth - 1, ws.FontHeight + 1, p.screen.foreground);
+  getImage(p.screen, 0, 0, kBoxWidth - 1, ws.FontHeight + 1, ws.HighlightBox);
+  clearScreen(p.screen);
+}
+
+void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
+  resetViewport(p.screen);
+  resetWorldWindow(p.screen);
+  int shown = current;
+  xorBoxAt(ws, p, shown);
+  for (;;) {
+    const std::string code = ReadKey(p);
+    const auto c = static_cast<unsigned char>(code.back());
+    bool enter = false;
+    switch (c) {
+      case 72:
+        current -= 3;
+        if (current < first) current = first;
+        break;
+      case 80:
+        current += 3;
+        if (current > last) current = last;
+        break;
+      case 77:
+        current += 1;
+        if (current > last) current = first;
+        break;
+      case 75:
+        current -= 1;
+        if (current < first) current = last;
+        break;
+      case 99:
+        enter = true;
+        break;
+      case 71:
+        if (ws.DisplayAction) runDisplayFromMenu(ws, p);
+        break;
+      default:
+        break;
+    }
+    if (enter) break;
+    xorBoxAt(ws, p, shown);
+    shown = current;
+    xorBoxAt(ws, p, shown);
+  }
+  current = shown;
+  setTextWindow(p.screen, 1, 6);
+}
+
+std::string ReadKey(Platform& p) {
+  std::string code;
+  while (code.size() != 2) {
+    code += p.keys.poll(KeyWait::kOperator).text();
+    if (code.size() > 2) code.clear();
+    if (code.size() == 1) {
+      if (code[0] == kKeyEnter) code = "cc";
+      else if (code[0] != kKeyEscape) code.clear();
+    }
+  }
+  return code;
+}
+
+void PauseForEnter(Workspace&, Platform& p) {
+  printText(p.screen, " Hit ENTER to continue.");
+  p.keys.poll(KeyWait::kBackground);  // a key already waiting is dropped
+  while (ReadKey(p).back() != 'c') {
+  }
+}
+
+void ClearLine(Platform& p, int line) {
+  locate(p.screen, line, 1);
+  printText(p.screen, std::string(80, ' '));
+  locate(p.screen, line, 1);
+}
+
+float AskNumberInRange(Platform& p, float low, float high) {
+  float value = high + 1;
+  const int line = cursorLine(p.screen);
+  const int column = cursorColumn(p.screen);
+  while (!(value >= low && value <= high)) {
+    std::string text;
+    do {
+      locate(p.screen, line, column);
+      printText(p.screen, std::string(20, ' '));
+      locate(p.screen, line, column);
+      text = lineInput(p, "");
+    } while (text.empty());
+    value = static_cast<float>(numericValue(text));
+  }
+  return value;
+}
+
+int16_t AskDestinationArray(Workspace& ws, Platform& p) {
+  return askArray(ws, p, "Input the destination array number (0 -");
+}
+
+int16_t AskSourceArray(Workspace& ws, Platform& p) {
+  return askArray(ws, p, "Input the source array number (0 -");
+}
+
+void AskSourceAndDestination(Workspace& ws, Platform& p, int16_t& source, int16_t& destination) {
+  source = AskSourceArray(ws, p);
+  destination = AskDestinationArray(ws, p);
+}
+
+}  // namespace tavi

@@ -1,0 +1,42 @@
+#pragma once
+// The menu bar that every menu uses, the key reader under it, and the small input operations
+// all menus share. Menus live in the text window, lines 1 to 6; items sit at columns 1, 26, 51
+// of lines 2 to 6 and are numbered from 3 in reading order.
+#include <string>
+
+#include "core/workspace.h"
+#include "platform/platform.h"
+
+namespace tavi {
+
+// Line and column of menu item k.
+inline int itemLine(int k) { return k / 3 + 1; }
+inline int itemColumn(int k) { return 1 + 25 * (k % 3); }
+
+// Clears the screen, draws the highlight rectangle at the top left and captures it.
+void BuildHighlightBox(Workspace& ws, Platform& p);
+
+// Moves the highlight with the arrow keys until Enter; Home runs the attached display action
+// and comes back to the same menu. `current` is the item on entry and the chosen item on return.
+void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current);
+
+// A two-character key code: an extended key's zero and scan code, "cc" for Enter, or Escape and
+// the character after it. Other single characters are discarded. Waits until one is complete.
+std::string ReadKey(Platform& p);
+
+// " Hit ENTER to continue." at the cursor, then waits for Enter (or Escape, c).
+void PauseForEnter(Workspace& ws, Platform& p);
+
+// Blanks line L and leaves the cursor at its start.
+void ClearLine(Platform& p, int line);
+
+// Asks at the cursor until a number from low to high is typed; the answer field is blanked and
+// asked again, without a message, for anything else.
+float AskNumberInRange(Platform& p, float low, float high);
+
+// "Input the destination array number (0 - MaxArray ) ? ", rounded; sets nothing else.
+int16_t AskDestinationArray(Workspace& ws, Platform& p);
+int16_t AskSourceArray(Workspace& ws, Platform& p);
+void AskSourceAndDestination(Workspace& ws, Platform& p, int16_t& source, int16_t& destination);
+
+}  // namespace tavi

@@ -1,0 +1,268 @@
+#include "core/startup.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/main_menu.h"
+#include "core/menu_bar.h"
+#include "core/subsystems.h"
+#include "core/title_screen.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr int kHighestProbedMode = 13;
+
+// Mode 12 palette: red, green and blue levels of 31 or 63. Attribute 0 is the only one in the
+// all-31 grey, so no array colour can vanish into the background; 7, 8 and 15 are white.
+std::array<int32_t, 16> vgaPalette() {
+  std::array<int32_t, 16> entries{};
+  for (int i = 0; i < 16; ++i) {
+    const int combination = i == 0 ? 0 : (i & 7) == 0 ? 7 : (i & 7);
+    const int32_t blue = (combination & 1) ? 63 : 31;
+    const int32_t green = (combination & 2) ? 63 : 31;
+    const int32_t red = (combination & 4) ? 63 : 31;
+    entries[i] = 65536 * blue + 256 * green + red;
+  }
+  return entries;
+}
+
+struct ModeRow {
+  int16_t screenMode, planeCount, maxColour, fontHeight, textWindowBottom, plotTop, plotBottom;
+};
+
+}  // namespace
+
+void classifyDisplayMode(Workspace& ws, int highestMode) {
+  ModeRow row{2, 1, 1, 8, 47, 50, 198};  // CGA
+  if (highestMode > 10) row = {12, 4, 15, 16, 95, 100, 470};
+  else if (highestMode == 10) row = {10, 4, 3, 14, 83, 89, 345};
+  else if (highestMode == 9) row = {9, 4, 15, 14, 83, 89, 345};
+  else if (highestMode == 7 || highestMode == 8)
+    row = {static_cast<int16_t>(highestMode), 4, 15, 8, 47, 50, 198};
+  ws.ScreenMode = row.screenMode;
+  ws.PlaneCount = row.planeCount;
+  ws.MaxColour = row.maxColour;
+  ws.FontHeight = row.fontHeight;
+  ws.TextWindowBottom = row.textWindowBottom;
+  ws.PlotTop = row.plotTop;
+  ws.PlotBottom = row.plotBottom;
+  ws.PlotHeight = static_cast<int16_t>(row.plotBottom - row.plotTop);
+}
+
+bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  // 1. The highest mode the platform accepts.
+  int highest = 0;
+  for (int mode = 1; mode <= kHighestProbedMode; ++mode)
+    if (adapterAcceptsMode(s.adapter, mode)) highest = mode;
+  setScreenMode(s, 0);
+
+  // 2. Nothing to draw spectra on.
+  if (highest < 2) {
+    printText(s, "Cannot use this program without at least a CGA adapter.");
+    printLineEnd(s);
+    return false;
+  }
+
+  // 3. The table row.
+  classifyDisplayMode(ws, highest);
+  const bool ega = ws.ScreenMode >= 7 && ws.ScreenMode <= 10;
+
+  // 4. An EGA with 64 KB refuses colour 15 in its high-resolution modes; the operator decides.
+  if (ega) {
+    setScreenMode(s, ws.ScreenMode);
+    const bool refused = drawLine(s, 0, 0, 10, 0, 15) != 0;
+    drawLine(s, 0, 0, 10, 0, 0);
+    printText(s, "Tavi thinks your EGA adapter has ");
+    printText(s, refused ? "64k" : "256k");
+    printLineEnd(s);
+    printText(s, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter");
+    printZone(s);
+    const double answer = numericInput(p, "");
+    ws.MaxColour = answer == 1 ? 3 : 15;
+  }
+
+  // 5. What was found.
+  printText(s, "Display adapter is ");
+  if (ws.ScreenMode == 2) {
+    printText(s, "CGA.");
+  } else if (ws.ScreenMode == 7 || ws.ScreenMode == 8) {
+    printText(s, "EGA in CGA resolution mode");
+  } else if (ws.ScreenMode == 9 || ws.ScreenMode == 10) {
+    printText(s, "EGA in EGA resolution mode ");
+    if (ws.MaxColour == 3) {
+      printText(s, "with 64K.");
+    } else {
+      printText(s, "with 256K.");
+      setTextColours(s, 7, 0);
+    }
+  } else {
+    printText(s, "VGA.");
+  }
+  printLineEnd(s);
+
+  // 6.
+  PauseForEnter(ws, p);
+
+  // 7. The palette, loaded whenever the display mode is entered.
+  if (ega) {
+    for (int i = 0; i < 16; ++i) ws.Palette[i] = i;
+    ws.PaletteChosen = true;
+  } else if (ws.ScreenMode == 12) {
+    ws.Palette = vgaPalette();
+    ws.PaletteChosen = true;
+  }
+  return true;
+}
+
+void enterDisplayMode(Workspace& ws, Platform& p) {
+  setScreenMode(p.screen, ws.ScreenMode);
+  // A refused palette leaves the mode's own colours, as the probe's errors are silent.
+  if (ws.PaletteChosen) loadPalette(p.screen, ws.Palette);
+}
+
+float calibrateSpeed(Platform& p) {
+  const float t0 = static_cast<float>(p.clock.secondsSinceMidnight());
+  float speedCount = 0;
+  float elapsed = 0;
+  while (elapsed < 2) {
+    elapsed = static_cast<float>(p.clock.secondsSinceMidnight()) - t0;
+    if (elapsed < 0) elapsed += 86400;
+    speedCount += 1;
+  }
+  return speedCount;
+}
+
+float minimumScanTime(float speedCount, int16_t maxPoint) {
+  const float r = static_cast<float>(roundHalfEven(3600.0f / speedCount));
+  return r * static_cast<float>(maxPoint) * 0.001f;
+}
+
+void showTitleAndCalibrate(Workspace& ws, Platform& p) {
+  ws.MinScanTime = 0;
+  clearScreen(p.screen);
+  showTitleScreen(p.screen);
+  ws.SpeedCount = calibrateSpeed(p);
+  PauseForEnter(ws, p);
+}
+
+void logIn(Workspace& ws, Platform& p) {
+  p.keys.poll(KeyWait::kBackground);  // a key already waiting is dropped
+  clearScreen(p.screen);
+  locate(p.screen, 15, 15);
+  ws.UserName = lineInput(p, "Please enter your name ", AnswerMarker::kNone);
+  printText(p.screen, "Current time is " + p.clock.timeText() + " on date " + p.clock.dateText() +
+                          " for user " + ws.UserName);
+  printLineEnd(p.screen);
+  ws.SessionStart = static_cast<float>(p.clock.secondsSinceMidnight());
+  PauseForEnter(ws, p);
+}
+
+namespace {
+
+constexpr const char* kBrukerSizes[] = {" 1024", " 2048", " 4096", " 8192"};
+constexpr const char* kVarianSizes[] = {" 1000", " 1111", " 1250", " 1428", " 1666",
+                                        " 2000", " 2500", " 3333", " 5000"};
+constexpr int16_t kBrukerPoints[] = {1024, 2048, 4096, 8192};
+constexpr int16_t kVarianPoints[] = {1000, 1111, 1250, 1428, 1666, 2000, 2500, 3333, 5000};
+
+void drawArraySizeScreen(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  clearScreen(s);
+  ws.MinScanTime = minimumScanTime(ws.SpeedCount, ws.MaxPoint);
+  locate(s, 1, 1);
+  printText(s, "Maximum array size = ");
+  printInteger(s, ws.MaxPoint + 1);
+  printText(s, " with ");
+  printInteger(s, ws.MaxArray + 1);
+  printText(s, " arrays. Minimum scan time is ");
+  printSingle(s, ws.MinScanTime);
+  const bool bruker = ws.SpectrometerFamily == kBruker;
+  locate(s, itemLine(3), itemColumn(3));
+  printText(s, " CONTINUE ON ");
+  locate(s, itemLine(4), itemColumn(4));
+  printText(s, bruker ? " Bruker" : " Varian");
+  const int sizes = bruker ? 4 : 9;
+  for (int i = 0; i < sizes; ++i) {
+    const int item = 5 + i;
+    locate(s, itemLine(item), itemColumn(item));
+    printText(s, bruker ? kBrukerSizes[i] : kVarianSizes[i]);
+  }
+}
+
+}  // namespace
+
+void runArraySizeScreen(Workspace& ws, Platform& p) {
+  int selection = 4;
+  do {
+    drawArraySizeScreen(ws, p);
+    const bool bruker = ws.SpectrometerFamily == kBruker;
+    SelectItem(ws, p, 3, bruker ? 8 : 13, selection);
+    if (selection == 4) {
+      ws.SpectrometerFamily = ws.SpectrometerFamily == kBruker ? kVarianInternal : kBruker;
+      ws.MaxPoint = ws.SpectrometerFamily == kBruker ? 1023 : 999;
+      ws.MaxArray = 31;
+    } else if (selection >= 5) {
+      ws.MaxPoint = static_cast<int16_t>((bruker ? kBrukerPoints : kVarianPoints)[selection - 5] - 1);
+    }
+    ws.MaxArray = maxArrayFor(ws.MaxPoint);
+  } while (selection != 3);
+}
+
+float sessionHours(float sessionStart, float now) {
+  if (now < sessionStart) now += 86400;
+  return (now - sessionStart) / 3600.0f;
+}
+
+void reportSessionTime(Workspace& ws, Platform& p) {
+  clearScreen(p.screen);
+  const float hours = sessionHours(ws.SessionStart, static_cast<float>(p.clock.secondsSinceMidnight()));
+  printText(p.screen, "Total time for session by " + ws.UserName + " is ");
+  printSingle(p.screen, hours);
+  printText(p.screen, " hours.");
+  printLineEnd(p.screen);
+  PauseForEnter(ws, p);
+}
+
+void runTavi(Workspace& ws, Platform& p) {
+  // 2.
+  if (!setUpDisplayAdapter(ws, p)) return;
+  // 3.
+  enterDisplayMode(ws, p);
+  ws.LastError = 32767;
+  clearScreen(p.screen);
+  // 4.
+  ws.SpectrometerFamily = kVarianExternal;
+  ws.ScanMode = 0;
+  ws.MaxPoint = 999;
+  ws.MaxArray = 31;
+  ws.UserName.clear();
+  ws.SessionStart = 0;
+  // 5.
+  showTitleAndCalibrate(ws, p);
+  // 6. (PlotTop, PlotBottom and PlotHeight were set with the mode.)
+  BuildHighlightBox(ws, p);
+  // 7.
+  logIn(ws, p);
+  // 8.
+  runArraySizeScreen(ws, p);
+  // 9.
+  initialiseWorkspace(ws, ws.UserName);
+  // 10.
+  attachSubsystems(ws);
+  for (Attachment step : ws.StartupSteps)
+    if (step) step(ws, p);
+  // 11.
+  runUntilExitConfirmed(ws, p);
+  // 12.
+  reportSessionTime(ws, p);
+  setScreenMode(p.screen, 0);
+}
+
+}  // namespace tavi

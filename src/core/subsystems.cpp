@@ -1,0 +1,9 @@
+#include "core/subsystems.h"
+
+namespace tavi {
+
+void attachSubsystems(Workspace& ws) {
+  ws.StartupSteps.clear();
+}
+
+}  // namespace tavi

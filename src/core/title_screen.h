@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/screen.h"
+
+namespace tavi {
+
+// The ten title lines, centred on screen lines 12 to 17 and 19 to 22.
+void showTitleScreen(Screen& s);
+
+}  // namespace tavi

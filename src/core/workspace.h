@@ -1,0 +1,159 @@
+#pragma once
+// The workspace: all in-memory state of the run. The spectrum arrays and their headers, the
+// display side tables, the acquisition work tables, and every setting of every subsystem with
+// its start-up value. Created once after the array-size screen, never resized.
+//
+// Sections: array headers; the workspace limits and tables; core globals and session; display
+// mode; set-up and paths; display and cursors; acquisition; plotting; files; menu bar.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/fixed_text.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace tavi {
+
+struct Workspace;
+// A start-up attachment: a step, a menu action, the Home display action or the refresh.
+using Attachment = void (*)(Workspace&, Platform&);
+
+// ---- Array headers -------------------------------------------------------------------------
+
+struct ArrayHeader {
+  int16_t lastPoint = 0;       // index of the last valid point; never above MaxPoint
+  FixedText<40> user;
+  FixedText<20> date;          // mm-dd-yyyy
+  FixedText<20> time;          // hh:mm:ss
+  float fieldCenter = 0;       // gauss
+  float fieldSweep = 0;        // gauss
+  float recGain = 0;
+  float scanTime = 0;          // seconds (Bruker) or minutes (Varian)
+  float modAmp = 0;
+  float recPhase = 0;
+  float frequency = 0;         // GHz
+  float power = 0;             // milliwatts
+  FixedText<20> cavity;
+  FixedText<80> comment;
+  FixedText<8> fileName;       // data file last read or written, no drive, path or extension
+};
+
+// The memory budget of all arrays together: 64 KiB of 16-bit samples.
+inline constexpr int kSampleBudget = 32768;
+
+// Highest array index for a number of points: INT(32768 / (MaxPoint + 1) - 1) in double precision.
+int16_t maxArrayFor(int16_t maxPoint);
+
+// Spectrometer families.
+enum : int16_t { kVarianExternal = 0, kBruker = 2, kVarianInternal = 4 };
+
+struct Workspace {
+  // ---- Limits and tables ----
+  int16_t MaxPoint = 999;       // highest point index of every array
+  int16_t MaxArray = 31;        // highest array index
+  std::vector<int16_t> SpectrumData;     // [array][point], (MaxArray + 1) * (MaxPoint + 1)
+  std::vector<ArrayHeader> ArrayHeaders;
+  std::vector<int16_t> ArrayOnDisplay;   // 1 while the array is drawn
+  std::vector<int16_t> ArrayColour;      // colour attribute of each array
+  // Per-point work tables of the scan engines, 0..MaxPoint.
+  std::vector<int16_t> ScanSamples;
+  std::vector<int16_t> GMarkerSamples;
+  std::vector<int16_t> FieldMarkerSamples;
+  std::vector<float> RunningSums;
+
+  int16_t& sample(int array, int point) {
+    return SpectrumData[static_cast<size_t>(array) * (MaxPoint + 1) + point];
+  }
+  int16_t sample(int array, int point) const {
+    return SpectrumData[static_cast<size_t>(array) * (MaxPoint + 1) + point];
+  }
+
+  // ---- Core globals and session ----
+  int16_t CurrentArray = 0;     // the array the menus work on
+  int16_t RedrawPending = 0;    // a displayed array changed since the display was drawn
+  float LastError = 32767;      // last error number reported; 32767 means none
+  float PreviousError = 0;      // previous reported error number (repeated-error rule)
+  std::string ReporterKey;      // last key read by the error reporter
+  std::string UserName;
+  float SessionStart = 0;       // seconds since midnight at log-in
+  float SpeedCount = 0;         // clock readings in two seconds
+  float MinScanTime = 0;        // seconds
+
+  // ---- Display mode (fixed at start-up) ----
+  int16_t ScreenMode = 0;
+  int16_t PlaneCount = 1;
+  int16_t MaxColour = 1;
+  int16_t FontHeight = 8;
+  int16_t TextWindowBottom = 47;
+  int16_t PlotTop = 50;
+  int16_t PlotBottom = 198;
+  int16_t PlotHeight = 148;
+  // The palette chosen by the adapter set-up, loaded whenever the display mode is set.
+  bool PaletteChosen = false;
+  std::array<int32_t, 16> Palette{};
+
+  // ---- Spectrometer set-up and data-file paths ----
+  int16_t SpectrometerFamily = kVarianExternal;
+  int16_t ScanMode = 0;          // 0 normal scan of the family, 1 fast scan
+  int16_t SequentialArrays = 0;  // further arrays of one sequential acquisition
+  std::string ReadPath = "B:\\";
+  std::string WritePath = "B:\\";
+
+  // ---- Display window and cursors ----
+  int16_t ViewLeft = 0, ViewRight = 999;
+  int16_t ViewTop = 2048, ViewBottom = -2048;
+  int16_t LeftCursor = 0, RightCursor = 999;
+  int16_t TopCursor = 2048, BottomCursor = -2048;
+  int16_t WorkingArray = 0;
+  int16_t StepPercent = 5;
+  int16_t LegendRow = 0;
+
+  // ---- Acquisition ----
+  int16_t NumScans = 1;
+  int16_t ScanSeconds = 0;       // MinScanTime rounded, halves to even
+  int16_t ScanInterval = 0;      // seconds between scans
+  int16_t DisplayDuringScan = 1; // 0 off, 1 on, 2 averaged
+  int16_t MarkerMode = 0;        // 0, 8 g-marker, 16 field marker, 24 both
+  int16_t PointTimeCode = 2;     // fast-scan time per point, units of 50 us
+  int16_t SendTrigger = 0;
+  int16_t SenseTrigger = 0;
+  int16_t SenseLine = 2;
+  int16_t AcqControlCode = 0;    // DisplayDuringScan + SpectrometerFamily + MarkerMode
+  int16_t ScanIndex = 0;         // scan counter
+  int16_t AcqState = 0;          // acquisition stop state
+
+  // ---- Plotting ----
+  int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"
+  int16_t PenCount = 2;
+  std::string Paper = "8.5 X 11";
+  float AxisLengthX = 8, AxisLengthY = 6;  // inches
+  std::string DrawAxes = "Y";
+  std::string PlotParameters = "Y";
+  int16_t DataPen = 1, AxesPen = 1;
+  int16_t YTicks = 3, XTicks = 5;
+  std::string XAxisLabel, YAxisLabel;
+
+  // ---- Files ----
+  int16_t SaveArray = 0;         // array named in the data-file saved message
+  int16_t FileKind = 0;          // 0 plain data file
+
+  // ---- Menu bar ----
+  PixelImage HighlightBox;       // built once at start-up
+  Attachment DisplayAction = nullptr;          // run by Home in any menu
+  Attachment MainLoopRefresh = nullptr;        // run before each appearance of the main menu
+  std::array<Attachment, 18> MainMenuActions{};  // by item number 3..9
+  std::vector<Attachment> StartupSteps;        // run after the workspace exists, in order
+};
+
+// Creates every table for the current MaxPoint and MaxArray and sets every start-up value.
+void initialiseWorkspace(Workspace& ws, const std::string& userName);
+
+// Sets RedrawPending when the array is on the display.
+void MarkIfShown(Workspace& ws, int array);
+
+// The colour attribute of array k at start-up: 3..15, 2..15, 2..6.
+int16_t startupColour(int k);
+
+}  // namespace tavi

@@ -1,0 +1,26 @@
+#pragma once
+// Runs the program itself, headless, on a key script, the way an operator would use it.
+#include <string>
+#include <vector>
+
+namespace tavi {
+
+struct HeadlessRun {
+  int status = -1;          // exit status of the program
+  std::string screen;       // everything written to the screen output (dumps)
+  std::string errors;       // standard error
+  // The last dump's rows.
+  std::vector<std::string> lastDump() const;
+  // The dump numbered from 0.
+  std::vector<std::string> dump(size_t index) const;
+  size_t dumpCount() const;
+};
+
+// Writes the script to a temporary file and runs `tavi --headless --keys FILE --screen OUT` with
+// a fixed clock and the extra options.
+HeadlessRun runHeadless(const std::string& script, const std::vector<std::string>& options = {});
+
+// The key lines that take the start-up from the title screen to the main menu with defaults.
+std::string startupToMainMenu(const std::string& user = "Tester");
+
+}  // namespace tavi

@@ -1,0 +1,174 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "platform/numbers.h"
+#include "test_platform.h"
+
+namespace tavi {
+namespace {
+
+TEST(DisplayAdapter, TableForEachAdapter) {
+  struct Case {
+    Adapter adapter;
+    const char* script;
+    int16_t mode, maxColour, fontHeight, textWindowBottom, plotTop, plotBottom, plotHeight;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Adapter::kVga, "line", 12, 15, 16, 95, 100, 470, 370, "Display adapter is VGA."},
+      {Adapter::kEga, "line 3\nline", 9, 15, 14, 83, 89, 345, 256, "EGA in EGA resolution mode with 256K."},
+      {Adapter::kEga64, "line 1\nline", 9, 3, 14, 83, 89, 345, 256, "EGA in EGA resolution mode with 64K."},
+      {Adapter::kEga64, "line 3\nline", 9, 15, 14, 83, 89, 345, 256, "with 256K."},
+      {Adapter::kCga, "line", 2, 1, 8, 47, 50, 198, 148, "Display adapter is CGA."},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t(c.script, c.adapter);
+    Workspace ws;
+    ASSERT_TRUE(setUpDisplayAdapter(ws, t.p()));
+    EXPECT_EQ(ws.ScreenMode, c.mode) << c.says;
+    EXPECT_EQ(ws.MaxColour, c.maxColour) << c.says;
+    EXPECT_EQ(ws.FontHeight, c.fontHeight) << c.says;
+    EXPECT_EQ(ws.TextWindowBottom, c.textWindowBottom) << c.says;
+    EXPECT_EQ(ws.PlotTop, c.plotTop) << c.says;
+    EXPECT_EQ(ws.PlotBottom, c.plotBottom) << c.says;
+    EXPECT_EQ(ws.PlotHeight, c.plotHeight) << c.says;
+    EXPECT_TRUE(screenShows(t.screen, c.says)) << c.says;
+    EXPECT_TRUE(t.keys->finished()) << c.says;
+  }
+}
+
+TEST(DisplayAdapter, EgaGuessesItsMemory) {
+  TestPlatform big("line 3\nline", Adapter::kEga);
+  Workspace ws;
+  setUpDisplayAdapter(ws, big.p());
+  EXPECT_TRUE(screenShows(big.screen, "Tavi thinks your EGA adapter has 256k"));
+  TestPlatform small("line 3\nline", Adapter::kEga64);
+  setUpDisplayAdapter(ws, small.p());
+  EXPECT_TRUE(screenShows(small.screen, "Tavi thinks your EGA adapter has 64k"));
+  EXPECT_TRUE(screenShows(small.screen, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter ? 3"));
+}
+
+TEST(DisplayAdapter, NoGraphicsEndsTheProgram) {
+  TestPlatform t("", Adapter::kNone);
+  Workspace ws;
+  EXPECT_FALSE(setUpDisplayAdapter(ws, t.p()));
+  EXPECT_EQ(t.row(1), "Cannot use this program without at least a CGA adapter.");
+}
+
+TEST(SpeedCalibration, TwoSecondsEvenAcrossMidnight) {
+  for (const char* start : {"06-15-2026 10:00:00", "06-15-2026 23:59:59"}) {
+    TestPlatform t("", Adapter::kVga, start);
+    const int64_t before = t.clock.elapsedNs();
+    const float count = calibrateSpeed(t.p());
+    const double seconds = (t.clock.elapsedNs() - before) / 1e9;
+    EXPECT_GE(seconds, 1.99) << start;
+    EXPECT_LT(seconds, 2.1) << start;
+    EXPECT_GT(count, 1000) << start;
+  }
+}
+
+TEST(SpeedCalibration, MinimumScanTime) {
+  EXPECT_EQ(formatSingle(minimumScanTime(1000, 999)), " 3.996 ");
+  EXPECT_EQ(minimumScanTime(7200, 999), 0.0f);  // R = 0.5 rounds to the even 0
+  EXPECT_EQ(minimumScanTime(1e6f, 8191), 0.0f);
+  EXPECT_EQ(formatSingle(minimumScanTime(2400, 1023)), " 2.046 ");  // R = 1.5 rounds to 2
+}
+
+TEST(Session, HoursAcrossMidnight) {
+  EXPECT_EQ(sessionHours(23.5f * 3600, 0.5f * 3600), 1.0f);
+  EXPECT_EQ(sessionHours(3600, 5400), 0.5f);
+}
+
+TEST(ArraySizeScreen, ToggleAndSizes) {
+  struct Case {
+    const char* script;
+    int16_t family, maxPoint, maxArray;
+  };
+  const Case cases[] = {
+      {"keys Left Enter", 0, 999, 31},                       // straight on: 1000 points, 32 arrays
+      {"keys Enter Left Enter", 2, 1023, 31},                // one toggle: Bruker
+      {"keys Enter Enter Left Enter", 4, 999, 31},           // two: Varian internal scan
+      {"keys Enter Down Down Enter Left Enter", 2, 8191, 3},  // Bruker, 8192
+      {"keys Down Down Down Enter Up Up Up Left Enter", 0, 4999, 5},
+      {"keys Home Left Enter", 0, 999, 31},                  // Home changes nothing here
+  };
+  for (const Case& c : cases) {
+    TestPlatform t(c.script);
+    Workspace ws;
+    classifyDisplayMode(ws, 13);
+    enterDisplayMode(ws, t.p());
+    BuildHighlightBox(ws, t.p());
+    ws.SpeedCount = 1000;
+    runArraySizeScreen(ws, t.p());
+    EXPECT_EQ(ws.SpectrometerFamily, c.family) << c.script;
+    EXPECT_EQ(ws.MaxPoint, c.maxPoint) << c.script;
+    EXPECT_EQ(ws.MaxArray, c.maxArray) << c.script;
+  }
+}
+
+TEST(ArraySizeScreen, Texts) {
+  TestPlatform t("keys Enter\ndump\nkeys Left Enter");
+  Workspace ws;
+  classifyDisplayMode(ws, 13);
+  enterDisplayMode(ws, t.p());
+  BuildHighlightBox(ws, t.p());
+  ws.SpeedCount = 1000;
+  runArraySizeScreen(ws, t.p());
+  const std::string d = t.dumps.str();
+  EXPECT_NE(d.find("Maximum array size =  1000  with  32  arrays. Minimum scan time is  3.996"),
+            std::string::npos) << d;
+  EXPECT_NE(d.find(" CONTINUE ON              Bruker                   1024"), std::string::npos) << d;
+  EXPECT_NE(d.find(" 2048                     4096                     8192"), std::string::npos) << d;
+  EXPECT_EQ(t.row(5), " 3333                     5000");
+}
+
+TEST(ReportError, MessagesAndRepeats) {
+  TestPlatform t("line\nline\nline\nkeys Ctrl-E");
+  Workspace ws;
+  setScreenMode(t.screen, 12);
+  ReportError(ws, t.p(), 53);
+  ReportError(ws, t.p(), 53);  // reported in full again
+  ReportError(ws, t.p(), 5);
+  ReportError(ws, t.p(), 5);   // repeated: no pause, reads a key without waiting
+  EXPECT_EQ(ws.LastError, 5);
+  EXPECT_EQ(t.row(1), "Either no .FLS or no .ASC files on this disk.");
+  EXPECT_EQ(t.row(2), " Hit ENTER to continue.Either no .FLS or no .ASC files on this disk.");
+  EXPECT_EQ(t.row(3), " Hit ENTER to continue.Error  5");
+  EXPECT_EQ(t.row(4), " Hit ENTER to continue.Repeated error  5");
+}
+
+TEST(ReportError, CtrlESilencesTheRepeats) {
+  TestPlatform t("line\nsleep 1\nkeys Ctrl-E");
+  Workspace ws;
+  setScreenMode(t.screen, 12);
+  ReportError(ws, t.p(), 5);
+  t.clock.advance(2'000'000'000);
+  ReportError(ws, t.p(), 5);  // no key yet
+  t.clock.advance(1'000'000'000);
+  ReportError(ws, t.p(), 5);  // reads the Ctrl-E the operator pressed
+  ReportError(ws, t.p(), 5);  // silent from now on
+  ReportError(ws, t.p(), 5);
+  EXPECT_EQ(t.row(2), " Hit ENTER to continue.Repeated error  5 Repeated error  5");
+  EXPECT_TRUE(t.keys->finished());
+  // A different error is shown again and waits for Enter, which the script no longer has.
+  EXPECT_THROW(ReportError(ws, t.p(), 53), HarnessEnd);
+  EXPECT_TRUE(screenShows(t.screen, "Either no .FLS"));
+}
+
+TEST(ReportError, OverflowThroughOneHelper) {
+  TestPlatform t("line");
+  Workspace ws;
+  setScreenMode(t.screen, 12);
+  int16_t value = 7;
+  EXPECT_FALSE(storeRounded(ws, t.p(), 32767.5, value));
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(ws.LastError, 6);
+  EXPECT_TRUE(storeRounded(ws, t.p(), -32768.4, value));
+  EXPECT_EQ(value, -32768);
+}
+
+}  // namespace
+}  // namespace tavi
