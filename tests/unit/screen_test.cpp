@@ -255,9 +255,15 @@ TEST(ScreenGraphics, DrawingIsClippedToTheViewport) {
   EXPECT_EQ(pixelAt(s, 300, 250), 4);
   EXPECT_EQ(pixelAt(s, 200, 199), 4);
   EXPECT_EQ(pixelAt(s, 99, 230), 4);
+  locate(s, 14, 20);  // a cell centred inside the viewport
+  printText(s, "inside");
+  locate(s, 12, 20);
+  printText(s, "above");
   clearViewport(s);
   EXPECT_EQ(pixelAt(s, 100, 210), 0);
   EXPECT_EQ(pixelAt(s, 99, 230), 4);
+  EXPECT_FALSE(screenShows(s, "inside"));
+  EXPECT_TRUE(screenShows(s, "above"));
   EXPECT_EQ(setViewport(s, 0, 0, 640, 10), 5);
 }
 
