@@ -30,7 +30,8 @@ struct ModeGeometry {
 
 // Geometry of a mode this platform knows, or nullptr.
 const ModeGeometry* modeGeometry(int mode);
-// Whether the adapter accepts the mode (the probe of the start-up).
+// Whether the adapter accepts the mode (the probe of the start-up). Text mode 0 always.
+//   vga: 1, 2, 7 to 13; ega and ega64 (colour EGA): 1, 2, 7, 8, 9; cga: 1, 2; none: no graphics.
 bool adapterAcceptsMode(Adapter adapter, int mode);
 
 struct Rgb {
@@ -51,7 +52,7 @@ struct Screen {
   bool wrap_pending = false;               // the last column was just written
   int window_top = 1;                      // text window (VIEW PRINT)
   int window_bottom = 25;
-  int foreground = 7;
+  int foreground = 7;                      // set by setScreenMode to the mode's highest attribute
   int background = 0;
 
   // Graphics state, in absolute pixels.
@@ -72,12 +73,18 @@ int setScreenMode(Screen& s, int mode);
 
 // ---- Text ----------------------------------------------------------------------------------
 
-// Moves the cursor; 5 when the position is off the screen.
+// Moves the cursor (anywhere on the screen, also outside the text window); 5 when the position is
+// off the screen.
 int locate(Screen& s, int line, int column);
+// The cursor cell. Right after the last column was written (wrap pending) this is still that
+// cell: the move to the next line happens with the next character or line end.
 int cursorLine(const Screen& s);
 int cursorColumn(const Screen& s);
 
-// Prints text at the cursor, wrapping at column 80 and scrolling the text window at its end.
+// Prints text at the cursor, every byte one character of the PC code page drawn as its glyph
+// (line ends only through printLineEnd). Writing the last column leaves the cursor there with a
+// wrap pending, so printing to the end of the window's last line does not scroll it; the next
+// character resolves the wrap (next line, scrolling the text window at its last line).
 void printText(Screen& s, std::string_view text);
 // Prints a number in the system's number form; a number that does not fit on the rest of the
 // line starts on the next one.
@@ -85,7 +92,9 @@ void printInteger(Screen& s, long long value);
 void printSingle(Screen& s, float value);
 // A comma between items: the next 14-column print zone, or the next line past the last zone.
 void printZone(Screen& s);
-// A line end: column 1 of the next line, scrolling the text window at its last line.
+// A line end: column 1 of the next line, scrolling the text window at its last line. A pending
+// wrap counts as this line end (one line, not two). A cursor below the window on the screen's
+// last line scrolls the window and continues on the window's last line.
 void printLineEnd(Screen& s);
 
 // Clears the whole screen, resets the text window to the whole screen and homes the cursor.
@@ -99,22 +108,33 @@ void resetTextWindow(Screen& s);
 // Text colours for what is printed next; 5 for an attribute the mode cannot show.
 int setTextColours(Screen& s, int foreground, int background);
 
+// Attributes the current mode accepts for text and drawing: 0 .. attributeCount - 1. The
+// two-colour modes accept 0 to 15 (every non-zero one shows as 1); a 64 KB EGA has 4 in modes
+// 9 and 10.
+int attributeCount(const Screen& s);
+
 // ---- Graphics ------------------------------------------------------------------------------
 
-// Viewport in absolute pixels, inclusive; frame < 0 draws no frame, otherwise a rectangle just
-// outside it in that attribute. 5 when off the screen.
+// Viewport in absolute pixels, inclusive, corners in any order; frame < 0 draws no frame,
+// otherwise a rectangle just outside it in that attribute (the parts on the screen). 5 when off
+// the screen or the frame attribute is refused.
 int setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame = -1);
 void resetViewport(Screen& s);
-// World window over the viewport: x grows left to right, y bottom to top.
-void setWorldWindow(Screen& s, double x1, double y1, double x2, double y2);
+// World window over the viewport: x grows left to right, y bottom to top. The corners may come
+// in any order: the smaller x and y map to the viewport's left and bottom pixels, the larger to
+// its right and top pixels. It stays in force when the viewport changes. 5 when the window has
+// no width or no height.
+int setWorldWindow(Screen& s, double x1, double y1, double x2, double y2);
 void resetWorldWindow(Screen& s);
-// Clears the viewport to the background (text cells inside it are cleared too).
+// Clears the viewport to the background (text cells whose centre lies inside it are cleared too).
 void clearViewport(Screen& s);
 
 // Drawing takes world coordinates when a world window is set, otherwise pixels relative to the
 // viewport; everything is clipped to the viewport. An attribute the mode refuses returns 5 and
 // draws nothing (a 64 KB EGA refuses attributes above 3 in its high-resolution modes). In the
-// two-colour mode every non-zero attribute draws in the foreground colour.
+// two-colour mode every non-zero attribute draws in the foreground colour. Pixel positions are
+// rounded to the nearest integer, halves to even. Every successful call sets the last point to
+// its end point (for a box, the second corner); a refused one leaves it.
 int drawPoint(Screen& s, double x, double y, int attribute);
 int drawLine(Screen& s, double x1, double y1, double x2, double y2, int attribute);
 int drawLineTo(Screen& s, double x, double y, int attribute);  // from the last point
@@ -134,7 +154,9 @@ int putImage(Screen& s, int x, int y, const PixelImage& image, PutMode mode);
 
 // Loads the palette. An entry is an EGA colour number 0..63 in the EGA modes (7 to 10), or
 // 65536 * blue + 256 * green + red with levels 0..63 in modes 11 to 13. 5 when out of range or
-// the mode has no palette.
+// the mode has no palette (text mode, 1, 2); nothing changes then. EGA colour numbers are rgbRGB
+// (lower-case bits one third, upper-case two thirds of full intensity). A monochrome screen (10)
+// checks the entries but keeps showing its four grey levels.
 int loadPalette(Screen& s, const std::array<int32_t, 16>& entries);
 
 // ---- Pictures ------------------------------------------------------------------------------
