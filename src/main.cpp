@@ -1,7 +1,127 @@
-// The launcher: builds the platform (window or headless) and runs the program on it.
+// The launcher: builds the platform (a window, or a headless run on a key script) and runs the
+// program on it. Options choose the platform only; the system itself has no configuration.
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("tavi: launcher not built yet");
+#include "core/startup.h"
+#include "core/workspace.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/scripted_keys.h"
+#include "platform/launcher_options.h"
+#include "platform/ports.h"
+#include "platform/screen.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/serial.h"
+
+namespace tavi {
+namespace {
+
+int fail(const std::string& message, int status = kHarnessBadInput) {
+  std::cerr << "tavi: " << message << '\n';
+  return status;
+}
+
+bool readScript(const std::string& file, std::string& text) {
+  std::stringstream ss;
+  if (file == "-") {
+    ss << std::cin.rdbuf();
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    ss << in.rdbuf();
+  }
+  text = ss.str();
+  return true;
+}
+
+bool mapDrives(FileSystem& files, const LauncherOptions& o, std::string& error) {
+  for (const auto& [letter, dir] : o.drives) {
+    if (mapDrive(files, letter, dir) != 0) {
+      error = std::string("cannot map drive ") + letter + ": to " + dir;
+      return false;
+    }
+  }
+  return true;
+}
+
+int runHeadless(const LauncherOptions& o) {
+  std::string script_text;
+  if (!readScript(o.keys_file, script_text)) return fail("cannot read key script " + o.keys_file);
+  std::vector<ScriptCommand> script;
+  std::string error;
+  if (!parseKeyScript(script_text, script, error)) return fail(error);
+
+  std::ofstream screen_file;
+  if (!o.screen_file.empty()) {
+    screen_file.open(o.screen_file, std::ios::binary | std::ios::trunc);
+    if (!screen_file) return fail("cannot write screen output " + o.screen_file);
+  }
+  std::ostream& dumps = o.screen_file.empty() ? std::cout : screen_file;
+
+  CivilTime start;
+  if (o.clock_start.empty()) {
+    RealClock now;
+    parseCivilTime(now.dateText() + " " + now.timeText(), start);
+  } else {
+    parseCivilTime(o.clock_start, start);
+  }
+  VirtualClock clock(start);
+  Screen screen = makeScreen(o.adapter);
+  ScriptedKeys keys(std::move(script), clock, screen, dumps);
+  FileSystem files;
+  if (!mapDrives(files, o, error)) return fail(error);
+  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
+  EmptyBus bus;
+  Platform platform{screen, keys, clock, bus, files, *serial};
+
+  int status = kHarnessProgramEnded;
+  Workspace ws;
+  try {
+    runTavi(ws, platform);
+  } catch (const HarnessEnd& end) {
+    if (!end.message.empty()) std::cerr << "tavi: " << end.message << '\n';
+    status = end.status;
+  }
+  keys.dumpScreen();
+  return status;
+}
+
+int runWindow(const LauncherOptions& o) {
+  RealClock clock;
+  Screen screen = makeScreen(o.adapter);
+  auto window = openSdlWindow(screen);
+  if (!window) return 1;
+  FileSystem files;
+  std::string error;
+  if (!mapDrives(files, o, error)) return fail(error);
+  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
+  EmptyBus bus;
+  Platform platform{screen, sdlKeys(*window), clock, bus, files, *serial};
+  Workspace ws;
+  try {
+    runTavi(ws, platform);
+  } catch (const WindowClosed&) {
+  }
   return 0;
+}
+
+}  // namespace
+}  // namespace tavi
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tavi::LauncherOptions options;
+  std::string error;
+  if (!tavi::parseLauncherOptions(args, options, error)) {
+    std::cerr << "tavi: " << error << '\n' << tavi::launcherUsage();
+    return tavi::kHarnessBadInput;
+  }
+  return options.headless ? tavi::runHeadless(options) : tavi::runWindow(options);
 }

@@ -14,6 +14,12 @@ namespace {
 
 constexpr char kCtrlE = 5;
 
+// The drive of the failing path, as the file services noted it ("B:").
+std::string notReadyDriveName(const FileSystem& fs) {
+  const char drive = failedDrive(fs);
+  return std::string(1, drive ? drive : fs.default_drive) + ":";
+}
+
 // These errors are reported every time they happen.
 bool alwaysReported(int n) {
   return n == kDeviceTimeout || n == kDiskNotReady || n == kFileNotFound || n == kDeviceUnavailable ||
