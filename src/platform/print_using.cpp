@@ -122,7 +122,7 @@ std::string fixedField(const NumericField& field, double value) {
   const bool negative = value < 0;
   const std::string digits = fixedDigits(std::fabs(value), field.decimals);
   const size_t pointAt = digits.find('.');
-  std::string integerPart = digits.substr(0, pointAt);
+  const std::string integerPart = digits.substr(0, pointAt);
   const std::string fraction = pointAt == std::string::npos ? std::string() : digits.substr(pointAt + 1);
 
   const size_t width = static_cast<size_t>(field.placesBefore + (field.point ? 1 : 0) + field.decimals);
