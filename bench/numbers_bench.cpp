@@ -63,4 +63,3 @@ BENCHMARK(BM_NumericValue);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -56,4 +56,3 @@ BENCHMARK(BM_TraceThousandPoints)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tavi
 
-BENCHMARK_MAIN();
