@@ -1,0 +1,17 @@
+#pragma once
+// The field axis of an array: magnetic field and g-value of a point, in single precision, from
+// the array's fieldCenter, fieldSweep and frequency. 0 means "no field axis" / "no g-value".
+#include "core/workspace.h"
+
+namespace tavi {
+
+// Gauss per GHz of the g-value relation g = frequency * 714.448 / B.
+inline constexpr float kGFactor = 714.448f;
+
+// Point 0 is the low-field end of the sweep, lastPoint the high-field end.
+float fieldAt(const Workspace& ws, int array, int point);
+// 0 where the array has no field axis or no frequency, and where the field is 0 (the division
+// is never performed).
+float gValueAt(const Workspace& ws, int array, int point);
+
+}  // namespace tavi
