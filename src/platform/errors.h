@@ -7,9 +7,14 @@ enum ErrorNumber : int {
   kNoError = 0,
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kTypeMismatch = 13,  // a file item read as a number is not a number
   kDeviceTimeout = 24,
+  kBadFileNumber = 52,
   kFileNotFound = 53,
+  kBadFileMode = 54,      // reading a file open for writing, or the reverse
+  kFileAlreadyOpen = 55,
   kDeviceIoError = 57,
+  kInputPastEnd = 62,
   kDeviceUnavailable = 68,
   kDiskNotReady = 71,
   kPathFileAccessError = 75,

@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the files service's sources; not part of its contract.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace tavi::files_detail {
+
+char upperAscii(char c);
+std::string upperAscii(std::string_view text);
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// "X:" at the start, X a letter.
+bool hasDrive(std::string_view path);
+// "/...", "./...", "../...", "." or "..": taken as a host path.
+bool isHostPath(std::string_view path);
+
+// Whether the directory can be entered: not one the test hook refuses, and searchable.
+bool canEnter(const FileSystem& fs, const std::filesystem::path& directory);
+// 0 when a resolved path is a directory that can be entered; 76 when it is missing or not a
+// directory; 75 when it cannot be entered.
+int directoryError(const FileSystem& fs, const ResolvedPath& resolved);
+
+}  // namespace tavi::files_detail
