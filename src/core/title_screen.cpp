@@ -27,6 +27,7 @@ void showTitleScreen(Screen& s) {
   centred(s, 20, "J. A. Weil and J. R. Bolton,");
   centred(s, 21, "Electron Paramagnetic Resonance: Elementary Theory and Practical Applications,");
   centred(s, 22, "2nd edition, Wiley-Interscience, Hoboken (2007).");
+  locate(s, 24, 1);  // the pause that follows goes below the title
 }
 
 }  // namespace tavi

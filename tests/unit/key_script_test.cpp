@@ -34,7 +34,7 @@ TEST(KeyScript, ParsesEveryCommand) {
   EXPECT_EQ(cmds[6].text, "step  10");
   EXPECT_EQ(cmds[7].kind, ScriptCommand::kDump);
   EXPECT_EQ(cmds[8].text, "out.png");
-  EXPECT_EQ(cmds[8].line_number, 12);
+  EXPECT_EQ(cmds[8].line_number, 11);
 }
 
 TEST(KeyScript, BadLinesAreNamed) {

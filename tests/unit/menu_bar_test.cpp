@@ -42,7 +42,7 @@ TEST(SelectItem, MovesClampAndWrap) {
 }
 
 TEST(SelectItem, HighlightLeavesNoTrace) {
-  MenuFixture f("keys Right Down Left Left Up Right Enter");
+  MenuFixture f("keys Right Down Left Left Up Enter");
   locate(f.t.screen, 2, 1);
   printText(f.t.screen, " Collect data Menu");
   const std::vector<uint8_t> before = f.t.screen.pixels;
@@ -99,12 +99,16 @@ TEST(AskNumberInRange, RefusesAndRounds) {
   };
   const Case cases[] = {
       {"line 40\nline 5", 5}, {"line 1.5", 2}, {"line 2.5", 2}, {"line word", 0},
-      {"line\nline -1\nline 1e30\nline -1e30\nline 31", 31}, {"line 31.4", 31},
+      {"line\nline -1\nline 1e30\nline -1e30\nline 31", 31}, {"line 31.4\nline 30.6", 31},  // 31.4 is above the range
   };
   for (const Case& c : cases) {
     MenuFixture f(c.script);
     locate(f.t.screen, 1, 1);
-    EXPECT_EQ(AskDestinationArray(f.ws, f.t.p()), c.expected) << c.script;
+    try {
+      EXPECT_EQ(AskDestinationArray(f.ws, f.t.p()), c.expected) << c.script;
+    } catch (const HarnessEnd& e) {
+      ADD_FAILURE() << c.script << ": " << e.message << "\n" << f.t.row(1);
+    }
     EXPECT_TRUE(f.t.keys->finished()) << c.script;
   }
 }

@@ -15,7 +15,7 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
 TEST(Session, StartUpToMainMenuAndOut) {
   const HeadlessRun run = runHeadless(startupToMainMenu("Ada Lovelace") +
                                       "dump\n"
-                                      "keys Right Right Down Right Enter\n"
+                                      "keys Right Right Down Right Right Enter\n"
                                       "wait Do you really want to exit this program?\n"
                                       "dump\n"
                                       "line Y\n"

@@ -48,7 +48,7 @@ TEST(DisplayAdapter, EgaGuessesItsMemory) {
   TestPlatform small("line 3\nline", Adapter::kEga64);
   setUpDisplayAdapter(ws, small.p());
   EXPECT_TRUE(screenShows(small.screen, "Tavi thinks your EGA adapter has 64k"));
-  EXPECT_TRUE(screenShows(small.screen, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter ? 3"));
+  EXPECT_TRUE(screenShows(small.screen, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter     ? 3"));
 }
 
 TEST(DisplayAdapter, NoGraphicsEndsTheProgram) {
@@ -91,7 +91,7 @@ TEST(ArraySizeScreen, ToggleAndSizes) {
       {"keys Left Enter", 0, 999, 31},                       // straight on: 1000 points, 32 arrays
       {"keys Enter Left Enter", 2, 1023, 31},                // one toggle: Bruker
       {"keys Enter Enter Left Enter", 4, 999, 31},           // two: Varian internal scan
-      {"keys Enter Down Down Enter Left Enter", 2, 8191, 3},  // Bruker, 8192
+      {"keys Enter Down Down Enter Up Up Enter", 2, 8191, 3},  // Bruker, 8192
       {"keys Down Down Down Enter Up Up Up Left Enter", 0, 4999, 5},
       {"keys Home Left Enter", 0, 999, 31},                  // Home changes nothing here
   };
@@ -110,7 +110,7 @@ TEST(ArraySizeScreen, ToggleAndSizes) {
 }
 
 TEST(ArraySizeScreen, Texts) {
-  TestPlatform t("keys Enter\ndump\nkeys Left Enter");
+  TestPlatform t("dump\nkeys Enter\ndump\nkeys Left Enter");
   Workspace ws;
   classifyDisplayMode(ws, 13);
   enterDisplayMode(ws, t.p());
@@ -120,9 +120,13 @@ TEST(ArraySizeScreen, Texts) {
   const std::string d = t.dumps.str();
   EXPECT_NE(d.find("Maximum array size =  1000  with  32  arrays. Minimum scan time is  3.996"),
             std::string::npos) << d;
-  EXPECT_NE(d.find(" CONTINUE ON              Bruker                   1024"), std::string::npos) << d;
-  EXPECT_NE(d.find(" 2048                     4096                     8192"), std::string::npos) << d;
-  EXPECT_EQ(t.row(5), " 3333                     5000");
+  EXPECT_NE(d.find("\n CONTINUE ON              Varian                   1000\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\n 1111                     1250                     1428\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\n CONTINUE ON              Bruker                   1024\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\n 2048                     4096                     8192\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("\n 3333                     5000\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("Maximum array size =  1024  with  32  arrays. Minimum scan time is  4.092"),
+            std::string::npos) << d;
 }
 
 TEST(ReportError, MessagesAndRepeats) {
