@@ -1,0 +1,221 @@
+#pragma once
+// The serial port: the first COM port of the old PC, where the HP-GL pen plotter hangs.
+//
+// The system uses it as QuickBASIC's OPEN "COM1:...", PRINT #, INPUT # and CLOSE did: open with an
+// option string, write bytes, read one number the device sends back, close. Every call returns an
+// error number of errors.h (0 is success); nothing throws.
+//
+// Backends (they coexist at run time, hence the virtual base):
+//   TermiosSerialPort    a real serial line (/dev/ttyS0, /dev/ttyUSB0), raw mode, RTS/CTS.
+//   EmulatedPlotterPort  an HP-GL plotter in software: keeps every byte, answers its queries.
+//   NoSerialPort         no port at all: every open fails with "device unavailable" (68).
+//
+// Sections: option strings, number fields, the interface, the backends, the launcher's factory.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace tavi {
+
+// ---- Option strings -------------------------------------------------------------------------
+//
+// "COMn:[speed][,[parity][,[data][,[stop]]]][,option...]", letters in any case, blanks around an
+// item allowed. The first four items after the colon are positional (an empty item keeps the
+// default, so ",,,,CD1500" sets only the carrier-detect time-out); every later item is one of:
+//   RS        do not raise request-to-send
+//   CS[m]     wait up to m ms for clear-to-send on every write   (absent: 1000, or 0 with RS)
+//   DS[m]     wait up to m ms for data-set-ready                  (absent: 1000)
+//   CD[m]     wait up to m ms for carrier-detect                  (absent: 0)
+//   OP[m]     wait up to m ms at open for DS and CD               (absent: 10 x the larger of them)
+//   LF, ASC, BIN, PE, RB[n], TB[n]   accepted and kept (see SerialOptions)
+// m is 0 to 65535; a number left out ("DS", "CD") means 0, and 0 means the line is not checked;
+// "OP" alone is 10000. n of RB and TB is 1 to 32767 (512 when left out).
+// Speeds: 75 110 150 300 600 1200 1800 2400 4800 9600; parity N E O S M; data bits 5 to 8; stop
+// bits 1, 1.5 (5 data bits only) or 2. Eight data bits need parity N.
+// Defaults of the positional items: 300 baud, even parity, 7 data bits, 1 stop bit.
+// Anything else (another device name, an unknown option, a number out of range, an empty option
+// item, a missing colon) is a bad option string: illegal function call (5).
+
+enum class Parity : char { kNone = 'N', kEven = 'E', kOdd = 'O', kSpace = 'S', kMark = 'M' };
+enum class StopBits { kOne, kOneAndHalf, kTwo };
+
+struct SerialOptions {
+  int port_number = 1;  // n of "COMn:", 1 or 2
+  int baud = 300;
+  Parity parity = Parity::kEven;
+  int data_bits = 7;
+  StopBits stop_bits = StopBits::kOne;
+  bool suppress_rts = false;     // RS
+  int cts_timeout_ms = 1000;     // CS; 0 = clear-to-send not checked
+  int dsr_timeout_ms = 1000;     // DS; 0 = data-set-ready not checked
+  int cd_timeout_ms = 0;         // CD; 0 = carrier-detect not checked
+  int open_timeout_ms = 10000;   // OP; how long open waits for DS and CD
+  bool line_feed_after_cr = false;  // LF: kept, not applied (it acts only in ASC mode)
+  bool ascii_mode = false;          // ASC: kept, the line is used in BIN mode
+  bool parity_check = false;        // PE: received bytes are parity checked
+  int receive_buffer_bytes = 512;   // RB: kept, the host driver has its own buffers
+  int transmit_buffer_bytes = 512;  // TB: kept, as RB
+};
+
+// Returns 0 and fills `out`, or returns kIllegalFunctionCall (5) and leaves `out` alone.
+int parseSerialOptions(std::string_view text, SerialOptions& out);
+
+// ---- Number fields --------------------------------------------------------------------------
+//
+// How INPUT # read one number from a COM channel: leading blanks, CRs and LFs are skipped; the
+// number ends at a blank, comma, CR or LF (after a blank, further blanks and one comma or CR are
+// taken with it); its value is the leading number of the text (sign, digits, point, exponent
+// with E or D), 0 when the text is no number. A field ends by force after 255 characters.
+// Takes one complete field from the front of `pending` and returns true, or returns false and
+// leaves `pending` alone when the field is not complete yet (more bytes may still come).
+bool takeNumberField(std::string& pending, double& value);
+
+// ---- The interface --------------------------------------------------------------------------
+
+struct SerialPort {
+  virtual ~SerialPort() = default;
+
+  // Opens with an option string such as "COM1:9600,N,8,1,RS,CS1000,DS,CD". Opening a port that
+  // is open closes it first. This platform has one port, COM1: "COM2:" is device unavailable (68).
+  virtual int open(std::string_view options) = 0;
+  // Writes the bytes as they stand. Waits for clear-to-send as the CS time-out of the open
+  // says; a time-out is a device time-out (24) and whatever was not sent is dropped.
+  virtual int write(std::string_view bytes) = 0;
+  // Reads one number field (see takeNumberField), waiting up to `timeout_ms` for it to be
+  // complete; nothing complete in time is a device time-out (24). The old INPUT # waited without
+  // limit; a limit keeps a silent line from hanging the program.
+  virtual int readNumber(double& value, int timeout_ms) = 0;
+  // Closing a closed port does nothing.
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // Writing or reading a port that is not open is an illegal function call (5).
+};
+
+// How long the system waits for the plotter's answer to a query: a plotter answers its device
+// control queries at once, even with a full buffer.
+inline constexpr int kAnswerTimeoutMs = 5000;
+
+// ---- Backends -------------------------------------------------------------------------------
+
+// No serial port installed.
+struct NoSerialPort : SerialPort {
+  int open(std::string_view options) override;  // 5 for a bad option string, else 68
+  int write(std::string_view) override { return kIllegalFunctionCall; }
+  int readNumber(double&, int) override { return kIllegalFunctionCall; }
+  void close() override {}
+  bool isOpen() const override { return false; }
+};
+
+// A serial device of the host in raw mode, at the speed, parity, data and stop bits of the option
+// string. With a CS time-out the kernel's RTS/CTS flow control (CRTSCTS) holds the output while
+// the plotter drops clear-to-send; a write then fails with 24 when no byte has left the port for
+// CS ms (a write waits until its bytes have left the driver, so "plotter off" is seen on the
+// first write, not later). With CS0 the output is not held, and a stalled line fails after 65535
+// ms all the same. RS lowers RTS after the set-up. DS and CD are checked at open, up to the OP
+// time, where the driver can read the modem lines; a pseudo-terminal and adapters without them
+// skip these checks (CTS stays tested through the output flow). The program never blocks: the
+// device is non-blocking and every wait is a poll() with a deadline. Opening a device that is
+// missing, busy, not permitted or not a terminal is device unavailable (68); a line that hangs
+// up or fails while reading or writing is a device I/O error (57).
+struct TermiosSerialPort : SerialPort {
+  explicit TermiosSerialPort(std::string device_path);
+  ~TermiosSerialPort() override;
+  TermiosSerialPort(const TermiosSerialPort&) = delete;
+  TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
+
+  int open(std::string_view options) override;
+  int write(std::string_view bytes) override;
+  int readNumber(double& value, int timeout_ms) override;
+  void close() override;
+  bool isOpen() const override { return fd_ >= 0; }
+
+  const std::string& devicePath() const { return device_path_; }
+
+ private:
+  int waitForOutputToLeave(int no_progress_ms);
+  std::string device_path_;
+  int fd_ = -1;
+  int write_timeout_ms_ = 0;  // no-progress limit of a write: CS, or 65535 when CS is 0
+  std::string received_;      // bytes read from the line and not yet taken as a number
+};
+
+// The emulated pen plotter on COM1, as far as the serial line sees it: it takes every byte at
+// once (it never drops clear-to-send, so writes never time out), keeps the whole stream of the run
+// for the HP-GL picture and for tests, appends it to a capture file if one is named, and answers
+// the queries in the stream like an HP 7475A (six pens, A and B paper), each answer a decimal
+// number and a CR:
+//   ESC.B  free buffer space   1024 (the buffer is always empty: bytes are taken at once)
+//   ESC.L  buffer size         1024
+//   ESC.O  extended status     8 (buffer empty, ready)
+//   ESC.E  extended error      0, or 11 after an unknown ESC. instruction; reading clears it
+//   OS     status byte         16 (ready) + 8 (initialized since the last OS: power-on, IN)
+//                              + 1 (pen down)
+//   OE     HP-GL error         0 (the emulation does not check the HP-GL)
+//   OF     units per mm        40,40
+//   OI     identification      7475A (a text)
+// Other output instructions (OA, OC, OP, OW ...) need the pen's geometry and are not answered.
+// Label texts (LB up to the label terminator, set by DT) are skipped, so their letters are not
+// taken for instructions; ESC. instructions are recognised anywhere, as the plotter's interface
+// does. The output terminator is always CR (ESC.M is accepted and ignored).
+// The capture file is created (emptied) at the first open and written through at every write;
+// when it cannot be created the open fails with 68, a failing write to it is a device I/O
+// error (57). Opening clears unread answers, as a serial open clears the receive buffer.
+// Answers are made while the query is written: a read takes the next one at once, and with none
+// waiting it is a device time-out (24) at once.
+struct EmulatedPlotterPort : SerialPort {
+  // An empty path keeps the stream in memory only.
+  explicit EmulatedPlotterPort(std::string capture_path = "");
+  ~EmulatedPlotterPort() override;
+  EmulatedPlotterPort(const EmulatedPlotterPort&) = delete;
+  EmulatedPlotterPort& operator=(const EmulatedPlotterPort&) = delete;
+
+  int open(std::string_view options) override;
+  int write(std::string_view bytes) override;
+  int readNumber(double& value, int timeout_ms) override;
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+
+  // Every byte written since the port was made, across opens and closes.
+  const std::string& captured() const { return captured_; }
+  const std::string& capturePath() const { return capture_path_; }
+
+ private:
+  enum class Parse : uint8_t {
+    kInstruction,       // HP-GL: mnemonics, parameters, separators
+    kLabel,             // inside LB text, up to the label terminator
+    kLabelTerminator,   // the byte after DT
+    kEscape,            // after ESC
+    kEscapeDot,         // after ESC "."
+    kEscapeParameters,  // parameters of ESC.@ .H .I .M .N, up to ":"
+  };
+  void take(uint8_t byte);
+  void runInstruction(char first, char second);
+  void answer(std::string_view text);
+
+  std::string capture_path_;
+  std::FILE* capture_ = nullptr;
+  bool open_ = false;
+  std::string captured_;
+  std::string answers_;  // answers sent and not yet read
+  Parse parse_ = Parse::kInstruction;
+  Parse resume_ = Parse::kInstruction;  // HP-GL state to go back to after an ESC. instruction
+  char mnemonic_first_ = 0;             // first letter of a mnemonic, 0 when none is pending
+  uint8_t label_terminator_ = 3;        // ETX until DT sets another
+  bool pen_down_ = false;
+  bool initialized_ = true;  // status bit 3: set at power-on and by IN, cleared by reading OS
+  int extended_error_ = 0;
+};
+
+// ---- The launcher's factory -----------------------------------------------------------------
+//
+// From the value of "--plotter" (empty: the option was not given):
+//   absent                    the emulated plotter, stream kept in memory;
+//   a path starting "/dev/"   the serial device at that path (TermiosSerialPort);
+//   any other path            the emulated plotter, capturing the stream to that file.
+std::unique_ptr<SerialPort> makeSerialPort(const std::string& plotter_option);
+
+}  // namespace tavi
