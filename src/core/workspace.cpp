@@ -92,6 +92,7 @@ void initialiseWorkspace(Workspace& ws, const std::string& userName) {
 
   ws.SaveArray = 0;
   ws.FileKind = 0;
+  ws.ListUsesReadPath = 0;
 
   // 5. Every array starts full length.
   for (ArrayHeader& h : ws.ArrayHeaders) h.lastPoint = ws.MaxPoint;

@@ -138,6 +138,7 @@ struct Workspace {
   // ---- Files ----
   int16_t SaveArray = 0;         // array named in the data-file saved message
   int16_t FileKind = 0;          // 0 plain data file
+  int16_t ListUsesReadPath = 0;  // the list menu lists the WRITE path (0) or the READ path
 
   // ---- Menu bar ----
   PixelImage HighlightBox;       // built once at start-up
