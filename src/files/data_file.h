@@ -1,0 +1,54 @@
+#pragma once
+// Data files (NAME.FLS: a header and one or more value blocks) and ASCII files (NAME.ASC: the
+// values alone) of the spectrum arrays: the writers, the reader and their messages. The layout
+// is in files/data_file_format.h. Errors of the file services go to ReportError and the routine
+// goes on or ends as noted; nothing here throws.
+#include <cstdint>
+#include <string>
+
+#include "core/workspace.h"
+#include "platform/platform.h"
+
+namespace tavi {
+
+// The file number data and ASCII files are opened under, one at a time.
+inline constexpr int kDataFileNumber = 1;
+
+// N for writeDataHeader when the array is not saved as an image.
+inline constexpr int kNotAnImage = -1;
+
+// Writes items 1 to 6 for `array` to the open file: the tag ("IMG" with N when imageCount is not
+// kNotAnImage, else by FileKind: 0 "FLS", 1 "FLG", 2 "FGG"), the size, the name line, the
+// parameter line and the comment line. First stamps the array's header: `user` = UserName,
+// `date` and `time` = now; a blank `user`, `cavity` or `comment` becomes "?". False when a write
+// failed (reported once; the caller closes the file).
+bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount = kNotAnImage,
+                     int fileNumber = kDataFileNumber);
+
+// Writes the array's lastPoint + 1 values, one a line, then shows "File NAME written on drive
+// PATH from array k ." (PATH: the WRITE path). On a failed write: reported, every file closed,
+// no message, false.
+bool writePoints(Workspace& ws, Platform& p, int array, int fileNumber = kDataFileNumber);
+
+// Clears the text area and shows on line 1 that array SaveArray was written to the WRITE path.
+void showWrittenMessage(Workspace& ws, Platform& p);
+
+enum class ReadOutcome {
+  kLoaded,     // the arrays and headers hold the file
+  kNotLoaded,  // nothing read: no such file, no room for the arrays, or the operator declined
+  kBroken,     // the file is not a complete data file; reported; nothing changed
+};
+
+// The full name of array k's data file under `path`: path + fileName without its padding +
+// ".FLS"; with `padded` the field is kept whole, as the messages show it.
+std::string dataFileName(const Workspace& ws, const std::string& path, int array, bool padded = false);
+
+// Loads NAME.FLS from the READ path (NAME: `fileName` of array n) into array n and the arrays
+// after it that its type asks for, after the operator confirms with Enter; shows a summary.
+// The file is read whole into a scratch copy before any array changes.
+ReadOutcome readDataFile(Workspace& ws, Platform& p, int n);
+
+// Shows "File NAME read into array k" for a value block that has been stored in array k.
+void showPointsRead(Workspace& ws, Platform& p, int k);
+
+}  // namespace tavi

@@ -1,0 +1,127 @@
+#include "files/data_file_format.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace tavi {
+namespace {
+
+int readInteger16(ItemReader& reader, int16_t& out) {
+  double value = 0;
+  if (const int error = readNumberItem(reader, value)) return error;
+  return roundToInt16(value, out);
+}
+
+// The item reader already refuses numbers beyond single precision.
+int readParameter(ItemReader& reader, float& out) {
+  double value = 0;
+  if (const int error = readNumberItem(reader, value)) return error;
+  out = static_cast<float>(value);
+  return kNoError;
+}
+
+template <std::size_t Width>
+int readField(ItemReader& reader, FixedText<Width>& out) {
+  std::string text;
+  if (const int error = readTextItem(reader, text)) return error;
+  out.assign(text);
+  return kNoError;
+}
+
+}  // namespace
+
+DataFileType typeOfTag(std::string_view tag) {
+  while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t')) tag.remove_suffix(1);
+  if (tag == "FLG") return DataFileType::kGMarker;
+  if (tag == "FGG") return DataFileType::kGMarkerAndField;
+  if (tag == "IMG") return DataFileType::kImage;
+  return DataFileType::kPlain;
+}
+
+const char* tagOf(DataFileType type) {
+  switch (type) {
+    case DataFileType::kGMarker: return "FLG";
+    case DataFileType::kGMarkerAndField: return "FGG";
+    case DataFileType::kImage: return "IMG";
+    case DataFileType::kPlain: break;
+  }
+  return "FLS";
+}
+
+int furtherArrays(const DataFileHead& head) {
+  switch (head.type) {
+    case DataFileType::kGMarker: return 1;
+    case DataFileType::kGMarkerAndField: return 2;
+    case DataFileType::kImage: return head.imageCount;
+    case DataFileType::kPlain: break;
+  }
+  return 0;
+}
+
+int readDataFileTag(ItemReader& reader, DataFileHead& head) {
+  if (const int error = readTextItem(reader, head.tag)) return error;
+  head.type = typeOfTag(head.tag);
+  head.imageCount = 0;
+  return kNoError;
+}
+
+int readImageCount(ItemReader& reader, DataFileHead& head) {
+  int16_t count = 0;
+  if (const int error = readInteger16(reader, count)) return error;
+  if (count < 0) return kIllegalFunctionCall;
+  head.imageCount = count;
+  return kNoError;
+}
+
+int readPoints(ItemReader& reader, int16_t fileLastPoint, int pointsKept, std::vector<int16_t>& out) {
+  for (int i = 0; i <= fileLastPoint; ++i) {
+    int16_t value = 0;
+    if (const int error = readInteger16(reader, value)) return error;
+    if (i < pointsKept) out.push_back(value);
+  }
+  return kNoError;
+}
+
+int readDataFileBody(ItemReader& reader, int blocks, int16_t maxPoint, DataFileBody& body) {
+  ArrayHeader& h = body.header;
+  if (const int error = readInteger16(reader, body.fileLastPoint)) return error;
+  if (body.fileLastPoint < 0) return kIllegalFunctionCall;
+  h.lastPoint = std::min(body.fileLastPoint, maxPoint);
+  int error = readField(reader, h.user);
+  if (!error) error = readField(reader, h.date);
+  if (!error) error = readField(reader, h.time);
+  for (float* parameter : {&h.fieldCenter, &h.fieldSweep, &h.recGain, &h.scanTime, &h.modAmp,
+                           &h.recPhase, &h.frequency, &h.power}) {
+    if (!error) error = readParameter(reader, *parameter);
+  }
+  if (!error) error = readField(reader, h.cavity);
+  if (!error) error = readField(reader, h.comment);
+  if (error) return error;
+
+  body.pointsKept = h.lastPoint + 1;
+  body.values.clear();
+  body.values.reserve(static_cast<size_t>(blocks) * static_cast<size_t>(body.pointsKept));
+  for (int block = 0; block < blocks; ++block) {
+    if (const int e = readPoints(reader, body.fileLastPoint, body.pointsKept, body.values)) return e;
+  }
+  return kNoError;
+}
+
+std::string fieldTextForFile(std::string_view stored) {
+  const size_t first = stored.find_first_not_of(" \t");
+  const bool quoteFirst = first != std::string_view::npos && stored[first] == '"';
+  if (!quoteFirst && stored.find_first_of(",\r\n") == std::string_view::npos)
+    return std::string(stored);
+  std::string quoted = "\"";
+  for (char c : stored) quoted += c == '"' ? '\'' : c;
+  quoted += '"';
+  return quoted;
+}
+
+bool isBlankField(std::string_view stored) {
+  return stored.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+}  // namespace tavi

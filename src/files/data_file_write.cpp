@@ -1,0 +1,122 @@
+// Writing data files and ASCII files.
+#include <algorithm>
+#include <string_view>
+
+#include "core/error_report.h"
+#include "files/data_file.h"
+#include "files/data_file_format.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+// A run of writes to one file that stops at the first failure and keeps its error number.
+struct ItemWriter {
+  FileSystem& fs;
+  int number;
+  int error = 0;
+
+  void text(std::string_view t) {
+    if (!error) error = writeText(fs, number, t);
+  }
+  void integer(long long v) {
+    if (!error) error = writeInteger(fs, number, v);
+  }
+  void single(float v) {
+    if (!error) error = writeSingle(fs, number, v);
+  }
+  void zone() {
+    if (!error) error = writeZoneStep(fs, number);
+  }
+  void lineEnd() {
+    if (!error) error = writeLineEnd(fs, number);
+  }
+};
+
+template <std::size_t Width>
+void replaceBlankField(FixedText<Width>& field) {
+  if (isBlankField(field.text())) field = "?";
+}
+
+}  // namespace
+
+bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount, int fileNumber) {
+  ArrayHeader& h = ws.ArrayHeaders[array];
+  DataFileType type = DataFileType::kPlain;
+  if (imageCount != kNotAnImage) type = DataFileType::kImage;
+  else if (ws.FileKind == 1) type = DataFileType::kGMarker;
+  else if (ws.FileKind == 2) type = DataFileType::kGMarkerAndField;
+
+  h.user = ws.UserName;
+  h.date = p.clock.dateText();
+  h.time = p.clock.timeText();
+  replaceBlankField(h.user);
+  replaceBlankField(h.cavity);
+  replaceBlankField(h.comment);
+
+  ItemWriter w{p.files, fileNumber};
+  w.text(tagOf(type));
+  w.lineEnd();
+  if (type == DataFileType::kImage) {
+    w.integer(imageCount);
+    w.lineEnd();
+  }
+  w.integer(h.lastPoint);
+  w.lineEnd();
+  w.text(fieldTextForFile(h.user.text()));
+  w.text(",");
+  w.text(fieldTextForFile(h.date.text()));
+  w.text(",");
+  w.text(fieldTextForFile(h.time.text()));
+  w.lineEnd();
+  for (float parameter : {h.fieldCenter, h.fieldSweep, h.recGain, h.scanTime, h.modAmp, h.recPhase,
+                          h.frequency, h.power}) {
+    w.single(parameter);
+    w.zone();
+  }
+  w.text(fieldTextForFile(h.cavity.text()));
+  w.lineEnd();
+  w.text(fieldTextForFile(h.comment.text()));
+  w.lineEnd();
+  if (w.error) ReportError(ws, p, w.error);
+  return w.error == 0;
+}
+
+bool writePoints(Workspace& ws, Platform& p, int array, int fileNumber) {
+  const ArrayHeader& h = ws.ArrayHeaders[array];
+  const int last = std::min<int>(h.lastPoint, ws.MaxPoint);
+  ws.LastError = 0;
+  for (int i = 0; i <= last; ++i) {
+    ItemWriter w{p.files, fileNumber};
+    w.integer(ws.sample(array, i));
+    w.lineEnd();
+    if (w.error) {
+      ReportError(ws, p, w.error);
+      closeAllFiles(p.files);  // a failed file leaves its old contents; nothing more to report
+      return false;
+    }
+  }
+  Screen& s = p.screen;
+  printText(s, "File " + h.fileName.text() + " written on drive " + ws.WritePath + " from array ");
+  printInteger(s, array);
+  printText(s, ".");
+  printLineEnd(s);
+  return true;
+}
+
+void showWrittenMessage(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  clearTextWindow(s);
+  locate(s, 1, 1);
+  const int k = ws.SaveArray;
+  const std::string name =
+      k >= 0 && k <= ws.MaxArray ? ws.ArrayHeaders[k].fileName.text() : std::string();
+  printText(s, "File " + name + " written to " + ws.WritePath + " from array ");
+  printInteger(s, k);
+  printText(s, ".");
+  printLineEnd(s);
+}
+
+}  // namespace tavi
