@@ -1,0 +1,84 @@
+// Speed of the data files: an 8192-point spectrum written as NAME.FLS (header, values, the
+// complete file replacing the old one) and read back (confirmation, scratch copy, summary).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/workspace.h"
+#include "files/data_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/ports.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+
+namespace tavi {
+namespace {
+
+// An operator who answers every question with Enter at once.
+struct EnterKeys : KeySource {
+  KeyPress poll(KeyWait wait) override {
+    return wait == KeyWait::kOperator ? KeyPress::character(kKeyEnter) : KeyPress{};
+  }
+};
+
+struct BenchPlatform {
+  BenchPlatform() : screen(makeScreen(Adapter::kVga)), clock(CivilTime{}) {
+    setScreenMode(screen, 12);
+    char name[] = "/tmp/tavi-bench-XXXXXX";
+    dir = ::mkdtemp(name);
+    mapDrive(files, 'B', dir);
+    ws.MaxPoint = 8191;
+    ws.MaxArray = 3;
+    initialiseWorkspace(ws, "Bench");
+    ws.UserName = "Bench";
+    for (int i = 0; i <= ws.MaxPoint; ++i) ws.sample(0, i) = static_cast<int16_t>((i * 37) % 8192 - 4096);
+    ws.ArrayHeaders[0].fileName = "BENCH";
+    ws.ArrayHeaders[1].fileName = "BENCH";
+    ws.ArrayHeaders[0].fieldCenter = 3400;
+    ws.ArrayHeaders[0].fieldSweep = 100;
+  }
+  ~BenchPlatform() {
+    closeAllFiles(files);
+    std::filesystem::remove_all(dir);
+  }
+  bool write() {
+    if (openForWriting(files, kDataFileNumber, "B:\\BENCH.FLS") != 0) return false;
+    const bool ok = writeDataHeader(ws, p, 0) && writePoints(ws, p, 0);
+    return closeFile(files, kDataFileNumber) == 0 && ok;
+  }
+
+  Screen screen;
+  VirtualClock clock;
+  EnterKeys keys;
+  EmptyBus ports;
+  FileSystem files;
+  NoSerialPort serial;
+  Platform p{screen, keys, clock, ports, files, serial};
+  Workspace ws;
+  std::filesystem::path dir;
+};
+
+void BM_WriteDataFile8192(benchmark::State& state) {
+  BenchPlatform b;
+  for (auto _ : state) {
+    if (!b.write()) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_WriteDataFile8192)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDataFile8192(benchmark::State& state) {
+  BenchPlatform b;
+  if (!b.write()) state.SkipWithError("write failed");
+  for (auto _ : state) {
+    if (readDataFile(b.ws, b.p, 1) != ReadOutcome::kLoaded) state.SkipWithError("read failed");
+  }
+}
+BENCHMARK(BM_ReadDataFile8192)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavi
