@@ -13,12 +13,6 @@
 namespace tavi {
 namespace {
 
-// Host paths as the file services take them: "/...", "./...", "../...", "." and "..".
-bool isHostPath(std::string_view path) {
-  return path.starts_with('/') || path.starts_with("./") || path.starts_with("../") ||
-         path == "." || path == "..";
-}
-
 // The path as stored: with its final separator, "\" for a DOS path (where "/" separates too),
 // "/" for a host path.
 std::string withFinalSeparator(std::string_view path) {
