@@ -22,13 +22,16 @@ inline constexpr int kNotAnImage = -1;
 // parameter line and the comment line. First stamps the array's header: `user` = UserName,
 // `date` and `time` = now; a blank `user`, `cavity` or `comment` becomes "?". False when a write
 // failed (reported once; the caller closes the file).
-bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount = kNotAnImage,
-                     int fileNumber = kDataFileNumber);
+bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount = kNotAnImage);
 
-// Writes the array's lastPoint + 1 values, one a line, then shows "File NAME written on drive
-// PATH from array k ." (PATH: the WRITE path). On a failed write: reported, every file closed,
+// lastPoint for writePoints: the array's own.
+inline constexpr int kOwnLastPoint = -1;
+
+// Writes values 0 to lastPoint of the array, one a line, then shows "File NAME written on drive
+// PATH from array k ." (PATH: the WRITE path). The blocks of one data file all take the lastPoint
+// of its first array, so that they stay aligned. On a failed write: reported, every file closed,
 // no message, false.
-bool writePoints(Workspace& ws, Platform& p, int array, int fileNumber = kDataFileNumber);
+bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint = kOwnLastPoint);
 
 // Clears the text area and shows on line 1 that array SaveArray was written to the WRITE path.
 void showWrittenMessage(Workspace& ws, Platform& p);
@@ -46,7 +49,8 @@ std::string dataFileName(const Workspace& ws, const std::string& path, int array
 // Loads NAME.FLS from the READ path (NAME: `fileName` of array n) into array n and the arrays
 // after it that its type asks for, after the operator confirms with Enter; shows a summary.
 // The file is read whole into a scratch copy before any array changes.
-ReadOutcome readDataFile(Workspace& ws, Platform& p, int n);
+// `filled` (if given) receives how many arrays were loaded, n included.
+ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled = nullptr);
 
 // Shows "File NAME read into array k" for a value block that has been stored in array k.
 void showPointsRead(Workspace& ws, Platform& p, int k);

@@ -109,6 +109,24 @@ int readDataFileBody(ItemReader& reader, int blocks, int16_t maxPoint, DataFileB
   return kNoError;
 }
 
+int readDataFileSummary(ItemReader& reader, DataFileSummary& summary) {
+  DataFileHead head;
+  int error = readDataFileTag(reader, head);
+  summary.type = head.type;
+  if (!error && head.type == DataFileType::kImage) {
+    double count = 0;  // the count line is not shown
+    error = readNumberItem(reader, count);
+  }
+  if (!error) error = readInteger16(reader, summary.lastPoint);
+  for (std::string* text : {&summary.user, &summary.date, &summary.time})
+    if (!error) error = readTextItem(reader, *text);
+  for (float& parameter : summary.parameters)
+    if (!error) error = readParameter(reader, parameter);
+  if (!error) error = readTextItem(reader, summary.cavity);
+  if (!error) error = readTextItem(reader, summary.comment);
+  return error;
+}
+
 std::string fieldTextForFile(std::string_view stored) {
   const size_t first = stored.find_first_not_of(" \t");
   const bool quoteFirst = first != std::string_view::npos && stored[first] == '"';

@@ -65,6 +65,17 @@ int readPoints(ItemReader& reader, int16_t fileLastPoint, int pointsKept, std::v
 // 16 bits (or a parameter beyond single precision); 5 a negative size.
 int readDataFileBody(ItemReader& reader, int blocks, int16_t maxPoint, DataFileBody& body);
 
+// The items the disk listing shows, up to the comment; texts as read, neither padded nor cut.
+struct DataFileSummary {
+  DataFileType type = DataFileType::kPlain;
+  int16_t lastPoint = 0;
+  std::string user, date, time;
+  float parameters[8] = {};  // fieldCenter, fieldSweep, recGain, scanTime, modAmp, recPhase, frequency, power
+  std::string cavity, comment;
+};
+// 0, or the error of the first bad item (62, 13, 6) as for readDataFileBody.
+int readDataFileSummary(ItemReader& reader, DataFileSummary& summary);
+
 // The text written for a header field (stored text, all of its width): as it stands, unless the
 // reading rules would split it or run past it (a comma or a line end in it, or a double quote
 // first after its leading blanks). Such a field goes in double quotes, with any double quote

@@ -65,7 +65,8 @@ void showPointsRead(Workspace& ws, Platform& p, int k) {
   printLineEnd(p.screen);
 }
 
-ReadOutcome readDataFile(Workspace& ws, Platform& p, int n) {
+ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
+  if (filled) *filled = 0;
   if (n < 0 || n > ws.MaxArray) return ReadOutcome::kNotLoaded;
   Screen& s = p.screen;
   FileSystem& fs = p.files;
@@ -156,6 +157,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n) {
     for (int i = 0; i < body.pointsKept; ++i) ws.sample(k, i) = block[i];
     showPointsRead(ws, p, k);
   }
+  if (filled) *filled = further + 1;
   showSummary(s, ws.ArrayHeaders[n]);
   PauseForEnter(ws, p);
   closeFile(fs, kDataFileNumber);

@@ -42,7 +42,7 @@ void replaceBlankField(FixedText<Width>& field) {
 
 }  // namespace
 
-bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount, int fileNumber) {
+bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
   ArrayHeader& h = ws.ArrayHeaders[array];
   DataFileType type = DataFileType::kPlain;
   if (imageCount != kNotAnImage) type = DataFileType::kImage;
@@ -56,7 +56,7 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount, int 
   replaceBlankField(h.cavity);
   replaceBlankField(h.comment);
 
-  ItemWriter w{p.files, fileNumber};
+  ItemWriter w{p.files, kDataFileNumber};
   w.text(tagOf(type));
   w.lineEnd();
   if (type == DataFileType::kImage) {
@@ -84,12 +84,12 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount, int 
   return w.error == 0;
 }
 
-bool writePoints(Workspace& ws, Platform& p, int array, int fileNumber) {
+bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
   const ArrayHeader& h = ws.ArrayHeaders[array];
-  const int last = std::min<int>(h.lastPoint, ws.MaxPoint);
+  const int last = std::min<int>(lastPoint == kOwnLastPoint ? h.lastPoint : lastPoint, ws.MaxPoint);
   ws.LastError = 0;
   for (int i = 0; i <= last; ++i) {
-    ItemWriter w{p.files, fileNumber};
+    ItemWriter w{p.files, kDataFileNumber};
     w.integer(ws.sample(array, i));
     w.lineEnd();
     if (w.error) {

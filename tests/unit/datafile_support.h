@@ -1,16 +1,19 @@
 #pragma once
-// A workspace and platform for the file subsystem's tests: drive B: mapped to a fresh temporary
-// directory, a small workspace (10 points, arrays 0 to 7 unless told), the hand-written data
-// files of tests/fixtures at hand.
+// A workspace and platform for the file subsystem's tests: the VGA display mode with the menu
+// highlight, drive B: mapped to a fresh temporary directory, a small workspace (10 points, arrays
+// 0 to 7 unless told), the hand-written data files of tests/fixtures at hand.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/menu_bar.h"
+#include "core/startup.h"
 #include "core/workspace.h"
 #include "platform/files.h"
 #include "test_platform.h"
@@ -34,6 +37,9 @@ struct FilesFixture {
     char name[] = "/tmp/tavi-datafile-XXXXXX";
     dir = ::mkdtemp(name);
     mapDrive(t.p().files, 'B', dir);
+    classifyDisplayMode(ws, 13);
+    enterDisplayMode(ws, t.p());
+    BuildHighlightBox(ws, t.p());
     ws.MaxPoint = maxPoint;
     ws.MaxArray = maxArray;
     initialiseWorkspace(ws, "Tester");
@@ -62,6 +68,23 @@ struct FilesFixture {
     return all;
   }
   bool shows(const std::string& text) const { return screenShows(t.screen, text); }
+  // The screens the key script dumped, each as its rows.
+  std::vector<std::vector<std::string>> dumps() const {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(t.dumps.str());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line == "--- screen ---") out.emplace_back();
+      else if (!out.empty()) out.back().push_back(line);
+    }
+    return out;
+  }
+  std::vector<std::string> hostFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::vector<int16_t> samples(int array) const {
     const auto begin = ws.SpectrumData.begin() + static_cast<std::ptrdiff_t>(array) * (ws.MaxPoint + 1);
     return {begin, begin + ws.MaxPoint + 1};

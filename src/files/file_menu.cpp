@@ -1,0 +1,262 @@
+#include "files/file_menu.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "core/path_setup.h"
+#include "display/display.h"
+#include "files/data_file.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/line_input.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr size_t kScreenColumns = 80;
+
+struct MenuItem {
+  int item;
+  const char* text;
+};
+
+constexpr MenuItem kFileMenuItems[] = {
+    {3, " EXIT to MAIN MENU"}, {4, " Change path "}, {5, " Delete data"}, {6, " Save data"}, {7, " Read data"},
+};
+constexpr MenuItem kFileTypeMenuItems[] = {
+    {3, " EXIT to MAIN MENU"}, {4, " Write data file "}, {5, " Write ASCII file"},
+};
+
+void printLine(Screen& s, std::string_view text) {
+  printText(s, text);
+  printLineEnd(s);
+}
+
+// A title longer than the line (long paths) is cut, so that it never pushes the items down.
+template <std::size_t N>
+void drawMenu(Platform& p, const std::string& title, const MenuItem (&items)[N]) {
+  setTextWindow(p.screen, 1, 6);
+  clearTextWindow(p.screen);
+  locate(p.screen, 1, 1);
+  printText(p.screen, std::string_view(title).substr(0, kScreenColumns));
+  for (const MenuItem& m : items) {
+    locate(p.screen, itemLine(m.item), itemColumn(m.item));
+    printText(p.screen, m.text);
+  }
+}
+
+std::string withoutSurroundingBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Characters that would make a typed name a path, a drive or a pattern.
+bool holdsPathOrWildcard(std::string_view name) {
+  return name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
+}
+
+std::string askName(Platform& p, const char* question, int limit) {
+  Screen& s = p.screen;
+  printLine(s, question);
+  for (;;) {
+    const std::string answer = withoutSurroundingBlanks(lineInput(p, ""));
+    if (static_cast<int>(answer.size()) > limit) {
+      printLine(s, "Limit filename to " + std::to_string(limit) + " characters");
+    } else if (answer.find('.') != std::string::npos) {
+      printLine(s, "Don't type extension on filename");
+    } else if (holdsPathOrWildcard(answer)) {
+      printLine(s, "Don't type drive, path or wildcards in filename");
+    } else {
+      return answer;
+    }
+  }
+}
+
+// One directory entry as the listing shows it: the name part padded to 8, the extension.
+std::string listedName(const DirectoryEntry& entry) {
+  std::string name = entry.name;
+  if (name.size() < 8) name.resize(8, ' ');
+  return name + "." + entry.extension;
+}
+
+// The files matching the pattern, five to a line in 16-column fields; a longer name takes the
+// fields it needs, and one longer than a line is shown whole over the lines it needs.
+void showMatchingFiles(Workspace& ws, Platform& p, const std::string& pattern) {
+  Screen& s = p.screen;
+  std::vector<DirectoryEntry> entries;
+  if (const int error = listMatchingFiles(p.files, pattern, entries)) {
+    ReportError(ws, p, error);
+    return;
+  }
+  constexpr size_t kField = 16;
+  size_t used = 0;  // columns of the current line taken
+  for (const DirectoryEntry& entry : entries) {
+    std::string field = listedName(entry);
+    if (field.size() < kScreenColumns) field.resize((field.size() / kField + 1) * kField, ' ');
+    if (used > 0 && used + field.size() > kScreenColumns) {
+      printLineEnd(s);
+      used = 0;
+    }
+    printText(s, field);
+    used = (used + field.size()) % kScreenColumns;
+    if (used == 0) printLineEnd(s);  // a full line: take its pending wrap as the line end
+  }
+  if (used > 0) printLineEnd(s);
+}
+
+void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
+  listDataFiles(ws, p, path);
+  printLine(p.screen, "Enter the name and extension of the file you wish to delete or RETURN to exit ");
+  const std::string answer = withoutSurroundingBlanks(lineInput(p, ""));
+  if (answer.empty()) return;
+  // A name with a separator or a drive names no file of this directory.
+  if (answer.find_first_of("\\/:") != std::string::npos) {
+    ReportError(ws, p, kFileNotFound);
+    return;
+  }
+  reportIfFailed(ws, p, deleteMatchingFiles(p.files, path + answer));
+}
+
+// The arrays a data file of `array` takes after it, by the acquisition set-up: sets FileKind
+// and gives N for an image (kNotAnImage otherwise); nothing that would pass MaxArray.
+int chooseDataFileType(Workspace& ws, int array) {
+  ws.FileKind = 0;
+  if (ws.SequentialArrays > 0)
+    return array + ws.SequentialArrays <= ws.MaxArray ? ws.SequentialArrays : kNotAnImage;
+  const int markers = ws.MarkerMode == 8 ? 1 : (ws.MarkerMode == 16 || ws.MarkerMode == 24) ? 2 : 0;
+  if (array + markers <= ws.MaxArray) ws.FileKind = static_cast<int16_t>(markers);
+  return kNotAnImage;
+}
+
+bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
+  const int imageCount = chooseDataFileType(ws, array);
+  const int further = imageCount != kNotAnImage ? imageCount : ws.FileKind;
+  const std::string name = ws.ArrayHeaders[array].fileName.text();
+  for (int k = array + 1; k <= array + further; ++k) ws.ArrayHeaders[k].fileName = name;
+  if (!writeDataHeader(ws, p, array, imageCount)) {
+    closeAllFiles(p.files);  // reported; the old file stays
+    return false;
+  }
+  const int lastPoint = ws.ArrayHeaders[array].lastPoint;
+  for (int k = array; k <= array + further; ++k)
+    if (!writePoints(ws, p, k, lastPoint)) return false;
+  return true;
+}
+
+}  // namespace
+
+void fileMenu(Workspace& ws, Platform& p) {
+  int selection = 4;
+  for (;;) {
+    drawMenu(p, "FILE MENU  File paths: READ = " + ws.ReadPath + " WRITE = " + ws.WritePath, kFileMenuItems);
+    SelectItem(ws, p, 3, 7, selection);
+    switch (selection) {
+      case 3: return;
+      case 4: PathSetup(ws, p); break;
+      case 5: deleteFiles(ws, p); break;
+      case 6: fileTypeMenu(ws, p); break;
+      case 7: readFileCommand(ws, p); break;
+      default: break;
+    }
+  }
+}
+
+void fileTypeMenu(Workspace& ws, Platform& p) {
+  int selection = 4;
+  for (;;) {
+    drawMenu(p, "FILE TYPE MENU  ;", kFileTypeMenuItems);
+    SelectItem(ws, p, 3, 5, selection);
+    switch (selection) {
+      case 3: return;
+      case 4: writeFileCommand(ws, p, SavedFileKind::kDataFile); break;
+      case 5: writeFileCommand(ws, p, SavedFileKind::kAsciiFile); break;
+      default: break;
+    }
+  }
+}
+
+void listDataFiles(Workspace& ws, Platform& p, const std::string& path) {
+  Screen& s = p.screen;
+  clearScreen(s);
+  printLine(s, "Existing data files ");
+  showMatchingFiles(ws, p, path + "*.FLS");
+  printLineEnd(s);
+  printLine(s, "Existing ASCII files ");
+  showMatchingFiles(ws, p, path + "*.ASC");
+  printLineEnd(s);
+}
+
+void deleteFiles(Workspace& ws, Platform& p) {
+  saveDisplay(ws, p);
+  if (ws.ReadPath != ws.WritePath) deleteUnder(ws, p, ws.ReadPath);
+  deleteUnder(ws, p, ws.WritePath);
+  restoreDisplay(ws, p);
+}
+
+std::string askLoadName(Workspace&, Platform& p) {
+  return askName(p, "Enter the name of the file (without extension) to load or RETURN to exit.", 8);
+}
+
+std::string askSaveName(Workspace& ws, Platform& p) {
+  return askName(p, "Enter the name of the file (without extension) to save or RETURN to exit.",
+                 ws.SequentialArrays != 0 ? 6 : 8);
+}
+
+void readFileCommand(Workspace& ws, Platform& p) {
+  saveDisplay(ws, p);
+  ws.LastError = 32767;
+  listDataFiles(ws, p, ws.ReadPath);
+  if (ws.LastError == static_cast<float>(kDiskNotReady)) {
+    PauseForEnter(ws, p);
+    restoreDisplay(ws, p);
+    return;
+  }
+  const std::string name = askLoadName(ws, p);
+  if (name.empty()) {
+    restoreDisplay(ws, p);
+    return;
+  }
+  const int16_t n = AskDestinationArray(ws, p);
+  ws.CurrentArray = n;
+  FixedText<8>& fileName = ws.ArrayHeaders[n].fileName;
+  const FixedText<8> previous = fileName;
+  fileName = name;
+  int filled = 0;
+  const ReadOutcome outcome = readDataFile(ws, p, n, &filled);
+  if (outcome == ReadOutcome::kBroken) fileName = previous;  // a broken file changes nothing
+  for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
+  restoreDisplay(ws, p);
+}
+
+void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
+  saveDisplay(ws, p);
+  clearScreen(p.screen);
+  const std::string name = askSaveName(ws, p);
+  if (name.empty()) {
+    restoreDisplay(ws, p);
+    return;
+  }
+  const int16_t array = AskSourceArray(ws, p);
+  ws.SaveArray = array;
+  ws.ArrayHeaders[array].fileName = name;
+  const bool dataFile = kind == SavedFileKind::kDataFile;
+  const std::string path = ws.WritePath + name + (dataFile ? ".FLS" : ".ASC");
+  if (const int error = openForWriting(p.files, kDataFileNumber, path)) {
+    ReportError(ws, p, error);
+    restoreDisplay(ws, p);
+    return;
+  }
+  bool written = dataFile ? writeDataFileBlocks(ws, p, array) : writePoints(ws, p, array);
+  // The file replaces an old one of its name only now, when it is complete.
+  if (written && reportIfFailed(ws, p, closeFile(p.files, kDataFileNumber))) written = false;
+  if (written && dataFile) showWrittenMessage(ws, p);
+  PauseForEnter(ws, p);
+  restoreDisplay(ws, p);
+}
+
+}  // namespace tavi

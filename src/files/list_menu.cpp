@@ -1,0 +1,162 @@
+#include "files/list_menu.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "display/display.h"
+#include "files/data_file.h"
+#include "files/data_file_format.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/line_input.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+// The listing holds at most this many files, as the shell's listing was read.
+constexpr size_t kMostFilesListed = 999;
+
+void printLine(Screen& s, std::string_view text) {
+  printText(s, text);
+  printLineEnd(s);
+}
+
+void printLabelled(Screen& s, const char* label, float value) {
+  printText(s, label);
+  printSingle(s, value);
+}
+
+// "FC=" .. "MA=" on one line and "PH=" .. "PW=" on the next, a print zone each.
+void showParameters(Screen& s, const float (&v)[8]) {
+  const char* labels[] = {"FC=", "FS=", "RG=", "ST=", "MA=", "PH=", "FQ=", "PW="};
+  for (int k = 0; k < 8; ++k) {
+    printLabelled(s, labels[k], v[k]);
+    if (k == 4 || k == 7) printLineEnd(s);
+    else printZone(s);
+  }
+}
+
+void showSize(Screen& s, int lastPoint, const std::string& cavity) {
+  printText(s, "Size=");
+  printInteger(s, lastPoint + 1);
+  printText(s, " points.");
+  printZone(s);
+  printLine(s, "CV=" + cavity);
+}
+
+// A line of text after the pause; true when the operator typed anything.
+bool pauseAndAsk(Platform& p, const char* question) {
+  printText(p.screen, question);
+  const bool stop = !lineInput(p, "", AnswerMarker::kNone).empty();
+  clearScreen(p.screen);
+  return stop;
+}
+
+void showFileSummary(Screen& s, const std::string& file, const DataFileSummary& d) {
+  printLine(s, "Filename = " + file);
+  printText(s, "Time = " + d.time);
+  printZone(s);
+  printLine(s, "Date = " + d.date);
+  printLine(s, "Spectrometer parameters are .. ");
+  showParameters(s, d.parameters);
+  showSize(s, d.lastPoint, d.cavity);
+  if (d.type == DataFileType::kGMarker || d.type == DataFileType::kGMarkerAndField) {
+    printText(s, "Field-frequency data ");
+    printZone(s);
+    if (d.type == DataFileType::kGMarkerAndField) printLine(s, "Field marker data");
+  }
+  printLine(s, "Comments = " + d.comment);
+  printLineEnd(s);
+}
+
+// Reads the summary items of one file; false (reported) when it cannot be read.
+bool readSummary(Workspace& ws, Platform& p, const std::string& hostPath, DataFileSummary& d) {
+  if (reportIfFailed(ws, p, openForReading(p.files, kDataFileNumber, hostPath))) return false;
+  const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
+  closeFile(p.files, kDataFileNumber);
+  return !reportIfFailed(ws, p, error);
+}
+
+}  // namespace
+
+void listMenu(Workspace& ws, Platform& p) {
+  int selection = 4;
+  for (;;) {
+    setTextWindow(p.screen, 1, 6);
+    clearTextWindow(p.screen);
+    locate(p.screen, 1, 1);
+    const std::string title =
+        "LIST MENU   Directory = " + (ws.ListUsesReadPath ? ws.ReadPath : ws.WritePath);
+    printText(p.screen, std::string_view(title).substr(0, 80));  // a long path must not push the items down
+    locate(p.screen, itemLine(3), itemColumn(3));
+    printText(p.screen, " EXIT to MAIN MENU");
+    locate(p.screen, itemLine(4), itemColumn(4));
+    printText(p.screen, " List Disk Files");
+    locate(p.screen, itemLine(5), itemColumn(5));
+    printText(p.screen, " Switch Directory");
+    locate(p.screen, itemLine(6), itemColumn(6));
+    printText(p.screen, " List Data Arrays");
+    SelectItem(ws, p, 3, 6, selection);
+    switch (selection) {
+      case 3: return;
+      case 4: listDiskFiles(ws, p); break;
+      case 5: ws.ListUsesReadPath = static_cast<int16_t>(ws.ListUsesReadPath ? 0 : -1); break;
+      case 6: listArrays(ws, p); break;
+      default: break;
+    }
+  }
+}
+
+void listDiskFiles(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  saveDisplay(ws, p);
+  clearScreen(s);
+  const std::string directory = ws.ListUsesReadPath ? ws.ReadPath : ws.WritePath;
+  std::vector<DirectoryEntry> entries;
+  ResolvedPath resolved;
+  int error = resolvePath(p.files, directory, resolved);
+  if (!error) error = listMatchingFiles(p.files, directory + "*.FLS", entries);
+  // No data file in the directory: the listing is empty and ends at once.
+  if (error && error != kFileNotFound) ReportError(ws, p, error);
+  bool stop = false;
+  for (size_t i = 0; i < entries.size() && i < kMostFilesListed && !stop; ++i) {
+    // Opened by its host name in the directory found, so that a name is never read as a path.
+    const std::string hostPath = (resolved.host / entries[i].host_name).string();
+    DataFileSummary summary;
+    if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + entries[i].host_name, summary);
+    if ((i + 1) % 3 == 0) stop = pauseAndAsk(p, "Hit ENTER to continue, any other key to exit ");
+  }
+  restoreDisplay(ws, p);
+}
+
+void listArrays(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  saveDisplay(ws, p);
+  clearScreen(s);
+  locate(s, 1, 1);
+  for (int k = 0; k <= ws.MaxArray; ++k) {
+    const ArrayHeader& h = ws.ArrayHeaders[k];
+    printText(s, "Array ");
+    printInteger(s, k);
+    printZone(s);
+    if (!isBlankField(h.fileName.text())) {
+      printText(s, "From file.. " + h.fileName.text());
+      printZone(s);
+    }
+    printLine(s, "Spectrometer parameters are .. ");
+    const float parameters[8] = {h.fieldCenter, h.fieldSweep, h.recGain, h.scanTime,
+                                 h.modAmp,      h.recPhase,   h.frequency, h.power};
+    showParameters(s, parameters);
+    showSize(s, h.lastPoint, h.cavity.text());
+    printLine(s, "Comments= " + h.comment.text());
+    printLineEnd(s);
+    if ((k + 1) % 4 == 0 && pauseAndAsk(p, "Hit ENTER to continue, any other key to exit.")) break;
+  }
+  restoreDisplay(ws, p);
+}
+
+}  // namespace tavi
