@@ -29,13 +29,13 @@ void writeLegendNumber(Platform& p, int line, int k) {
 // One vertical stroke from the largest to the smallest sample of each group of about c points:
 // about 1024 strokes whatever the number of points.
 bool drawStrokes(Workspace& ws, Platform& p, float left, float right, float c, int k, int colour) {
+  const int16_t* samples = &ws.SpectrumData[static_cast<size_t>(k) * (ws.MaxPoint + 1)];
   const int step = std::max(roundIndex(c), 1);
   const int last = roundIndex(right - c);
   for (int x = roundIndex(left + c); x <= last; x += step) {
     const int from = std::max(x, 0);
     const int to = std::min(roundIndex(static_cast<float>(x) + c), static_cast<int>(ws.MaxPoint));
     if (from > to) continue;
-    const int16_t* samples = &ws.SpectrumData[static_cast<size_t>(k) * (ws.MaxPoint + 1)];
     const auto [lowest, highest] = std::minmax_element(samples + from, samples + to + 1);
     if (reportIfFailed(ws, p, drawLine(p.screen, x, *highest, x, *lowest, colour))) return false;
   }
@@ -104,7 +104,7 @@ void redrawDisplay(Workspace& ws, Platform& p) {
   // 1.
   resetTextWindow(s);
   writeLegendTitle(p);
-  // 2.
+  // 2. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
   setPlotViewport(ws, p);
   clearViewport(s);
   ws.LegendRow = 0;
