@@ -139,5 +139,43 @@ TEST(DisplayEndToEnd, ProgramOpensTheDisplayFromTheMainMenu) {
   EXPECT_EQ(after[7].substr(74), " 0");
 }
 
+TEST(DisplayEndToEnd, ImagingStackFromTheSpectrometerMenu) {
+  // Two further arrays per sequential acquisition, set in the spectrometer type menu; Home
+  // there shows the stack from array 30, cut at the last array, and comes back to that menu.
+  const HeadlessRun run = runHeadless(startupToMainMenu() +
+                                      "keys Down Down Enter\n"
+                                      "wait SELECT SPECTROMETER\n"
+                                      "keys Right Enter\n"
+                                      "wait Enter the number of sequential scans\n"
+                                      "line 2\n"
+                                      "wait in  2  sequential\n"
+                                      "dump\n"
+                                      "keys Home\n"
+                                      "wait DISPLAY MENU\n"
+                                      "keys Ins\n"
+                                      "line 99\n"
+                                      "wait IMAGING - Enter starting spectrum number to display ?\n"
+                                      "line 30\n"
+                                      "wait Cursor in\n"
+                                      "dump\n"
+                                      "keys Home\n"
+                                      "wait SELECT SPECTROMETER\n"
+                                      "dump\n"
+                                      "keys Up Enter\n"
+                                      "wait MAIN MENU\n"
+                                      "keys Right Enter\n"
+                                      "wait Do you really\n"
+                                      "line Y\n"
+                                      "wait Total time\n"
+                                      "line\n");
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const auto menu = run.dump(0), display = run.dump(1), back = run.dump(2);
+  EXPECT_EQ(display[3], "Step size is (%)     5.0000   WORKING array is  0");
+  EXPECT_EQ(display[7].substr(74), " 30");
+  EXPECT_EQ(display[8].substr(74), " 31");
+  EXPECT_EQ(display[9], "");
+  for (int line = 0; line < 6; ++line) EXPECT_EQ(back[line], menu[line]) << line;
+}
+
 }  // namespace
 }  // namespace tavi
