@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <vector>
 
 #include "board_rig.h"
 #include "platform/errors.h"
 #include "platform/recording_bus.h"
+#include "platform/x86_ports.h"
 
 namespace tavi {
 namespace {
@@ -307,6 +310,28 @@ TEST_F(BoardTest, TwoThousandScansOfCodeZeroTotalExactly) {
   EXPECT_EQ(readPointTotal(b, 3), 0);
   clearPointTotals(b);
   EXPECT_EQ(readPointTotal(b, 0), 0);
+}
+
+TEST(BoardRealTime, AFastScanLeavesTheSchedulerAsItFoundIt) {
+  Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+  rig.b.realTimeScans = true;
+  const int policy = sched_getscheduler(0);
+  for (int scan = 0; scan < 2; ++scan) {
+    scriptFastScan(rig.bus, 2, rampWord);
+    EXPECT_EQ(acquireFastScan(rig.p, rig.b, 0, 2), 0);
+    EXPECT_EQ(sched_getscheduler(0), policy);
+  }
+  // Either granted, or refused with the reason, told once.
+  EXPECT_EQ(rig.b.realTime.refused, !rig.b.realTime.reason.empty());
+  EXPECT_EQ(rig.b.realTime.told, rig.b.realTime.refused);
+}
+
+TEST(X86Ports, AccessIsGrantedOrTheMessageSaysWhatIsNeeded) {
+  const std::string refusal = requestX86PortAccess();
+  if (!refusal.empty()) {
+    EXPECT_NE(refusal.find(x86PortsCompiled() ? "CAP_SYS_RAWIO" : "x86"), std::string::npos)
+        << refusal;
+  }
 }
 
 // ---- Time-outs --------------------------------------------------------------------------------
