@@ -1,7 +1,6 @@
 #include "acquisition/board.h"
 
-#include <string>
-
+#include "core/menu_bar.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
@@ -20,7 +19,7 @@ constexpr uint8_t kSelectDigital = 8;  // digital port and timer
 // Register offsets from a card base, with 16-bit wrap-around (0x8000 is base - 0x8000).
 constexpr uint16_t kConverterControl = 0x0000;  // write 1 start, 0 end; read bit 0 busy
 constexpr uint16_t kChannelSelect = 0x1000;
-constexpr uint16_t kDigitalPort = 0x2000;       // select 8 digital lines, select 9 result word
+constexpr uint16_t kDigitalPort = 0x2000;  // select 8 digital lines, select 9 result word
 constexpr uint16_t kAnalogData = 0x3000;
 constexpr uint16_t kCounter0 = 0x8000;
 constexpr uint16_t kCounter1 = 0x9000;
@@ -152,12 +151,6 @@ BoardWaitOutcome pollWaitKey(Platform& p) {
   if (key.code == kCtrlW) return kWaitPause;
   if (key.code == kCtrlX) return kWaitAbort;
   return kWaitNone;
-}
-
-void clearLine(Screen& s, int line) {
-  locate(s, line, 1);
-  printText(s, std::string(80, ' '));
-  locate(s, line, 1);
 }
 
 // The fast scan proper, with interrupts masked: trigger, ramp start, one sample per rising edge.
@@ -356,7 +349,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
   p.keys.poll(KeyWait::kBackground);  // a key typed before the wait is dropped
 
   if (busy) {
-    clearLine(p.screen, 3);
+    ClearLine(p, 3);
     printText(p.screen, "Waiting for spectrometer to finish current scan");
     if (spectrometerFamily == 2) printText(p.screen, " or be put in REMOTE");
     printLineEnd(p.screen);
@@ -369,7 +362,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     }
   }
   if (outcome == kWaitNone && !error) {
-    clearLine(p.screen, 3);
+    ClearLine(p, 3);
     printText(p.screen, "Spectrometer returning to start new scan");
     LineWait start{p.clock, b.spectrometerLimitNs};
     while (!busy && outcome == kWaitNone) {

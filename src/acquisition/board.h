@@ -35,27 +35,29 @@ inline constexpr int16_t kConversionAborted = 4;
 struct BoardState {
   uint16_t card1Base = 0x02E2;
   uint16_t card2Base = 0x06E2;
-  uint16_t digitalOutputWord = 0xFFFF;  // all 16 output bits, written whole; bit 0 scan control
-  uint16_t fastScanOutputWord = 0x0000; // the fast scan's own output word (bit 4 trigger pulse)
+  uint16_t digitalOutputWord = 0xFFFF;   // all 16 output bits, written whole; bit 0 scan control
+  uint16_t fastScanOutputWord = 0x0000;  // the fast scan's own output word (bit 4 trigger pulse)
   // 8253 control words: counter, low-then-high byte loading, mode, binary.
-  uint8_t counter0Control = 0x34;       // counter 0, mode 2 rate generator
-  uint8_t counter1Control = 0x76;       // counter 1, mode 3 square wave
-  uint8_t counter2Control = 0xB6;       // counter 2, mode 3 square wave
-  std::array<uint16_t, kFastScanPoints> rawSamples{};  // result words of the fast scan in progress
-  std::array<int32_t, kFastScanPoints> pointTotals{};  // per point: sum of (code - 0x800) over scans
-  uint16_t sweepCode = 0;               // analogue output 1 code of the fast-scan ramp
+  uint8_t counter0Control = 0x34;  // counter 0, mode 2 rate generator
+  uint8_t counter1Control = 0x76;  // counter 1, mode 3 square wave
+  uint8_t counter2Control = 0xB6;  // counter 2, mode 3 square wave
+  // Result words of the fast scan in progress.
+  std::array<uint16_t, kFastScanPoints> rawSamples{};
+  // Per point: the sum over the scans added so far of (code - 0x800).
+  std::array<int32_t, kFastScanPoints> pointTotals{};
+  uint16_t sweepCode = 0;  // analogue output 1 code of the fast-scan ramp
 
   // Time-outs, nanoseconds of clock time without a change of the awaited line.
-  int64_t stallLimitNs = 10'000'000'000;        // converter, point clocks, trigger input
+  int64_t stallLimitNs = 10'000'000'000;            // converter, point clocks, trigger input
   int64_t spectrometerLimitNs = 3'600'000'000'000;  // busy line (the operator can press Ctrl-X)
   // Period of the timer's point clock (input bit 4) as last programmed, microseconds; a wait on
   // bit 4 allows at least two such periods, so slow Varian scans do not time out.
   int64_t pointClockPeriodUs = 0;
 
-  uint16_t lastSampleCount = 0;         // samples averaged by the last averagedConversion
+  uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
 
-  bool realTimeScans = true;            // ask for real-time scheduling during a fast scan
-  RealTimeNotice realTime;              // whether it was refused (told once on stderr)
+  bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
+  RealTimeNotice realTime;    // whether it was refused (told once on stderr)
 };
 
 // ---- Outputs ---------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // A port bus for unit tests: it records every access in order and answers reads from a script,
 // one queue per port, falling back to a per-port or a bus-wide default when the queue is empty.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <map>
@@ -17,8 +17,8 @@ struct Clock;
 struct PortAccess {
   enum Kind : uint8_t { kWrite, kRead, kDisableInterrupts, kEnableInterrupts };
   Kind kind = kWrite;
-  uint16_t port = 0;   // 0 for the interrupt entries
-  uint8_t value = 0;   // written, or answered to the read
+  uint16_t port = 0;  // 0 for the interrupt entries
+  uint8_t value = 0;  // written, or answered to the read
   bool operator==(const PortAccess&) const = default;
 };
 

@@ -19,10 +19,13 @@ bool x86PortsCompiled() { return true; }
 std::string requestX86PortAccess() {
   if (iopl(3) == 0) return {};
   const int error = errno;
-  std::string message = "The acquisition card's I/O ports (0x02E2-0xC6E3) cannot be opened: iopl(3): ";
+  std::string message =
+      "The acquisition card's I/O ports (0x02E2-0xC6E3) cannot be opened: iopl(3): ";
   message += std::strerror(error);
   if (error == ENOSYS)
-    message += ". This kernel has no iopl() (built without CONFIG_X86_IOPL_IOPERM); on a kernel with it, run";
+    message +=
+        ". This kernel has no iopl() (built without CONFIG_X86_IOPL_IOPERM); on a kernel with it, "
+        "run";
   else
     message += ". Run";
   message += " as root or give the program CAP_SYS_RAWIO (setcap cap_sys_rawio+ep tavi).";

@@ -62,7 +62,8 @@ struct Canvas {
 
 int writeChartPng(const ChartRecorder& r, const std::string& host_path, int width_px,
                   int height_px) {
-  Canvas c{width_px, height_px, std::vector<uint8_t>(static_cast<size_t>(width_px) * height_px * 3, 255)};
+  Canvas c{width_px, height_px,
+           std::vector<uint8_t>(static_cast<size_t>(width_px) * height_px * 3, 255)};
   auto px = [&](float v) {
     return static_cast<int>(std::lround((v + 10.0) / 20.0 * (width_px - 1)));
   };
@@ -71,8 +72,10 @@ int writeChartPng(const ChartRecorder& r, const std::string& host_path, int widt
   };
   for (int v = -10; v <= 10; ++v) {  // chart paper: pale lines every volt, darker every 5 V
     const uint8_t shade = v % 5 == 0 ? 170 : 220;
-    c.line(px(static_cast<float>(v)), 0, px(static_cast<float>(v)), height_px - 1, 255, shade, shade);
-    c.line(0, py(static_cast<float>(v)), width_px - 1, py(static_cast<float>(v)), 255, shade, shade);
+    c.line(px(static_cast<float>(v)), 0, px(static_cast<float>(v)), height_px - 1, 255, shade,
+           shade);
+    c.line(0, py(static_cast<float>(v)), width_px - 1, py(static_cast<float>(v)), 255, shade,
+           shade);
   }
   for (size_t i = 1; i < r.path.size(); ++i)
     c.line(px(r.path[i - 1].x_volts), py(r.path[i - 1].y_volts), px(r.path[i].x_volts),
@@ -88,8 +91,8 @@ int writeChartPng(const ChartRecorder& r, const std::string& host_path, int widt
     return kPathFileAccessError;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width_px), static_cast<png_uint_32>(height_px), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width_px), static_cast<png_uint_32>(height_px),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height_px; ++y)

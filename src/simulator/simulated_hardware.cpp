@@ -45,8 +45,15 @@ SimulatedCard* SimulatedHardware::cardFor(uint16_t port, uint16_t& offset) {
     offset = static_cast<uint16_t>(port - card.base);
     if (offset & 0x0FFE) continue;
     switch (offset >> 12) {
-      case kConverterControl: case kChannelSelect: case kDigitalPort: case kAnalogData:
-      case kCounter0: case kCounter1: case kCounter2: case kTimerControl: case kRegisterSelect:
+      case kConverterControl:
+      case kChannelSelect:
+      case kDigitalPort:
+      case kAnalogData:
+      case kCounter0:
+      case kCounter1:
+      case kCounter2:
+      case kTimerControl:
+      case kRegisterSelect:
         return &card;
       default:
         break;
@@ -141,7 +148,8 @@ void SimulatedHardware::writeCard(SimulatedCard& card, int index, uint16_t offse
         card.data_low = value;
         return;
       }
-      card.analog_codes[card.channel] = static_cast<uint16_t>((card.data_low | (value << 8)) & 0x0FFF);
+      card.analog_codes[card.channel] =
+          static_cast<uint16_t>((card.data_low | (value << 8)) & 0x0FFF);
       if (index == 0) analogOutputChanged(now);
       return;
     case kCounter0:

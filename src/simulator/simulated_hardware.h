@@ -25,17 +25,17 @@ struct Clock;
 
 struct SimulatedCard {
   uint16_t base = 0x02E2;
-  uint8_t select = 0;                  // register-select code last written (8 or 9 in use)
+  uint8_t select = 0;  // register-select code last written (8 or 9 in use)
   // Converter: a conversion runs for conversion_time_ns from its start; its result is the input
   // at the start (the track-and-hold).
   int64_t conversion_time_ns = 25'000;
   bool converting = false;
   int64_t conversion_start_ns = 0;
-  uint16_t held_code = 0x800;          // sampled at the start of the running conversion
-  uint16_t result = 0x800;             // of the last finished conversion
+  uint16_t held_code = 0x800;  // sampled at the start of the running conversion
+  uint16_t result = 0x800;     // of the last finished conversion
   uint64_t conversions = 0;
   // Analogue outputs: 12-bit offset binary, 2048 = 0 V.
-  uint8_t channel = 0;                 // from the high byte of the channel select
+  uint8_t channel = 0;  // from the high byte of the channel select
   uint8_t data_low = 0;
   std::array<uint16_t, 2> analog_codes{2048, 2048};
   // Digital outputs, byte-wide latches.
@@ -73,11 +73,12 @@ struct SimulatedHardware : PortBus {
   int64_t missedEdges() const { return missed_edges[1] + missed_edges[3] + missed_edges[4]; }
   void forgetLineReads();
 
-  // The input lines and the field right now, as card 1 sees them.
-  uint8_t inputLines(int64_t now_ns);
+  // The field at a moment, as the magnet has it.
   double field(int64_t now_ns) const;
 
  private:
+  // Card 1's digital inputs at a moment; a read, so it also follows the point clocks.
+  uint8_t inputLines(int64_t now_ns);
   std::array<LineWatch, 8> watches_{};
   SimulatedCard* cardFor(uint16_t port, uint16_t& offset);
   void writeCard(SimulatedCard& card, int index, uint16_t offset, uint8_t value, int64_t now);

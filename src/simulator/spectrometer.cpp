@@ -131,8 +131,9 @@ double detectorVolts(Spectrometer& s, double field_g, int64_t now_ns) {
   const double two_pi = 2.0 * std::numbers::pi;
   double drift = 0;
   if (c.drift_period_s > 0)
-    drift = c.drift_v * (0.7 * std::sin(two_pi * t_s / c.drift_period_s + s.drift_phase[0]) +
-                         0.3 * std::sin(two_pi * t_s / (0.37 * c.drift_period_s) + s.drift_phase[1]));
+    drift =
+        c.drift_v * (0.7 * std::sin(two_pi * t_s / c.drift_period_s + s.drift_phase[0]) +
+                     0.3 * std::sin(two_pi * t_s / (0.37 * c.drift_period_s) + s.drift_phase[1]));
   const double noise = c.noise_v > 0 ? c.noise_v * s.noise(s.noise_source) : 0.0;
   return c.receiver_gain * (signalVolts(s.spectrum, field_g) + noise) + drift;
 }

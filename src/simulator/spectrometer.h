@@ -26,12 +26,12 @@ struct SpectrometerSettings {
   double receiver_gain = 1.0;
   std::vector<EprSpecies> sample = {nitroxideSpecies(), dpphSpecies()};
 
-  double noise_v = 0.02;           // standard deviation of the white noise per conversion
-  uint64_t seed = 1;               // of the noise and of the drift's phases
-  double drift_v = 0.15;           // amplitude of the slow baseline drift
-  double drift_period_s = 700.0;   // its main period; scans minutes apart see different baselines
+  double noise_v = 0.02;          // standard deviation of the white noise per conversion
+  uint64_t seed = 1;              // of the noise and of the drift's phases
+  double drift_v = 0.15;          // amplitude of the slow baseline drift
+  double drift_period_s = 700.0;  // its main period; scans minutes apart see different baselines
 
-  double g_marker = 2.0023;        // the g-marker pulses (input bit 5) at this g-value
+  double g_marker = 2.0023;           // the g-marker pulses (input bit 5) at this g-value
   double field_marker_step_g = 10.0;  // field-marker pulses (input bit 6) at multiples of this
   double marker_half_width_g = 0.25;  // a marker line is high this close to its field
 
@@ -43,7 +43,7 @@ struct SpectrometerSettings {
   // Varian internal scan.
   int64_t varian_scan_ns = 10'000'000'000;
   int64_t varian_retrace_ns = 1'000'000'000;
-  int varian_sweep_clock_pulses = 10'000;    // pulses to counter 2 during one scan
+  int varian_sweep_clock_pulses = 10'000;  // pulses to counter 2 during one scan
 };
 
 // What the spectrometer is doing at a moment.
@@ -57,7 +57,7 @@ struct Spectrometer {
   explicit Spectrometer(const SpectrometerSettings& settings);
 
   SpectrometerSettings settings;
-  SampleSpectrum spectrum;       // the sample's lines at the bridge frequency
+  SampleSpectrum spectrum;  // the sample's lines at the bridge frequency
   std::mt19937_64 noise_source;
   std::normal_distribution<double> noise{0.0, 1.0};
   double drift_phase[2] = {0, 0};
@@ -65,8 +65,8 @@ struct Spectrometer {
   // Bruker scan state: the last fall of the scan-control line and whether it still holds.
   bool scan_control_low = false;
   int64_t scan_control_fall_ns = -1;
-  int64_t scan_control_rise_ns = -1;  // a rise after the fall ends the scan there
-  int64_t bruker_clock_anchor_ns = 0; // start of the latest Bruker scan (the point clock's phase)
+  int64_t scan_control_rise_ns = -1;   // a rise after the fall ends the scan there
+  int64_t bruker_clock_anchor_ns = 0;  // start of the latest Bruker scan (the point clock's phase)
 
   // Varian internal scans: whether counter 2 is the latest programmed counter, since when.
   bool varian_internal = false;

@@ -12,15 +12,15 @@
 namespace tavi {
 
 struct Timer8253Counter {
-  uint8_t mode = 0;            // 0..5, from the last control word
-  uint8_t access = 3;          // 1 low byte only, 2 high byte only, 3 low then high
-  bool loaded = false;         // a whole count was written after the control word
-  uint32_t count = 65536;      // the count in use (a written 0 means 65536)
-  int64_t load_ns = 0;         // when the count took effect
+  uint8_t mode = 0;        // 0..5, from the last control word
+  uint8_t access = 3;      // 1 low byte only, 2 high byte only, 3 low then high
+  bool loaded = false;     // a whole count was written after the control word
+  uint32_t count = 65536;  // the count in use (a written 0 means 65536)
+  int64_t load_ns = 0;     // when the count took effect
   bool write_high_next = false;
   uint8_t pending_low = 0;
   bool read_high_next = false;
-  bool latched = false;        // a counter-latch command holds `latch`
+  bool latched = false;  // a counter-latch command holds `latch`
   uint16_t latch = 0;
   // Counter 1 only: input pulses counted before counter 0 was last reprogrammed, and the
   // moment from which counter 0's present programming counts for it.

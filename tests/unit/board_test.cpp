@@ -3,7 +3,6 @@
 #include "acquisition/board.h"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 
 #include <cmath>
@@ -36,9 +35,8 @@ TEST(AnalogOutputCode, RoundsHalvesToEvenAndClamps) {
     float volts;
     uint16_t code;
   } cases[] = {
-      {0.0f, 2048},   {-10.0f, 0},    {10.0f, 4095},      {9.99f, 4094},
-      {-10.5f, 0},    {1e30f, 4095},  {5.0f / 2048, 2048}, {15.0f / 2048, 2050},
-      {-0.0f, 2048},  {NAN, 0},
+      {0.0f, 2048},  {-10.0f, 0},         {10.0f, 4095},        {9.99f, 4094}, {-10.5f, 0},
+      {1e30f, 4095}, {5.0f / 2048, 2048}, {15.0f / 2048, 2050}, {-0.0f, 2048}, {NAN, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(analogOutputCode(c.volts), c.code) << c.volts;
 }
@@ -95,10 +93,10 @@ TEST_F(BoardTest, StartupRaisesScanControlOnlyForBruker) {
 
 TEST_F(BoardTest, TimerConverterAndInputRegisters) {
   programPointClock(p, b, 50, 2);
-  EXPECT_EQ(bus.writes(), (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0xB2E2, 0x34),
-                                               W(0xB2E3, 0), W(0x82E2, 50), W(0x82E3, 0),
-                                               W(0xB2E2, 0x76), W(0xB2E3, 0), W(0x92E2, 2),
-                                               W(0x92E3, 0)}));
+  EXPECT_EQ(bus.writes(),
+            (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0xB2E2, 0x34), W(0xB2E3, 0),
+                                 W(0x82E2, 50), W(0x82E3, 0), W(0xB2E2, 0x76), W(0xB2E3, 0),
+                                 W(0x92E2, 2), W(0x92E3, 0)}));
   EXPECT_EQ(b.pointClockPeriodUs, 100);
   bus.accesses.clear();
   programSweepDivider(p, b, 0x1234);
@@ -185,11 +183,11 @@ TEST_F(BoardTest, ConversionEchoSweepAndMarkersFollowTheFlags) {
     bool echo, sweep;
     int16_t g, f;  // expected markers (passed in as 111 and 222)
   } cases[] = {
-      {0, false, true, 111, 222},   // bit-4 clock: the sweep follows every point
+      {0, false, true, 111, 222},  // bit-4 clock: the sweep follows every point
       {1, true, true, 111, 222},
       {2, false, false, 111, 222},  // Bruker clock without echo: sweep untouched
       {3, true, true, 111, 222},
-      {5, true, false, 111, 222},   // bit-3 clock
+      {5, true, false, 111, 222},  // bit-3 clock
       {2 + 8, false, false, 0x800, 222},
       {2 + 16, false, false, 111, 0},
       {1 + 24, true, true, 0x800, 0},
@@ -218,8 +216,7 @@ TEST_F(BoardTest, ConversionEchoSweepAndMarkersFollowTheFlags) {
     if (c.flags & 8)
       for (Access a : {W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x20)}) tail.push_back(a);
     if (c.flags & 16)
-      for (Access a : {W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x20)})
-        tail.push_back(a);
+      for (Access a : {W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x20)}) tail.push_back(a);
     ASSERT_GE(r.bus.accesses.size(), tail.size());
     EXPECT_EQ(std::vector<Access>(r.bus.accesses.end() - static_cast<long>(tail.size()),
                                   r.bus.accesses.end()),
@@ -287,15 +284,18 @@ TEST_F(BoardTest, FastScanStartsWithTriggerPulseAndTriggerWait) {
   scriptFastScan(bus, 1, rampWord);
   EXPECT_EQ(acquireFastScan(p, b, 3 + 4, 1), 0);  // pulse, wait, sense line 2
   EXPECT_EQ(b.fastScanOutputWord, 0);
+  // clang-format off
   const std::vector<Access> start = {
       {Access::kDisableInterrupts, 0, 0},
       W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0x10), W(0x22E3, 0x00),  // trigger pulse
       W(0x22E2, 0x00), W(0x22E3, 0x00),
       W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x08), R(0x22E2, 0x04),
-      W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 1), W(0x02E3, 0),         // start a conversion
-      W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0), W(0x32E3, 0),         // sweep to code 0
-      W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x10),   // rising edge
+      W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 1), W(0x02E3, 0),        // start a conversion
+      W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0), W(0x32E3, 0),        // sweep to code 0
+      W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x10),  // rising edge
   };
+  // clang-format on
+
   ASSERT_GE(bus.accesses.size(), start.size());
   EXPECT_EQ(std::vector<Access>(bus.accesses.begin(), bus.accesses.begin() + start.size()), start);
 }
@@ -439,8 +439,8 @@ TEST_F(BoardTest, WaitForIdleSpectrometerPrintsOnlyTheReturnMessage) {
 TEST(BoardWaits, WaitForSpectrometerBusyMessagesKeysAndTimeout) {
   const struct {
     int family;
-    uint8_t busy_line;                 // the line stays at this value
-    int64_t key_at_ns;                 // -1 none
+    uint8_t busy_line;  // the line stays at this value
+    int64_t key_at_ns;  // -1 none
     uint8_t key;
     BoardWaitOutcome outcome;
     int error;

@@ -1,8 +1,6 @@
 // The simulated hardware: the 8253 computed from time, the converter, the port map, and the
 // three spectrometer families driven through the board operations on a virtual clock, each
 // giving the sample's lines at the fields its g-values put them.
-#include "simulator/simulated_hardware.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "board_rig.h"
 #include "platform/errors.h"
 #include "simulator/epr_sample.h"
+#include "simulator/simulated_hardware.h"
 #include "simulator/timer_8253.h"
 
 namespace tavi {
@@ -217,15 +216,14 @@ TEST_F(SimulatorTest, BrukerScanGivesTheLineAndMarkersWhereTheSampleAndFieldPutT
 
   const double g_marker_field = resonanceFieldG(s.g_marker, s.frequency_ghz);
   EXPECT_FALSE(g_marker_fields.empty());
-  for (double f : g_marker_fields)
-    EXPECT_NEAR(f, g_marker_field, s.marker_half_width_g + 0.02);
+  for (double f : g_marker_fields) EXPECT_NEAR(f, g_marker_field, s.marker_half_width_g + 0.02);
   for (double f : field_marker_fields)
     EXPECT_NEAR(f, std::round(f / s.field_marker_step_g) * s.field_marker_step_g,
                 s.marker_half_width_g + 0.02);
   for (double mark = 3310; mark < 3400; mark += s.field_marker_step_g)
-    EXPECT_TRUE(std::any_of(field_marker_fields.begin(), field_marker_fields.end(),
-                            [&](double f) { return std::abs(f - mark) < 0.5; }))
-        << mark;
+    EXPECT_TRUE(std::any_of(field_marker_fields.begin(), field_marker_fields.end(), [&](double f) {
+      return std::abs(f - mark) < 0.5;
+    })) << mark;
 
   setScanControl(r.p, r.b, 1);
   EXPECT_EQ(readDigitalInputs(r.p, r.b) & 1, 0);  // the scan is over, busy low
