@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/board.h"
 #include "core/fixed_text.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -134,6 +135,9 @@ struct Workspace {
   int16_t AcqControlCode = 0;    // DisplayDuringScan + SpectrometerFamily + MarkerMode
   int16_t ScanIndex = 0;         // scan counter
   int16_t AcqState = 0;          // acquisition stop state
+
+  // ---- Acquisition board ----
+  BoardState Board;              // port map, output words, counter controls, fast-scan buffers
 
   // ---- Plotting ----
   int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"
