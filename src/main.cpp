@@ -19,6 +19,8 @@
 #include "platform/screen.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/serial.h"
+#include "platform/x86_ports.h"
+#include "simulator/simulated_hardware.h"
 
 namespace tavi {
 namespace {
@@ -39,6 +41,19 @@ bool readScript(const std::string& file, std::string& text) {
   }
   text = ss.str();
   return true;
+}
+
+// The acquisition card: the simulator on the run's clock, or an installed card through the x86
+// ports. A card that cannot be reached is an error, never a silent fall-back to the simulator.
+std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, std::string& error) {
+  if (o.real_board) {
+    error = requestX86PortAccess();
+    if (!error.empty()) return nullptr;
+    return std::make_unique<X86PortBus>();
+  }
+  SpectrometerSettings settings;
+  settings.seed = o.seed;
+  return std::make_unique<SimulatedHardware>(clock, settings);
 }
 
 bool mapDrives(FileSystem& files, const LauncherOptions& o, std::string& error) {
@@ -78,11 +93,14 @@ int runHeadless(const LauncherOptions& o) {
   FileSystem files;
   if (!mapDrives(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
-  EmptyBus bus;
-  Platform platform{screen, keys, clock, bus, files, *serial};
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
+  if (!bus) return fail(error);
+  Platform platform{screen, keys, clock, *bus, files, *serial};
 
   int status = kHarnessProgramEnded;
   Workspace ws;
+  // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
+  ws.Board.realTimeScans = false;
   try {
     runTavi(ws, platform);
   } catch (const HarnessEnd& end) {
@@ -95,15 +113,16 @@ int runHeadless(const LauncherOptions& o) {
 
 int runWindow(const LauncherOptions& o) {
   RealClock clock;
+  std::string error;
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
+  if (!bus) return fail(error, 1);
+  FileSystem files;
+  if (!mapDrives(files, o, error)) return fail(error);
+  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
   Screen screen = makeScreen(o.adapter);
   auto window = openSdlWindow(screen);
   if (!window) return 1;
-  FileSystem files;
-  std::string error;
-  if (!mapDrives(files, o, error)) return fail(error);
-  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
-  EmptyBus bus;
-  Platform platform{screen, sdlKeys(*window), clock, bus, files, *serial};
+  Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
   Workspace ws;
   try {
     runTavi(ws, platform);

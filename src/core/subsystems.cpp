@@ -1,14 +1,24 @@
 #include "core/subsystems.h"
 
+#include "acquisition/board.h"
 #include "core/main_menu.h"
 #include "core/spectrometer_type.h"
+#include "display/display.h"
 #include "files/file_menu.h"
 #include "files/list_menu.h"
 
 namespace tavi {
+namespace {
+
+// The board's start-up step: the Bruker scan-control line up, all analogue outputs to 0 V.
+void startBoard(Workspace& ws, Platform& p) { boardStartup(p, ws.Board, ws.SpectrometerFamily); }
+
+}  // namespace
 
 void attachSubsystems(Workspace& ws) {
   ws.StartupSteps.clear();
+  ws.StartupSteps.push_back(startBoard);  // the board first, then the display
+  ws.StartupSteps.push_back(setDisplayGeometry);
   ws.MainMenuActions[kSpectrometerTypeItem] = SpectrometerTypeMenu;
   ws.MainMenuActions[kFileItem] = fileMenu;
   ws.MainMenuActions[kListItem] = listMenu;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "core/subsystems.h"
+#include "platform/recording_bus.h"
 #include "platform/numbers.h"
 #include "test_platform.h"
 
@@ -173,6 +177,46 @@ TEST(ReportError, OverflowThroughOneHelper) {
   EXPECT_EQ(ws.LastError, 6);
   EXPECT_TRUE(storeRounded(ws, t.p(), -32768.4, value));
   EXPECT_EQ(value, -32768);
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+TEST(StartupSteps, BoardThenDisplay) {
+  for (int16_t family : {kVarianExternal, kBruker}) {
+    TestPlatform t("");
+    RecordingBus bus(t.clock);
+    Platform p{t.screen, *t.keys, t.clock, bus, *t.files, *t.serial};
+    Workspace ws;
+    classifyDisplayMode(ws, 13);
+    enterDisplayMode(ws, p);
+    ws.SpectrometerFamily = family;
+    initialiseWorkspace(ws, "x");
+    attachSubsystems(ws);
+    ASSERT_EQ(ws.StartupSteps.size(), 2u);
+    EXPECT_EQ(ws.DisplayAction, nullptr);  // Home does nothing before the display's step
+    ws.StartupSteps[0](ws, p);
+    const std::vector<PortAccess> writes = bus.writes();
+    auto zeroVolts = [&](uint16_t dataPort) {
+      for (size_t i = 0; i + 1 < writes.size(); ++i)
+        if (writes[i].port == dataPort && writes[i].value == 0x00 && writes[i + 1].port == dataPort + 1 &&
+            writes[i + 1].value == 0x08)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(zeroVolts(0x32E2)) << "card 1";
+    EXPECT_TRUE(zeroVolts(0x36E2)) << "card 2";
+    const bool scanControl = std::any_of(writes.begin(), writes.end(), [](const PortAccess& a) {
+      return a.port == 0x22E2;  // the digital outputs: only the Bruker family raises scan control
+    });
+    EXPECT_EQ(scanControl, family == kBruker);
+    ws.StartupSteps[1](ws, p);
+    EXPECT_NE(ws.DisplayAction, nullptr);
+    EXPECT_NE(ws.MainLoopRefresh, nullptr);
+  }
 }
 
 }  // namespace
