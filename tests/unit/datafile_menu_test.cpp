@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile_support.h"
+#include "display/display.h"
 #include "files/data_file.h"
 #include "files/file_menu.h"
 #include "platform/errors.h"
@@ -233,6 +234,46 @@ TEST(DataFileWrite, UnreadyDriveIsReported) {
   writeFileCommand(f.ws, f.p(), SavedFileKind::kDataFile);
   EXPECT_EQ(f.ws.LastError, static_cast<float>(kDiskNotReady));
   EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+PixelImage plotPicture(FilesFixture& f) {
+  PixelImage picture;
+  getImage(f.t.screen, 64, f.ws.PlotTop, 576, f.ws.PlotBottom, picture);
+  return picture;
+}
+
+TEST(DataFileRead, DisplayedArraysAreRedrawnOthersKeepThePicture) {
+  struct Case {
+    const char* fixture;
+    int destination;
+    int displayed;
+    bool redrawn;
+  };
+  const Case cases[] = {
+      {"PLAIN", 2, 2, true},
+      {"PLAIN", 5, 2, false},
+      {"GMARK", 1, 2, true},  // the g-marker block goes to the displayed array 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " into " + std::to_string(c.destination));
+    FilesFixture f(std::string("keys Enter\nline ") + c.fixture + "\nline " + std::to_string(c.destination) +
+                   "\nkeys Enter Enter\n");
+    f.putFixture(std::string(c.fixture) + ".FLS");
+    setDisplayGeometry(f.ws, f.p());
+    f.ws.ArrayOnDisplay[c.displayed] = 1;
+    f.fill(c.displayed, 100, 50);
+    redrawDisplay(f.ws, f.p());
+    const PixelImage before = plotPicture(f);
+    readFileCommand(f.ws, f.p());
+    EXPECT_EQ(f.ws.RedrawPending, 0);
+    EXPECT_EQ(plotPicture(f).pixels != before.pixels, c.redrawn);
+  }
 }
 
 }  // namespace

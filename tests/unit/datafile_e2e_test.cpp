@@ -1,0 +1,220 @@
+// The file menu and the list menu from the main menu, driven by key scripts as an operator would:
+// load a spectrum, save it, list the disk and the arrays, delete the original, load the copy
+// and save it again.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "datafile_support.h"
+#include "e2e_support.h"
+
+namespace tavi {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool rowsShow(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+}
+
+// From FILE MENU item 7 (" Read data"): load NAME into array k; the drive holds no ASCII file,
+// which the listing reports with a pause.
+std::string readData(const std::string& name, int k) {
+  return "keys Enter\n"
+         "wait Either no .FLS or no .ASC\n"
+         "keys Enter\n"
+         "wait to load or RETURN to exit.\n"
+         "dump\n"
+         "line " + name + "\n"
+         "wait Input the destination array\n"
+         "line " + std::to_string(k) + "\n"
+         "wait Hit RETURN to load files\n"
+         "keys Enter\n"
+         "wait Hit ENTER to continue.\n"
+         "dump\n"
+         "keys Enter\n"
+         "wait FILE MENU\n";
+}
+
+// From FILE MENU item 6 (" Save data"): array k as a data file NAME, back to the FILE MENU.
+std::string saveData(const std::string& name, int k) {
+  return "keys Enter\n"
+         "wait FILE TYPE MENU\n"
+         "keys Enter\n"
+         "wait to save or RETURN to exit.\n"
+         "line " + name + "\n"
+         "wait Input the source array\n"
+         "line " + std::to_string(k) + "\n"
+         "wait written to\n"
+         "dump\n"
+         "keys Enter\n"
+         "wait FILE TYPE MENU\n"
+         "keys Left Enter\n"
+         "wait FILE MENU\n";
+}
+
+struct DriveDirectory {
+  DriveDirectory() {
+    char name[] = "/tmp/tavi-datafile-e2e-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~DriveDirectory() { stdfs::remove_all(path); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : stdfs::directory_iterator(path)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  stdfs::path path;
+};
+
+TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
+  DriveDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  stdfs::copy_file(fixturePath("GMARK.FLS"), drive.path / "GMARK.FLS");
+  const std::string script =
+      startupToMainMenu() +
+      // Main menu item 5, " File Menu"; its selection starts on " Change path ".
+      "keys Right Right Enter\n"
+      "wait FILE MENU\n"
+      "dump\n"                                      // 0
+      "keys Right Right Right\n" + readData("PLAIN", 0) +  // 1, 2
+      "keys Left\n" + saveData("COPY", 0) +               // 3
+      // Back to the main menu, then item 7, " List arrays or disk".
+      "keys Left Left Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Right Right Enter\n"
+      "wait LIST MENU\n"
+      "dump\n"                                      // 4
+      "keys Enter\n"
+      "wait Hit ENTER to continue, any other key to exit \n"
+      "dump\n"                                      // 5
+      "line\n"
+      "wait LIST MENU\n"
+      "keys Down Enter\n"
+      "wait Hit ENTER to continue, any other key to exit.\n"
+      "dump\n"                                      // 6
+      "line no more\n"
+      "wait LIST MENU\n"
+      "keys Up Enter\n"
+      "wait MAIN MENU\n"
+      // File menu again: delete PLAIN.FLS, load the copy into array 3 and save it as COPY2.
+      "keys Left Left Enter\n"
+      "wait FILE MENU\n"
+      "keys Right Enter\n"
+      "wait Either no .FLS or no .ASC\n"
+      "keys Enter\n"
+      "wait wish to delete\n"
+      "line PLAIN.FLS\n"
+      "wait FILE MENU\n"
+      "keys Right Right\n" + readData("COPY", 3) +        // 7, 8
+      "keys Left\n" + saveData("COPY2", 3) +              // 9
+      "keys Left Left Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Down Down Enter\n"
+      "wait Do you really\n"
+      "line Y\n"
+      "wait Total time\n"
+      "line\n";
+  const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dumpCount(), 10u) << run.screen;
+
+  const auto menu = run.dump(0);
+  EXPECT_EQ(menu[0], "FILE MENU  File paths: READ = B:\\ WRITE = B:\\");
+  EXPECT_EQ(menu[1], " EXIT to MAIN MENU        Change path              Delete data");
+  EXPECT_EQ(menu[2], " Save data                Read data");
+
+  const auto listing = run.dump(1);
+  EXPECT_EQ(listing[0], "Existing data files");
+  EXPECT_EQ(listing[1], "GMARK   .FLS    PLAIN   .FLS");
+  EXPECT_TRUE(rowsShow(run.dump(2), "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
+  EXPECT_EQ(run.dump(3)[0], "File COPY     written to B:\\ from array  0 .");
+
+  EXPECT_EQ(run.dump(4)[0], "LIST MENU   Directory = B:\\");
+  const auto disk = run.dump(5);
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\COPY.FLS"));
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\GMARK.FLS"));
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\PLAIN.FLS"));
+  EXPECT_TRUE(rowsShow(run.dump(6), "Array  0      From file.. COPY"));
+
+  // The copy loads with the spectrum's parameters and size, stamped with the operator's name.
+  const auto copy = run.dump(8);
+  EXPECT_TRUE(rowsShow(copy, "File COPY     read into array  3"));
+  EXPECT_TRUE(rowsShow(copy, "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
+  EXPECT_TRUE(rowsShow(copy, "FQ= 9.5 PW= 2 Size= 5  points."));
+  EXPECT_TRUE(rowsShow(copy, "Name Tester"));
+
+  EXPECT_EQ(drive.names(), (std::vector<std::string>{"COPY.FLS", "COPY2.FLS", "GMARK.FLS"}));
+  // Saved, loaded and saved again: the same file but for the time of writing on the name line.
+  std::vector<std::string> first = crlfLines(readHostFile(drive.path / "COPY.FLS"));
+  std::vector<std::string> second = crlfLines(readHostFile(drive.path / "COPY2.FLS"));
+  ASSERT_EQ(first.size(), 5u + 5u);
+  ASSERT_EQ(second.size(), first.size());
+  first.erase(first.begin() + 2);
+  second.erase(second.begin() + 2);
+  EXPECT_EQ(first, second);
+  const std::vector<std::string> values(first.end() - 5, first.end());
+  EXPECT_EQ(values, (std::vector<std::string>{" 0 ", " 12 ", "-7 ", " 32767 ", "-32768 "}));
+}
+
+TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
+  DriveDirectory drive;
+  stdfs::create_directory(drive.path / "DATA");
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "KEEP.FLS");
+  // The WRITE path is B:\DATA\; names that try to leave it, run something or are far too long
+  // are refused and asked again, and a delete that tries to leave it deletes nothing.
+  const std::string script =
+      startupToMainMenu() +
+      "keys Right Right Enter\n"
+      "wait FILE MENU\n"
+      "keys Enter\n"
+      "wait READING\n"
+      "line B:\\DATA\n"
+      "wait WRITING\n"
+      "line B:\\DATA\n"
+      "wait FILE MENU  File paths: READ = B:\\DATA\\\n"
+      "keys Right Right Enter\n"
+      "wait FILE TYPE MENU\n"
+      "keys Enter\n"
+      "wait to save or RETURN to exit.\n"
+      "line ..\\KEEP\n"
+      "line $(touch X)\n"
+      "line " + std::string(200, 'L') + "\n"
+      "line |X\n"
+      "line ~ A\n"
+      "wait Input the source array\n"
+      "line 0\n"
+      "wait written to\n"
+      "keys Enter\n"
+      "wait FILE TYPE MENU\n"
+      "keys Left Enter\n"
+      "wait FILE MENU\n"
+      "keys Left\n"  // from " Save data" to " Delete data"
+      "keys Enter\n"
+      "wait Either no .FLS or no .ASC\n"  // the directory holds no ASCII file
+      "keys Enter\n"
+      "wait wish to delete\n"
+      "line ..\\*.*\n"
+      "wait Either no .FLS or no .ASC\n"
+      "keys Enter\n"
+      "wait FILE MENU\n"
+      "keys Left Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Down Down Enter\n"
+      "wait Do you really\n"
+      "line Y\n"
+      "wait Total time\n"
+      "line\n";
+  const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  EXPECT_EQ(drive.names(), (std::vector<std::string>{"DATA", "KEEP.FLS"}));
+  std::vector<std::string> data;
+  for (const auto& e : stdfs::directory_iterator(drive.path / "DATA")) data.push_back(e.path().filename().string());
+  EXPECT_EQ(data, std::vector<std::string>{"~ A.FLS"});
+}
+
+}  // namespace
+}  // namespace tavi
