@@ -1,13 +1,17 @@
 // Speed of the data files: an 8192-point spectrum written as NAME.FLS (header, values, the
-// complete file replacing the old one) and read back (confirmation, scratch copy, summary).
+// complete file replacing the old one) and read back (confirmation, scratch copy, summary); the
+// disk listing of a directory of 1000 data files, summaries, pauses and the display around it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "core/startup.h"
 #include "core/workspace.h"
+#include "display/display.h"
 #include "files/data_file.h"
+#include "files/list_menu.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -27,13 +31,14 @@ struct EnterKeys : KeySource {
 };
 
 struct BenchPlatform {
-  BenchPlatform() : screen(makeScreen(Adapter::kVga)), clock(CivilTime{}) {
-    setScreenMode(screen, 12);
+  explicit BenchPlatform(int16_t maxPoint = 8191) : screen(makeScreen(Adapter::kVga)), clock(CivilTime{}) {
     char name[] = "/tmp/tavi-bench-XXXXXX";
     dir = ::mkdtemp(name);
     mapDrive(files, 'B', dir);
-    ws.MaxPoint = 8191;
-    ws.MaxArray = 3;
+    classifyDisplayMode(ws, 13);
+    enterDisplayMode(ws, p);
+    ws.MaxPoint = maxPoint;
+    ws.MaxArray = maxArrayFor(maxPoint);
     initialiseWorkspace(ws, "Bench");
     ws.UserName = "Bench";
     for (int i = 0; i <= ws.MaxPoint; ++i) ws.sample(0, i) = static_cast<int16_t>((i * 37) % 8192 - 4096);
@@ -46,8 +51,8 @@ struct BenchPlatform {
     closeAllFiles(files);
     std::filesystem::remove_all(dir);
   }
-  bool write() {
-    if (openForWriting(files, kDataFileNumber, "B:\\BENCH.FLS") != 0) return false;
+  bool write(const std::string& name = "BENCH") {
+    if (openForWriting(files, kDataFileNumber, "B:\\" + name + ".FLS") != 0) return false;
     const bool ok = writeDataHeader(ws, p, 0) && writePoints(ws, p, 0);
     return closeFile(files, kDataFileNumber) == 0 && ok;
   }
@@ -79,6 +84,18 @@ void BM_ReadDataFile8192(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadDataFile8192)->Unit(benchmark::kMillisecond);
+
+void BM_ListDiskFiles1000(benchmark::State& state) {
+  BenchPlatform b(999);
+  setDisplayGeometry(b.ws, b.p);
+  b.ws.ArrayOnDisplay[0] = 1;
+  for (int i = 0; i < 1000; ++i) {
+    b.ws.ArrayHeaders[0].fileName = "S" + std::to_string(i);
+    if (!b.write("S" + std::to_string(i))) state.SkipWithError("write failed");
+  }
+  for (auto _ : state) listDiskFiles(b.ws, b.p);
+}
+BENCHMARK(BM_ListDiskFiles1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavi
