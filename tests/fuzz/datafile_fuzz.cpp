@@ -47,8 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   // Opening a file ends its text at a Ctrl-Z, as DOS text files do.
   if (const size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
-  ItemReader reader{text};
+  // The disk listing's summary reads the same items, texts unpadded.
+  ItemReader summaryReader{text};
+  DataFileSummary summary;
+  const int summaryError = readDataFileSummary(summaryReader, summary);
+  check(summaryError == 0 || isReaderError(summaryError));
 
+  ItemReader reader{text};
   DataFileHead head;
   int error = readDataFileTag(reader, head);
   if (!error && head.type == DataFileType::kImage) error = readImageCount(reader, head);

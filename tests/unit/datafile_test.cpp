@@ -129,6 +129,28 @@ TEST(DataFileRoundTrip, EveryFieldAndValueComesBack) {
   EXPECT_EQ(back.fileName.trimmed(), "TRIP");
 }
 
+TEST(DataFileRoundTrip, MarkerAndImageFilesFillTheirArraysAgain) {
+  struct Case {
+    int fileKind, imageCount, further;
+  };
+  for (const Case c : {Case{1, kNotAnImage, 1}, Case{2, kNotAnImage, 2}, Case{0, 3, 3}}) {
+    SCOPED_TRACE(c.further);
+    FilesFixture f("keys Enter Enter");
+    f.ws.FileKind = static_cast<int16_t>(c.fileKind);
+    for (int a = 0; a < 4; ++a) f.fill(a, static_cast<int16_t>(-300 * a), static_cast<int16_t>(a + 1));
+    f.ws.ArrayHeaders[0].comment = "Stack";
+    ASSERT_TRUE(saveDataFile(f, 0, "BLOCKS", c.imageCount));
+    ASSERT_EQ(loadDataFile(f, 4, "BLOCKS"), ReadOutcome::kLoaded);
+    for (int b = 0; b <= c.further; ++b) {
+      EXPECT_EQ(f.samples(4 + b), f.samples(b)) << "block " << b;
+      EXPECT_EQ(f.ws.ArrayHeaders[4 + b].comment.trimmed(), "Stack");
+    }
+    if (c.further < 3) {
+      EXPECT_EQ(f.samples(4 + c.further + 1), std::vector<int16_t>(10, 0));  // the next array untouched
+    }
+  }
+}
+
 TEST(DataFileRoundTrip, TextWithCommasIsQuotedAndComesBackWhole) {
   FilesFixture f("keys Enter Enter");
   f.ws.UserName = "Smith, J.";
