@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 namespace tavi {
 
@@ -11,7 +12,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool atTextEnd(const ItemReader& r) { return r.position >= r.text.size(); }
 char peek(const ItemReader& r) { return r.text[r.position]; }
 
@@ -29,61 +29,6 @@ void takeDelimiter(ItemReader& r) {
     ++r.position;
     if (!atTextEnd(r) && peek(r) == '\n') ++r.position;
   }
-}
-
-// The number of a file item: optional sign, digits with an optional point (at least one digit),
-// optional exponent (E or D, optional sign, digits). 0, 13 when the text is not such a number,
-// 6 when it is beyond the range of a double.
-int parseNumber(std::string_view text, double& value) {
-  size_t i = 0;
-  std::string normal;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') normal += '-';
-    ++i;
-  }
-  int digits = 0, digits_before_point = 0, first_nonzero = -1;
-  bool point = false;
-  for (; i < text.size() && (isDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
-    if (text[i] == '.') {
-      point = true;
-    } else {
-      if (first_nonzero < 0 && text[i] != '0') first_nonzero = digits;
-      ++digits;
-      if (!point) ++digits_before_point;
-    }
-    normal += text[i];
-  }
-  if (digits == 0) return kTypeMismatch;
-  long exponent = 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    normal += 'E';
-    ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      negative = text[i] == '-';
-      normal += text[i++];
-    }
-    const size_t exponent_start = i;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-      normal += text[i];
-    }
-    if (i == exponent_start) return kTypeMismatch;
-    if (negative) exponent = -exponent;
-  }
-  if (i != text.size()) return kTypeMismatch;
-  double parsed = 0;
-  const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), parsed);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small gives 0; too large overflows. The decimal magnitude tells which.
-    const long magnitude = digits_before_point - first_nonzero - 1 + exponent;
-    if (magnitude > 0) return kOverflow;
-    parsed = 0;
-  } else if (result.ec != std::errc()) {
-    return kTypeMismatch;
-  }
-  value = parsed;
-  return kNoError;
 }
 
 }  // namespace
@@ -126,9 +71,18 @@ int readNumberItem(ItemReader& reader, double& out) {
     out = 0;
     return kNoError;
   }
-  const int error = parseNumber(token, out);
-  if (error) out = 0;
-  return error;
+  // The same number rules as a typed numeric answer; a value beyond single precision overflows.
+  switch (checkNumericAnswer(token, out)) {
+    case NumericAnswer::kNumber:
+      return kNoError;
+    case NumericAnswer::kOverflow:
+      out = 0;
+      return kOverflow;
+    case NumericAnswer::kNotANumber:
+      break;
+  }
+  out = 0;
+  return kTypeMismatch;
 }
 
 bool atEnd(const ItemReader& reader) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/numbers.h"
+
 namespace tavi {
 namespace {
 
@@ -65,32 +67,6 @@ bool parseStopBits(std::string_view s, StopBits& stop) {
 }
 
 bool isFieldEnd(char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; }
-
-// The leading number of a text, as VAL reads it; 0 when the text begins with no number.
-double leadingNumber(std::string_view text) {
-  std::string number;
-  size_t i = 0;
-  auto digits = [&] {
-    size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') number += text[i++];
-    return i - from;
-  };
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
-  size_t mantissa_digits = digits();
-  if (i < text.size() && text[i] == '.') {
-    number += text[i++];
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return 0.0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::string mantissa = number;
-    number += 'E';
-    ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
-    if (digits() == 0) number = mantissa;  // "5E" is 5
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
 
 }  // namespace
 
@@ -179,7 +155,7 @@ bool takeNumberField(std::string& pending, double& value) {
   } else if (i < n && isFieldEnd(pending[i])) {
     ++i;
   }
-  value = leadingNumber(std::string_view(pending).substr(start, end - start));
+  value = numericValue(std::string_view(pending).substr(start, end - start));
   pending.erase(0, i);
   return true;
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "e2e_support.h"
 
@@ -114,6 +116,18 @@ TEST(Harness, BadOptionsAndScripts) {
   const HeadlessRun bad = runHeadless("line\nkeys Sideways\n");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("line 2"), std::string::npos) << bad.errors;
+}
+
+TEST(Harness, PngPictureOfTheScreen) {
+  const std::string picture = testing::TempDir() + "tavi-e2e-screen.png";
+  std::remove(picture.c_str());
+  const HeadlessRun run = runHeadless("wait Display adapter is\npng " + picture + "\nline\n");
+  EXPECT_EQ(run.status, 3);
+  std::ifstream in(picture, std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, 8);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  std::remove(picture.c_str());
 }
 
 TEST(Harness, WaitThatNeverShowsGivesFour) {

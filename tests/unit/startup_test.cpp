@@ -82,6 +82,15 @@ TEST(Session, HoursAcrossMidnight) {
   EXPECT_EQ(sessionHours(3600, 5400), 0.5f);
 }
 
+// The array-size screen in mode 12 with a calibration count of 1000 (R = 4).
+void runArraySizeScreenOnVga(Workspace& ws, TestPlatform& t) {
+  classifyDisplayMode(ws, 13);
+  enterDisplayMode(ws, t.p());
+  BuildHighlightBox(ws, t.p());
+  ws.SpeedCount = 1000;
+  runArraySizeScreen(ws, t.p());
+}
+
 TEST(ArraySizeScreen, ToggleAndSizes) {
   struct Case {
     const char* script;
@@ -98,11 +107,7 @@ TEST(ArraySizeScreen, ToggleAndSizes) {
   for (const Case& c : cases) {
     TestPlatform t(c.script);
     Workspace ws;
-    classifyDisplayMode(ws, 13);
-    enterDisplayMode(ws, t.p());
-    BuildHighlightBox(ws, t.p());
-    ws.SpeedCount = 1000;
-    runArraySizeScreen(ws, t.p());
+    runArraySizeScreenOnVga(ws, t);
     EXPECT_EQ(ws.SpectrometerFamily, c.family) << c.script;
     EXPECT_EQ(ws.MaxPoint, c.maxPoint) << c.script;
     EXPECT_EQ(ws.MaxArray, c.maxArray) << c.script;
@@ -112,11 +117,7 @@ TEST(ArraySizeScreen, ToggleAndSizes) {
 TEST(ArraySizeScreen, Texts) {
   TestPlatform t("dump\nkeys Enter\ndump\nkeys Left Enter");
   Workspace ws;
-  classifyDisplayMode(ws, 13);
-  enterDisplayMode(ws, t.p());
-  BuildHighlightBox(ws, t.p());
-  ws.SpeedCount = 1000;
-  runArraySizeScreen(ws, t.p());
+  runArraySizeScreenOnVga(ws, t);
   const std::string d = t.dumps.str();
   EXPECT_NE(d.find("Maximum array size =  1000  with  32  arrays. Minimum scan time is  3.996"),
             std::string::npos) << d;

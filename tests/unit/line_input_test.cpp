@@ -1,0 +1,80 @@
+#include "platform/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/launcher_options.h"
+#include "test_platform.h"
+
+namespace tavi {
+namespace {
+
+TEST(LineInput, EchoEditAndEnd) {
+  struct Case {
+    const char* script;
+    const char* answer;
+    const char* shown;  // row 1 afterwards
+  };
+  const Case cases[] = {
+      {"line Ada", "Ada", "Name? Ada"},
+      {"type Adx\nkeys Backspace\nline a", "Ada", "Name? Ada"},
+      {"keys Backspace Backspace\nline ok", "ok", "Name? ok"},         // nothing to erase
+      {"type wrong\nkeys Esc\nline right", "right", "Name? right"},    // Escape clears the line
+      {"type a\nkeys Ctrl-B Up F1 Del\nline b", "ab", "Name? ab"},     // control and extended keys ignored
+      {"line", "", "Name?"},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t(c.script);
+    setScreenMode(t.screen, 12);
+    EXPECT_EQ(lineInput(t.p(), "Name"), c.answer) << c.script;
+    EXPECT_EQ(t.row(1), c.shown) << c.script;
+    EXPECT_EQ(cursorLine(t.screen), 2) << c.script;  // Enter ends the line
+  }
+}
+
+TEST(LineInput, LongAnswersWrapAndStopAtTheLimit) {
+  TestPlatform t("type " + std::string(300, 'x') + "\nkeys Backspace\nline");
+  setScreenMode(t.screen, 12);
+  setTextWindow(t.screen, 1, 6);
+  const std::string answer = lineInput(t.p(), "", AnswerMarker::kNone);
+  EXPECT_EQ(answer, std::string(kMaxLineInput - 1, 'x'));
+  EXPECT_EQ(t.row(1), std::string(80, 'x'));
+  EXPECT_EQ(t.row(4), std::string(14, 'x'));  // 254 characters over four lines
+}
+
+TEST(NumericInput, RedoFromStartAndEmptyIsZero) {
+  TestPlatform t("line 12abc\nline 1e39\nline  -2.5 \nline");
+  setScreenMode(t.screen, 12);
+  EXPECT_EQ(numericInput(t.p(), "Scans"), -2.5);
+  EXPECT_EQ(t.row(1), "Scans? 12abc");
+  EXPECT_EQ(t.row(2), "Redo from start");
+  EXPECT_EQ(t.row(4), "Redo from start");
+  EXPECT_EQ(numericInput(t.p(), "Scans"), 0.0);
+}
+
+TEST(LauncherOptions, GoodAndBad) {
+  LauncherOptions o;
+  std::string error;
+  ASSERT_TRUE(parseLauncherOptions({"--headless", "--keys", "-", "--drive", "c=/tmp", "--adapter", "ega64", "--clock",
+                                    "12-31-1999 23:59:00", "--seed", "42", "--plotter", "out.hpgl"},
+                                   o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.keys_file, "-");
+  EXPECT_EQ(o.drives.at('C'), "/tmp");
+  EXPECT_EQ(o.adapter, Adapter::kEga64);
+  EXPECT_EQ(o.seed, 42u);
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--headless"},
+                                             {"--keys", "x"},
+                                             {"--headless", "--keys"},
+                                             {"--headless", "--keys", "x", "--drive", "C:/tmp"},
+                                             {"--adapter", "mda"},
+                                             {"--clock", "yesterday"},
+                                             {"--seed", "-1"},
+                                             {"--board", "isa"},
+                                             {"--verbose"}})
+    EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
+}
+
+}  // namespace
+}  // namespace tavi
