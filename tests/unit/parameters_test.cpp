@@ -6,6 +6,7 @@
 
 #include "core/menu_bar.h"
 #include "core/startup.h"
+#include "platform/line_input.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -242,6 +243,15 @@ TEST(CommentEditor, EmptyAnswersKeepPartsAndTheCommentIsCutAt80) {
     ParameterFixture f("line " + a + "\nline " + b + "\nline x\nline y");
     editComment(f.ws, f.t.p(), parts, 0);
     EXPECT_EQ(f.ws.ArrayHeaders[0].comment.text(), a + std::string(30, 'b'));
+  }
+  {
+    // A part as long as the line input takes: its prompt runs over several lines next time.
+    ParameterFixture f("line " + std::string(300, 'z') + "\nline\nline\nline\n" + "line\nline\nline\nline q");
+    editComment(f.ws, f.t.p(), parts, 1);
+    editComment(f.ws, f.t.p(), parts, 1);
+    EXPECT_EQ(parts.fixed1, std::string(kMaxLineInput, 'z'));
+    EXPECT_EQ(f.ws.ArrayHeaders[1].comment.text(), std::string(80, 'z'));
+    EXPECT_EQ(parts.variable2, "q");
   }
 }
 
