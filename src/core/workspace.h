@@ -13,6 +13,7 @@
 #include "core/fixed_text.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/text_rows.h"
 
 namespace tavi {
 
@@ -107,8 +108,18 @@ struct Workspace {
   int16_t LeftCursor = 0, RightCursor = 999;
   int16_t TopCursor = 2048, BottomCursor = -2048;
   int16_t WorkingArray = 0;
-  int16_t StepPercent = 5;
-  int16_t LegendRow = 0;
+  float StepPercent = 5;         // cursor step, percent of the view (any typed value is taken)
+  int16_t LegendRow = 0;         // legend line of the next array number, from text line 8
+  int16_t LeftCursorActive = 0;    // non-zero: Left and Right move the left cursor
+  int16_t BottomCursorActive = 0;  // non-zero: Up and Down move the bottom cursor
+  float XStep = 1, YStep = 1;    // cursor steps in points and in sample units, from StepPercent
+  int16_t CursorUnits = 0;       // readout of the vertical cursors: 0 index, 1 g, 2 field
+  float LeftReadout = 0, RightReadout = 0;  // values last shown, in CursorUnits
+  PixelImage VerticalCursor;     // PlotHeight pixels in MaxColour, drawn by exclusive-or
+  PixelImage HorizontalCursor;   // 512 pixels in MaxColour
+  // The viewport's picture and the text under it between saveDisplay and restoreDisplay.
+  PixelImage SavedDisplay;
+  TextRows SavedDisplayText;
 
   // ---- Acquisition ----
   int16_t NumScans = 1;

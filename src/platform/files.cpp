@@ -34,10 +34,6 @@ bool hasDrive(std::string_view path) {
   return letter >= 'A' && letter <= 'Z';
 }
 
-bool isHostPath(std::string_view path) {
-  return path.starts_with('/') || path.starts_with("./") || path.starts_with("../") ||
-         path == "." || path == "..";
-}
 
 bool canEnter(const FileSystem& fs, const stdfs::path& directory) {
   for (const stdfs::path& refused : fs.not_enterable) {
@@ -55,6 +51,11 @@ int directoryError(const FileSystem& fs, const ResolvedPath& resolved) {
 }
 
 }  // namespace files_detail
+
+bool isHostPath(std::string_view path) {
+  return path.starts_with('/') || path.starts_with("./") || path.starts_with("../") ||
+         path == "." || path == "..";
+}
 
 using namespace files_detail;
 

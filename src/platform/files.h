@@ -95,6 +95,9 @@ struct FileSystem {
 // --- Drives and paths (files.cpp)
 
 // 0, or 5 when `letter` is not a letter. The drive's current directory goes back to its root.
+// "/...", "./...", "../...", "." or "..": a host path, taken as it stands (no drive mapping).
+bool isHostPath(std::string_view path);
+
 int mapDrive(FileSystem& fs, char letter, const std::filesystem::path& host_directory);
 void unmapDrive(FileSystem& fs, char letter);
 inline char failedDrive(const FileSystem& fs) { return fs.failed_drive; }

@@ -14,8 +14,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // "X:" at the start, X a letter.
 bool hasDrive(std::string_view path);
-// "/...", "./...", "../...", "." or "..": taken as a host path.
-bool isHostPath(std::string_view path);
 
 // Whether the directory can be entered: not one the test hook refuses, and searchable.
 bool canEnter(const FileSystem& fs, const std::filesystem::path& directory);

@@ -39,7 +39,7 @@ bool matchesPart(std::string_view pattern, std::string_view part) {
 
 // The directory part of a pattern (kept with its final separator) and the name pattern.
 std::pair<std::string_view, std::string_view> splitPattern(std::string_view pattern) {
-  const size_t cut = files_detail::isHostPath(pattern) ? pattern.rfind('/')
+  const size_t cut = isHostPath(pattern) ? pattern.rfind('/')
                                                        : pattern.find_last_of("\\/");
   if (cut != std::string_view::npos) return {pattern.substr(0, cut + 1), pattern.substr(cut + 1)};
   if (files_detail::hasDrive(pattern)) return {pattern.substr(0, 2), pattern.substr(2)};

@@ -93,13 +93,29 @@ void pixelLine(Screen& s, PixelPoint a, PixelPoint b, uint8_t attribute) {
   long long t_last = step > 0 ? hi - a.x : a.x - lo;
   t_first = std::max(t_first, 0LL);
   t_last = std::min(t_last, major);
+  if (t_first > t_last) return;
+  // v(t) = a.y + floor((2 t minor_delta + major) / (2 major)), kept as quotient and remainder so
+  // that each pixel costs an addition, not a division (|minor_delta| <= major: one carry at most).
+  const long long denominator = 2 * std::max(major, 1LL);
+  const long long numerator = 2 * t_first * minor_delta + major;
+  long long quotient = major == 0 ? 0 : floorDiv(numerator, denominator);
+  long long remainder = major == 0 ? 0 : numerator - quotient * denominator;
+  const long long increment = major == 0 ? 0 : 2 * minor_delta;
   for (long long t = t_first; t <= t_last; ++t) {
     const long long u = a.x + step * t;
-    const long long v = major == 0 ? a.y : a.y + floorDiv(2 * t * minor_delta + major, 2 * major);
+    const long long v = a.y + quotient;
     if (steep)
       plot(s, v, u, attribute);
     else
       plot(s, u, v, attribute);
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++quotient;
+    } else if (remainder < 0) {
+      remainder += denominator;
+      --quotient;
+    }
   }
 }
 

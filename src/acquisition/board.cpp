@@ -1,0 +1,393 @@
+#include "acquisition/board.h"
+
+#include "core/menu_bar.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "platform/platform.h"
+#include "platform/ports.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+// Register-select codes.
+constexpr uint8_t kSelectAnalog = 9;   // converter and analogue outputs
+constexpr uint8_t kSelectDigital = 8;  // digital port and timer
+
+// Register offsets from a card base, with 16-bit wrap-around (0x8000 is base - 0x8000).
+constexpr uint16_t kConverterControl = 0x0000;  // write 1 start, 0 end; read bit 0 busy
+constexpr uint16_t kChannelSelect = 0x1000;
+constexpr uint16_t kDigitalPort = 0x2000;  // select 8 digital lines, select 9 result word
+constexpr uint16_t kAnalogData = 0x3000;
+constexpr uint16_t kCounter0 = 0x8000;
+constexpr uint16_t kCounter1 = 0x9000;
+constexpr uint16_t kCounter2 = 0xA000;
+constexpr uint16_t kTimerControl = 0xB000;
+constexpr uint16_t kRegisterSelect = 0xC000;
+
+// Digital input lines.
+constexpr uint8_t kBusyLine = 0x01;
+constexpr uint8_t kTimerClockLine = 0x10;
+constexpr uint8_t kGMarkerLine = 0x20;
+constexpr uint8_t kFieldMarkerLine = 0x40;
+constexpr uint16_t kTriggerOutput = 0x0010;
+
+constexpr uint8_t kCtrlW = 23;
+constexpr uint8_t kCtrlX = 24;
+
+uint16_t reg(uint16_t base, uint16_t offset) { return static_cast<uint16_t>(base + offset); }
+
+void writePair(PortBus& bus, uint16_t port, uint8_t low, uint8_t high) {
+  bus.portWrite(port, low);
+  bus.portWrite(static_cast<uint16_t>(port + 1), high);
+}
+
+void writeWord(PortBus& bus, uint16_t port, uint16_t word) {
+  writePair(bus, port, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
+}
+
+void selectGroup(PortBus& bus, uint16_t base, uint8_t code) {
+  writePair(bus, reg(base, kRegisterSelect), code, 0);
+}
+
+// Channel select (0 to the low byte, the channel to the high byte), then the code; no select.
+void writeAnalog(PortBus& bus, uint16_t base, int channel, uint16_t code) {
+  writePair(bus, reg(base, kChannelSelect), 0, static_cast<uint8_t>(channel));
+  writeWord(bus, reg(base, kAnalogData), code);
+}
+
+uint16_t cardBase(const BoardState& b, int card) { return card == 2 ? b.card2Base : b.card1Base; }
+
+int64_t counterValue(uint16_t count) { return count == 0 ? 65536 : count; }
+
+// Bounds one wait for a line to change. The clock is first read when the line is found
+// unchanged, so a wait that is over at its first poll costs no clock read. A clock that does
+// not move at all (a virtual clock over a bus that charges no time) ends the wait after a fixed
+// number of polls instead.
+struct LineWait {
+  static constexpr uint32_t kFrozenPollLimit = 1u << 24;
+
+  Clock& clock;
+  int64_t limit_ns;
+  int64_t start_ns = -1;
+  int64_t last_ns = 0;
+  uint32_t frozen_polls = 0;
+
+  bool expired() {
+    const int64_t now = clock.elapsedNs();
+    if (start_ns < 0) {
+      start_ns = last_ns = now;
+      return false;
+    }
+    if (now == last_ns) {
+      if (++frozen_polls >= kFrozenPollLimit) return true;
+    } else {
+      frozen_polls = 0;
+      last_ns = now;
+    }
+    return now - start_ns >= limit_ns;
+  }
+};
+
+// How long a wait on a digital input line may see no change.
+int64_t lineLimitNs(const BoardState& b, uint8_t line) {
+  if (line != kTimerClockLine) return b.stallLimitNs;
+  const int64_t two_periods_ns = 2 * b.pointClockPeriodUs * 1000;
+  return two_periods_ns > b.stallLimitNs ? two_periods_ns : b.stallLimitNs;
+}
+
+// Takes one sample: waits for the running conversion, ends it, reads the result word and starts
+// the next conversion. False when the converter never finished.
+bool takeSample(PortBus& bus, Clock& clock, const BoardState& b, uint16_t& word) {
+  const uint16_t base = b.card1Base;
+  const uint16_t control = reg(base, kConverterControl);
+  selectGroup(bus, base, kSelectAnalog);
+  if (bus.portRead(control) & 1) {
+    LineWait wait{clock, b.stallLimitNs};
+    while (bus.portRead(control) & 1)
+      if (wait.expired()) return false;
+  }
+  writePair(bus, control, 0, 0);
+  const uint8_t low = bus.portRead(reg(base, kDigitalPort));
+  const uint8_t high = bus.portRead(static_cast<uint16_t>(reg(base, kDigitalPort) + 1));
+  writePair(bus, control, 1, 0);
+  word = static_cast<uint16_t>(low | (high << 8));
+  return true;
+}
+
+uint8_t readLines(PortBus& bus, const BoardState& b) {
+  return bus.portRead(reg(b.card1Base, kDigitalPort));
+}
+
+// Select 8 and read the digital inputs.
+uint8_t selectAndReadLines(PortBus& bus, const BoardState& b) {
+  selectGroup(bus, b.card1Base, kSelectDigital);
+  return readLines(bus, b);
+}
+
+// Waits for a rising edge of the timer's point clock: reads while the line is high, then while
+// it is low. False when the line stopped moving.
+bool waitRisingEdge(PortBus& bus, Clock& clock, const BoardState& b) {
+  selectGroup(bus, b.card1Base, kSelectDigital);
+  if (readLines(bus, b) & kTimerClockLine) {
+    LineWait high{clock, lineLimitNs(b, kTimerClockLine)};
+    while (readLines(bus, b) & kTimerClockLine)
+      if (high.expired()) return false;
+  }
+  if (!(readLines(bus, b) & kTimerClockLine)) {
+    LineWait low{clock, lineLimitNs(b, kTimerClockLine)};
+    while (!(readLines(bus, b) & kTimerClockLine))
+      if (low.expired()) return false;
+  }
+  return true;
+}
+
+// The operator's keys during a wait: Ctrl-W pauses, Ctrl-X aborts, others are dropped.
+BoardWaitOutcome pollWaitKey(Platform& p) {
+  const KeyPress key = p.keys.poll(KeyWait::kBackground);
+  if (key.kind != KeyPress::kCharacter) return kWaitNone;
+  if (key.code == kCtrlW) return kWaitPause;
+  if (key.code == kCtrlX) return kWaitAbort;
+  return kWaitNone;
+}
+
+// The fast scan proper, with interrupts masked: trigger, ramp start, one sample per rising edge.
+int runFastScan(PortBus& bus, Clock& clock, BoardState& b, int mode, int count) {
+  const uint16_t base = b.card1Base;
+  const uint16_t digital = reg(base, kDigitalPort);
+  if (mode & 1) {
+    b.fastScanOutputWord |= kTriggerOutput;
+    selectGroup(bus, base, kSelectDigital);
+    writeWord(bus, digital, b.fastScanOutputWord);
+    b.fastScanOutputWord &= static_cast<uint16_t>(~kTriggerOutput);
+    writeWord(bus, digital, b.fastScanOutputWord);
+  }
+  if (mode & 2) {
+    const uint8_t mask = static_cast<uint8_t>(mode & 0xCF);
+    selectGroup(bus, base, kSelectDigital);
+    if (!(readLines(bus, b) & mask)) {
+      LineWait trigger{clock, b.stallLimitNs};
+      while (!(readLines(bus, b) & mask))
+        if (trigger.expired()) return kDeviceTimeout;
+    }
+  }
+  selectGroup(bus, base, kSelectAnalog);
+  writePair(bus, reg(base, kConverterControl), 1, 0);
+  b.sweepCode = 0;
+  writeAnalog(bus, base, 1, b.sweepCode);
+  for (int k = 0; k < count; ++k) {
+    if (!waitRisingEdge(bus, clock, b)) return kDeviceTimeout;
+    if (!takeSample(bus, clock, b, b.rawSamples[k])) return kDeviceTimeout;
+    b.sweepCode = static_cast<uint16_t>(b.sweepCode + 4);
+    writeAnalog(bus, base, 1, b.sweepCode);
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+// ---- Outputs ---------------------------------------------------------------------------------
+
+uint16_t analogOutputCode(float volts) {
+  const float code = 2048.0f + volts * 2048.0f / 10.0f;
+  if (!(code > 0.0f)) return 0;  // also catches NaN
+  if (code >= 4095.0f) return 4095;
+  return static_cast<uint16_t>(roundHalfEven(code));
+}
+
+void setAnalogOutput(Platform& p, BoardState& b, int card, int channel, float volts) {
+  const uint16_t base = cardBase(b, card);
+  const uint16_t code = analogOutputCode(volts);
+  selectGroup(p.ports, base, kSelectAnalog);
+  writeAnalog(p.ports, base, channel, code);
+}
+
+void writeDigitalOutputs(Platform& p, BoardState& b) {
+  selectGroup(p.ports, b.card1Base, kSelectDigital);
+  writeWord(p.ports, reg(b.card1Base, kDigitalPort), b.digitalOutputWord);
+}
+
+void setScanControl(Platform& p, BoardState& b, int level) {
+  if (level)
+    b.digitalOutputWord |= 0x0001;
+  else
+    b.digitalOutputWord &= 0xFFFE;
+  writeDigitalOutputs(p, b);
+  waitSeconds(p, 1);  // a pause or abort typed now is consumed and ignored
+}
+
+// ---- Inputs, converter, timer ---------------------------------------------------------------
+
+uint8_t readDigitalInputs(Platform& p, BoardState& b) { return selectAndReadLines(p.ports, b); }
+
+void resetConverter(Platform& p, BoardState& b) {
+  selectGroup(p.ports, b.card1Base, kSelectAnalog);
+  writePair(p.ports, reg(b.card1Base, kConverterControl), 0, 0);
+}
+
+void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t count1) {
+  const uint16_t base = b.card1Base;
+  selectGroup(p.ports, base, kSelectDigital);
+  writePair(p.ports, reg(base, kTimerControl), b.counter0Control, 0);
+  writeWord(p.ports, reg(base, kCounter0), count0);
+  writePair(p.ports, reg(base, kTimerControl), b.counter1Control, 0);
+  writeWord(p.ports, reg(base, kCounter1), count1);
+  b.pointClockPeriodUs = counterValue(count0) * counterValue(count1);
+}
+
+void programSweepDivider(Platform& p, BoardState& b, uint16_t count2) {
+  const uint16_t base = b.card1Base;
+  selectGroup(p.ports, base, kSelectDigital);
+  writePair(p.ports, reg(base, kTimerControl), b.counter2Control, 0);
+  writeWord(p.ports, reg(base, kCounter2), count2);
+}
+
+int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
+                           int16_t& gMarker, int16_t& fieldMarker, int& error) {
+  PortBus& bus = p.ports;
+  const uint16_t base = b.card1Base;
+  const uint8_t clock_line = (flags & 2) ? 0x02 : (flags & 4) ? 0x08 : kTimerClockLine;
+  const int64_t limit_ns = lineLimitNs(b, clock_line);
+
+  uint32_t sum = 0;
+  uint16_t count = 0;
+  auto add = [&](uint16_t word) {
+    if (count < 65535) {
+      ++count;
+      sum += word;
+    }
+  };
+  auto stalled = [&]() {
+    b.lastSampleCount = count;
+    error = kDeviceTimeout;
+    return kConversionAborted;
+  };
+
+  selectGroup(bus, base, kSelectAnalog);
+  writePair(bus, reg(base, kConverterControl), 1, 0);
+  uint16_t word = 0;
+  LineWait high{p.clock, limit_ns};
+  for (;;) {  // the rest of the high phase
+    if (!takeSample(bus, p.clock, b, word)) return stalled();
+    add(word);
+    if (!(selectAndReadLines(bus, b) & clock_line)) break;
+    if (high.expired()) return stalled();
+  }
+  LineWait low{p.clock, limit_ns};
+  for (;;) {  // the whole low phase, up to the rising edge
+    if (!takeSample(bus, p.clock, b, word)) return stalled();
+    add(word);
+    if (selectAndReadLines(bus, b) & clock_line) break;
+    if (low.expired()) return stalled();
+  }
+
+  const uint16_t mean = static_cast<uint16_t>(sum / count);
+  b.lastSampleCount = count;
+  average = static_cast<int16_t>(mean);
+  error = kNoError;
+  if (flags & 1) {
+    selectGroup(bus, base, kSelectAnalog);
+    writeAnalog(bus, base, 0, mean);
+  }
+  // With the timer's clock (Varian external scan) the sweep follows every point; with the
+  // Bruker clock only together with the signal echo. No new select: the card takes analogue
+  // output writes under either select code.
+  if (((flags & 1) && (flags & 2)) || !(flags & 6))
+    writeAnalog(bus, base, 1, static_cast<uint16_t>(sweepCode));
+  if (flags & 8) gMarker = (selectAndReadLines(bus, b) & kGMarkerLine) ? 0x800 : 0;
+  if (flags & 16) fieldMarker = (selectAndReadLines(bus, b) & kFieldMarkerLine) ? 0x800 : 0;
+  return 0;
+}
+
+// ---- Fast scan --------------------------------------------------------------------------------
+
+int acquireFastScan(Platform& p, BoardState& b, int mode, int count) {
+  if (count < 1) return kNoError;
+  if (count > kFastScanPoints) count = kFastScanPoints;
+  RealTimeSection real_time;
+  if (b.realTimeScans) real_time = enterRealTime(b.realTime);
+  p.ports.disableInterrupts();
+  const int error = runFastScan(p.ports, p.clock, b, mode, count);
+  p.ports.enableInterrupts();
+  leaveRealTime(real_time);
+  if (error) return error;
+  // Offsets and sums after the timed loop, in exact 32-bit arithmetic.
+  for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
+  return kNoError;
+}
+
+void clearPointTotals(BoardState& b) { b.pointTotals.fill(0); }
+
+int32_t readPointTotal(const BoardState& b, int index) {
+  if (index < 0 || index >= kFastScanPoints) return 0;
+  return b.pointTotals[index];
+}
+
+// ---- Waits between scans --------------------------------------------------------------------
+
+BoardWaitOutcome waitSeconds(Platform& p, int seconds) {
+  if (seconds <= 0) return kWaitNone;
+  p.keys.poll(KeyWait::kBackground);  // a key typed before the wait is dropped
+  BoardWaitOutcome outcome = kWaitNone;
+  const float t0 = static_cast<float>(p.clock.secondsSinceMidnight());
+  float t = t0;
+  while (t - t0 < static_cast<float>(seconds) && outcome == kWaitNone) {
+    t = static_cast<float>(p.clock.secondsSinceMidnight());
+    if (t < t0) t += 86400.0f;  // midnight has passed
+    outcome = pollWaitKey(p);
+  }
+  return outcome;
+}
+
+BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectrometerFamily,
+                                     int& error) {
+  error = kNoError;
+  BoardWaitOutcome outcome = kWaitNone;
+  bool busy = selectAndReadLines(p.ports, b) & kBusyLine;
+  p.keys.poll(KeyWait::kBackground);  // a key typed before the wait is dropped
+
+  if (busy) {
+    ClearLine(p, 3);
+    printText(p.screen, "Waiting for spectrometer to finish current scan");
+    if (spectrometerFamily == 2) printText(p.screen, " or be put in REMOTE");
+    printLineEnd(p.screen);
+    LineWait scan{p.clock, b.spectrometerLimitNs};
+    while (busy && outcome == kWaitNone) {
+      outcome = pollWaitKey(p);
+      busy = readLines(p.ports, b) & kBusyLine;
+      if (busy && scan.expired()) error = kDeviceTimeout;
+      if (error) break;
+    }
+  }
+  if (outcome == kWaitNone && !error) {
+    ClearLine(p, 3);
+    printText(p.screen, "Spectrometer returning to start new scan");
+    LineWait start{p.clock, b.spectrometerLimitNs};
+    while (!busy && outcome == kWaitNone) {
+      outcome = pollWaitKey(p);
+      busy = readLines(p.ports, b) & kBusyLine;
+      if (!busy && start.expired()) error = kDeviceTimeout;
+      if (error) break;
+    }
+  }
+  if (error) return kWaitAbort;  // the caller reports the time-out
+  if (outcome == kWaitAbort) {
+    clearTextWindow(p.screen);
+    printText(p.screen, "CTRL-X pressed while waiting for scan to start");
+  }
+  return outcome;
+}
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+void boardStartup(Platform& p, BoardState& b, int spectrometerFamily) {
+  if (spectrometerFamily == 2) setScanControl(p, b, 1);
+  setAnalogOutput(p, b, 1, 0, 0.0f);
+  setAnalogOutput(p, b, 1, 1, 0.0f);
+  setAnalogOutput(p, b, 2, 0, 0.0f);
+  setAnalogOutput(p, b, 2, 1, 0.0f);
+}
+
+}  // namespace tavi

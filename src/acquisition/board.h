@@ -1,0 +1,129 @@
+#pragma once
+// The acquisition board: the only code that touches the IBM Data Acquisition and Control Adapter
+// (DACA). Callers speak in volts, sample codes, digital line numbers and timer counts; only this
+// module knows port numbers, register-select codes and the order of the writes.
+//
+// Card 1 (base 0x02E2) carries the converter, two analogue outputs, the 16-bit digital output
+// port, the digital inputs and an 8253 timer; card 2 (base 0x06E2) only its two analogue outputs.
+// Every register is a byte pair: low byte at the address ending in E2, high byte at E3.
+//
+// Failures. The adapter itself reports nothing, but a converter that never finishes or a clock,
+// trigger or busy line that never changes would hold its loop forever, in the fast scan with
+// interrupts masked so that not even Ctrl-X is seen. So every such wait is bounded: when a line
+// shows no change for BoardState::stallLimitNs of clock time (waitForSpectrometer:
+// spectrometerLimitNs), the operation ends as an abort and returns the device time-out 24. The
+// board never reports an error itself: the caller hands a non-zero number to ReportError.
+#include <array>
+#include <cstdint>
+
+#include "acquisition/board_realtime.h"
+
+namespace tavi {
+
+struct Platform;
+
+inline constexpr int kFastScanPoints = 1024;  // size of the fast-scan buffers
+inline constexpr int kMaxFastScanCount = 1023;
+
+// Outcome of the waits between scans; the numbers are those of the engines' WaitOutcome.
+enum BoardWaitOutcome : int16_t { kWaitNone = 0, kWaitAbort = 1, kWaitPause = 2 };
+
+// Status of averagedConversion: 0 done, 4 abandoned (a time-out; the error number says which).
+inline constexpr int16_t kConversionAborted = 4;
+
+// The board's own state, kept for the whole run (part of the Workspace).
+struct BoardState {
+  uint16_t card1Base = 0x02E2;
+  uint16_t card2Base = 0x06E2;
+  uint16_t digitalOutputWord = 0xFFFF;   // all 16 output bits, written whole; bit 0 scan control
+  uint16_t fastScanOutputWord = 0x0000;  // the fast scan's own output word (bit 4 trigger pulse)
+  // 8253 control words: counter, low-then-high byte loading, mode, binary.
+  uint8_t counter0Control = 0x34;  // counter 0, mode 2 rate generator
+  uint8_t counter1Control = 0x76;  // counter 1, mode 3 square wave
+  uint8_t counter2Control = 0xB6;  // counter 2, mode 3 square wave
+  // Result words of the fast scan in progress.
+  std::array<uint16_t, kFastScanPoints> rawSamples{};
+  // Per point: the sum over the scans added so far of (code - 0x800).
+  std::array<int32_t, kFastScanPoints> pointTotals{};
+  uint16_t sweepCode = 0;  // analogue output 1 code of the fast-scan ramp
+
+  // Time-outs, nanoseconds of clock time without a change of the awaited line.
+  int64_t stallLimitNs = 10'000'000'000;            // converter, point clocks, trigger input
+  int64_t spectrometerLimitNs = 3'600'000'000'000;  // busy line (the operator can press Ctrl-X)
+  // Period of the timer's point clock (input bit 4) as last programmed, microseconds; a wait on
+  // bit 4 allows at least two such periods, so slow Varian scans do not time out.
+  int64_t pointClockPeriodUs = 0;
+
+  uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
+
+  bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
+  RealTimeNotice realTime;    // whether it was refused (told once on stderr)
+};
+
+// ---- Outputs ---------------------------------------------------------------------------------
+
+// The analogue output code of a voltage: round(2048 + v * 2048 / 10), halves to even, clamped
+// to 0..4095 (so +10 V gives 4095).
+uint16_t analogOutputCode(float volts);
+
+// Card 1 or 2, channel 0 or 1.
+void setAnalogOutput(Platform& p, BoardState& b, int card, int channel, float volts);
+// Writes digitalOutputWord to card 1's digital outputs, low byte then high byte.
+void writeDigitalOutputs(Platform& p, BoardState& b);
+// Sets (1) or clears (0) the scan-control line, output bit 0, then holds for one second; a
+// Ctrl-W or Ctrl-X read during that second is consumed and its outcome discarded.
+void setScanControl(Platform& p, BoardState& b, int level);
+
+// ---- Inputs, converter, timer ---------------------------------------------------------------
+
+uint8_t readDigitalInputs(Platform& p, BoardState& b);
+void resetConverter(Platform& p, BoardState& b);
+// Counter 0 (mode 2 on the 1 MHz clock) and counter 1 (mode 3 counting counter 0's output): the
+// square wave on input bit 4 has the period count0 * count1 microseconds (a count of 0 is 65536).
+void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t count1);
+// Counter 2, mode 3 (Varian internal scan).
+void programSweepDivider(Platform& p, BoardState& b, uint16_t count2);
+
+// Averages the converter over one period of a clock line, from the present phase to the next
+// rising edge. Flags: 1 echo the average on analogue output 0; 2 clock on input bit 1; 4 clock on
+// bit 3 (when 2 is clear; neither: bit 4); 8 read the g-marker (bit 5); 16 read the field marker
+// (bit 6). Markers not requested are left as the caller passed them. Analogue output 1 receives
+// sweepCode with flags 1 and 2 together or with the bit-4 clock. Returns the status: 0, or 4
+// with error 24 when the converter or the clock line stalled (average, markers and outputs are
+// then left alone). At most 65535 samples are averaged.
+int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
+                           int16_t& gMarker, int16_t& fieldMarker, int& error);
+
+// ---- Fast scan --------------------------------------------------------------------------------
+
+// One scan of `count` points (1..1023) paced by the timer on input bit 4, with interrupts masked,
+// added to pointTotals. Mode: 1 sends a trigger pulse on output bit 4 first; 2 first waits until
+// (inputs AND mode AND 0xCF) is non-zero. The sweep on analogue output 1 starts at code 0 and
+// steps by 4 after every sample. Returns 0, or 24 when the trigger, the point clock or the
+// converter stalled; the scan is then abandoned and pointTotals are left as they were.
+int acquireFastScan(Platform& p, BoardState& b, int mode, int count);
+void clearPointTotals(BoardState& b);
+int32_t readPointTotal(const BoardState& b, int index);  // index 0..1023
+
+// ---- Waits between scans --------------------------------------------------------------------
+
+// Waits whole seconds of the time of day, across midnight, polling the keyboard: Ctrl-W (23)
+// pauses, Ctrl-X (24) aborts; other keys are dropped. One pending key is dropped first. With
+// seconds <= 0 nothing is read and the outcome is none.
+BoardWaitOutcome waitSeconds(Platform& p, int seconds);
+
+// Waits for the spectrometer to start a new scan (busy, input bit 0, rising), waiting out a scan
+// in progress first, and prints on line 3 what it waits for. Ctrl-W pauses, Ctrl-X aborts (then
+// the text window shows "CTRL-X pressed while waiting for scan to start"). A busy line that does
+// not change for spectrometerLimitNs gives abort with error 24. spectrometerFamily 2 (Bruker)
+// adds " or be put in REMOTE" to the first message.
+BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectrometerFamily,
+                                     int& error);
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+// For the Bruker family (2): scan control high (holding one second). Then all four analogue
+// outputs to 0 V: card 1 channel 0 and 1, card 2 channel 0 and 1.
+void boardStartup(Platform& p, BoardState& b, int spectrometerFamily);
+
+}  // namespace tavi

@@ -1,0 +1,71 @@
+#include "core/path_setup.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/line_input.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+// The path as stored: with its final separator, "\" for a DOS path (where "/" separates too),
+// "/" for a host path.
+std::string withFinalSeparator(std::string_view path) {
+  std::string out(path);
+  if (isHostPath(path)) {
+    if (!out.ends_with('/')) out += '/';
+  } else if (!out.ends_with('\\') && !out.ends_with('/')) {
+    out += '\\';
+  }
+  return out;
+}
+
+// One of the two questions; `path` is the READ or the WRITE path.
+void askPath(Workspace& ws, Platform& p, const char* purpose, std::string& path) {
+  bool pathError = false;
+  ClearLine(p, 1);
+  printText(p.screen, "Enter drive and path for ");
+  printText(p.screen, purpose);
+  printText(p.screen, " data files (= ");
+  printText(p.screen, path);
+  printText(p.screen, ") ");
+  std::string typed = lineInput(p, "");
+  if (typed.ends_with(':') && !isHostPath(typed)) typed += '\\';
+  if (typed.empty()) return;
+
+  switch (const int error = changeDirectory(p.files, typed)) {
+    case kNoError:
+      break;
+    case kPathNotFound:
+      ClearLine(p, 1);
+      printText(p.screen, "Path not found ");
+      pathError = true;
+      PauseForEnter(ws, p);
+      break;
+    case kPathFileAccessError:
+      ClearLine(p, 1);
+      printText(p.screen, "Path/File access error");
+      pathError = true;
+      PauseForEnter(ws, p);
+      break;
+    default:
+      // The drive may become ready later: the path is kept as typed.
+      ReportError(ws, p, error);
+      break;
+  }
+  if (!pathError) path = withFinalSeparator(typed);
+}
+
+}  // namespace
+
+void PathSetup(Workspace& ws, Platform& p) {
+  askPath(ws, p, "READING", ws.ReadPath);
+  askPath(ws, p, "WRITING", ws.WritePath);
+}
+
+}  // namespace tavi

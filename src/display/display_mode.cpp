@@ -1,0 +1,214 @@
+// The display mode: the DISPLAY MENU and its keys, adding and removing arrays, the view keys.
+#include <algorithm>
+#include <string>
+
+#include "core/menu_bar.h"
+#include "display/cursors.h"
+#include "display/display.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr int kImagingRequest = 99;
+
+// An integer typed after the answer marker at line 5 (rounded, halves to even).
+double askInteger(Platform& p, const char* prompt) {
+  ClearLine(p, 5);
+  return roundHalfEven(numericInput(p, prompt));
+}
+
+// F2, F3 and F4: the full width, the vertical range -v..v, the cursors on the edges.
+void resetView(Workspace& ws, int16_t v) {
+  ws.ViewRight = ws.MaxPoint;
+  ws.ViewLeft = 0;
+  ws.ViewTop = v;
+  ws.ViewBottom = static_cast<int16_t>(-v);
+  ws.RightCursor = ws.MaxPoint;
+  ws.LeftCursor = 0;
+  ws.TopCursor = v;
+  ws.BottomCursor = static_cast<int16_t>(-v);
+  ws.StepPercent = 5;
+}
+
+// Ins: one array, or with 99 a stack of arrays from a starting number.
+void addArrays(Workspace& ws, Platform& p) {
+  bool imaging = false;
+  double start = -1;
+  double number;
+  do {
+    number = askInteger(p, "Enter spectrum number to display-negative value to exit ");
+    if (number == kImagingRequest) {
+      imaging = true;
+      start = askInteger(p, "IMAGING - Enter starting spectrum number to display ");
+      number = start;
+    }
+  } while (number > ws.MaxArray);
+  if (imaging) {
+    // The stack of a sequential acquisition: the start and SequentialArrays further arrays,
+    // never past MaxArray; a start outside the arrays flags nothing.
+    if (start >= 0 && start <= ws.MaxArray) {
+      const int first = static_cast<int>(start);
+      const int last = std::min<int>(first + std::max<int>(ws.SequentialArrays, 0), ws.MaxArray);
+      for (int k = first; k <= last; ++k) ws.ArrayOnDisplay[k] = 1;
+    }
+    redrawDisplay(ws, p);
+  } else if (number >= 0) {
+    ws.WorkingArray = static_cast<int16_t>(number);
+    overlayArray(ws, p, ws.WorkingArray);
+  }
+}
+
+// Del: numbers until a negative one; then the next working array and a full redraw.
+void removeArrays(Workspace& ws, Platform& p) {
+  for (;;) {
+    const double number = askInteger(p, "Enter spectrum number to remove-negative value to exit ");
+    if (number < 0) break;
+    if (number > ws.MaxArray) continue;
+    ws.ArrayOnDisplay[static_cast<int>(number)] = 0;
+  }
+  nextWorkingArray(ws);
+  redrawDisplay(ws, p);
+}
+
+void clearDisplay(Workspace& ws, Platform& p) {
+  setPlotViewport(ws, p);
+  clearViewport(p.screen);
+  ws.WorkingArray = 0;
+  std::fill(ws.ArrayOnDisplay.begin(), ws.ArrayOnDisplay.end(), int16_t{0});
+  resetView(ws, 4096);
+  redrawDisplay(ws, p);
+}
+
+void print(Platform& p, int line, int column, const std::string& text) {
+  locate(p.screen, line, column);
+  printText(p.screen, text);
+}
+
+}  // namespace
+
+int displayedArrayCount(const Workspace& ws) {
+  return static_cast<int>(std::count_if(ws.ArrayOnDisplay.begin(), ws.ArrayOnDisplay.end(),
+                                        [](int16_t flag) { return flag != 0; }));
+}
+
+void nextWorkingArray(Workspace& ws) {
+  if (displayedArrayCount(ws) == 0) return;
+  do {
+    ws.WorkingArray = ws.WorkingArray >= ws.MaxArray ? int16_t{0} : static_cast<int16_t>(ws.WorkingArray + 1);
+  } while (ws.ArrayOnDisplay[ws.WorkingArray] == 0);
+}
+
+void showDisplayMenu(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  // 1.
+  clearTextWindow(s);
+  computeSteps(ws);
+  const int count = displayedArrayCount(ws);
+  // 2.
+  print(p, 1, 1, "DISPLAY MENU");
+  if (count > 0) {
+    // 3.
+    printText(s, "   Cursor in ");
+    printText(s, cursorUnitsName(ws));
+    const std::string comment =
+        ws.WorkingArray >= 0 && ws.WorkingArray <= ws.MaxArray ? ws.ArrayHeaders[ws.WorkingArray].comment.text() : "";
+    print(p, 5, 1, "Comments:" + comment.substr(0, 70));
+    print(p, 2, 1, "Left cursor  ");
+    showCursorReadout(ws, p, CursorId::kLeft);
+    print(p, 2, 31, "Right cursor ");
+    showCursorReadout(ws, p, CursorId::kRight);
+    print(p, 6, 40, "Active: ");
+    print(p, 6, 48, ws.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
+    print(p, 3, 1, "Top cursor    ");
+    printInteger(s, ws.TopCursor);
+    print(p, 3, 31, "Bottom cursor ");
+    printInteger(s, ws.BottomCursor);
+    showVerticalDifference(ws, p);
+    print(p, 6, 61, ws.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
+    print(p, 4, 1, "Step size is (%)   ");
+    showStepSize(ws, p);
+    print(p, 4, 31, "WORKING array is ");
+    printInteger(s, ws.WorkingArray);
+  } else {
+    // 4.
+    print(p, 4, 1, "NO arrays selected. Press INSERT to select working array");
+  }
+  // 5.
+  print(p, 6, 1, "Hit HOME to return to previous MENU");
+}
+
+void runDisplay(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  setTextWindow(s, 1, 6);
+  clearTextWindow(s);
+  setPlotViewport(ws, p);
+  showDisplayMenu(ws, p);
+  for (;;) {
+    const auto c = static_cast<unsigned char>(ReadKey(p).back());
+    if (c == kScanHome) break;
+    if (c == kScanIns) {
+      addArrays(ws, p);
+      showDisplayMenu(ws, p);
+      continue;
+    }
+    // The other keys act only while something is displayed.
+    if (displayedArrayCount(ws) == 0) continue;
+    switch (c) {
+      case kScanUp: cursorUpDown(ws, p, +1); break;
+      case kScanDown: cursorUpDown(ws, p, -1); break;
+      case kScanRight: cursorRightLeft(ws, p, +1); break;
+      case kScanLeft: cursorRightLeft(ws, p, -1); break;
+      case kScanPgUp: switchVerticalCursor(ws, p); break;
+      case kScanPgDn: switchHorizontalCursor(ws, p); break;
+      case 99:  // Enter
+        askStepSize(ws, p);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanF5:
+        nextCursorUnits(ws);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanEnd:
+        nextWorkingArray(ws);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanF1:
+        ws.ViewRight = ws.RightCursor;
+        ws.ViewLeft = ws.LeftCursor;
+        ws.ViewTop = ws.TopCursor;
+        ws.ViewBottom = ws.BottomCursor;
+        redrawDisplay(ws, p);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanF2:
+      case kScanF3:
+        resetView(ws, c == kScanF2 ? 4096 : 32767);
+        redrawDisplay(ws, p);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanF4:
+        clearDisplay(ws, p);
+        showDisplayMenu(ws, p);
+        break;
+      case kScanDel:
+        removeArrays(ws, p);
+        showDisplayMenu(ws, p);
+        break;
+      default:
+        break;
+    }
+  }
+  resetViewport(s);
+}
+
+void setDisplayGeometry(Workspace& ws, Platform& p) {
+  buildCursorImages(ws, p);
+  ws.DisplayAction = runDisplay;
+  ws.MainLoopRefresh = refreshDisplay;
+}
+
+}  // namespace tavi

@@ -1,0 +1,209 @@
+// Drawing the arrays, the legend, and keeping the picture around text-only work.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/startup.h"
+#include "display/cursors.h"
+#include "display/display.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/text_rows.h"
+
+namespace tavi {
+namespace {
+
+int roundIndex(float value) { return static_cast<int>(roundHalfEven(value)); }
+
+void writeLegendTitle(Platform& p) {
+  locate(p.screen, kLegendLine - 1, 74);
+  printText(p.screen, "Array");
+}
+
+void writeLegendNumber(Platform& p, int line, int k) {
+  locate(p.screen, line, 75);
+  printInteger(p.screen, k);
+}
+
+// One vertical stroke from the largest to the smallest sample of each group of about c points:
+// about 1024 strokes whatever the number of points.
+bool drawStrokes(Workspace& ws, Platform& p, float left, float right, float c, int k, int colour) {
+  const int16_t* samples = &ws.SpectrumData[static_cast<size_t>(k) * (ws.MaxPoint + 1)];
+  const int step = std::max(roundIndex(c), 1);
+  const int last = roundIndex(right - c);
+  for (int x = roundIndex(left + c); x <= last; x += step) {
+    const int from = std::max(x, 0);
+    const int to = std::min(roundIndex(static_cast<float>(x) + c), static_cast<int>(ws.MaxPoint));
+    if (from > to) continue;
+    const auto [lowest, highest] = std::minmax_element(samples + from, samples + to + 1);
+    if (reportIfFailed(ws, p, drawLine(p.screen, x, *highest, x, *lowest, colour))) return false;
+  }
+  return true;
+}
+
+// A line through every point from INT(left) to right.
+void drawPolyline(Workspace& ws, Platform& p, float left, float right, int k, int colour) {
+  int first = static_cast<int>(std::floor(left));
+  const int last = std::min(roundIndex(right), static_cast<int>(ws.MaxPoint));
+  int next = roundIndex(left + 1);
+  if (first < 0) {  // a window reaching left of the array starts at its first point
+    first = 0;
+    next = std::max(next, 1);
+  }
+  if (first > ws.MaxPoint) return;
+  if (reportIfFailed(ws, p, drawPoint(p.screen, first, ws.sample(k, first), colour))) return;
+  for (int h = next; h <= last; ++h) drawLineTo(p.screen, h, ws.sample(k, h), colour);
+}
+
+// The lines whose cells' centres lie in pixel rows top..bottom, as clearViewport counts them.
+void textLinesOf(const Screen& s, int top, int bottom, int& first, int& last) {
+  const int height = s.geometry.font_height;
+  first = (top - height / 2 + height - 1) / height + 1;
+  last = (bottom - height / 2) / height + 1;
+  first = std::max(first, 1);
+  last = std::min(last, s.geometry.text_rows);
+}
+
+bool cellInPicture(int column) {
+  const int centre = 8 * (column - 1) + 4;
+  return centre >= kPlotLeft && centre <= kPlotRight;
+}
+
+}  // namespace
+
+void setPlotViewport(Workspace& ws, Platform& p) {
+  reportIfFailed(ws, p, setViewport(p.screen, kPlotLeft, ws.PlotTop, kPlotRight, ws.PlotBottom, ws.MaxColour));
+}
+
+void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& right, float& left, int k) {
+  Screen& s = p.screen;
+  // 1.
+  setPlotViewport(ws, p);
+  // 2.
+  if (top <= bottom) top = bottom + 10;
+  // 3. A window without width draws nothing rather than falling back to pixels.
+  const bool window = !reportIfFailed(ws, p, setWorldWindow(s, left, bottom, right, top));
+  // 4. Points per half column of the display's own view, whatever window was passed.
+  const float c = static_cast<float>(ws.ViewRight - ws.ViewLeft) / 1024.0f;
+  if (window && k >= 0 && k <= ws.MaxArray) {
+    const int colour = ws.ArrayColour[k];
+    // 5. and 6. A refused colour is reported once; the rest of the curve would fail the same way.
+    if (c > 2)
+      drawStrokes(ws, p, left, right, c, k, colour);
+    else
+      drawPolyline(ws, p, left, right, k, colour);
+  }
+  // 7.
+  resetWorldWindow(s);
+  resetViewport(s);
+}
+
+void redrawDisplay(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  // 1.
+  resetTextWindow(s);
+  writeLegendTitle(p);
+  // 2. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
+  setPlotViewport(ws, p);
+  clearViewport(s);
+  ws.LegendRow = 0;
+  // 3.
+  float top = ws.ViewTop, bottom = ws.ViewBottom, right = ws.ViewRight, left = ws.ViewLeft;
+  for (int k = 0; k <= ws.MaxArray && ws.LegendRow < kMostDrawnArrays; ++k) {
+    if (ws.ArrayOnDisplay[k] == 0) continue;
+    if (ws.ScreenMode == 8 || ws.ScreenMode == 9)
+      reportIfFailed(ws, p, setTextColours(s, ws.MaxColour, 0));
+    else if (ws.ScreenMode == 12)
+      reportIfFailed(ws, p, setTextColours(s, ws.MaxColour, s.background));
+    drawArray(ws, p, top, bottom, right, left, k);
+    writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
+    ++ws.LegendRow;
+  }
+  if (top != ws.ViewTop) storeRounded(ws, p, top, ws.ViewTop);  // a top raised above the bottom
+  // 4.
+  for (int line = kLegendLine + ws.LegendRow; line < kLegendLine + kLegendLines; ++line) {
+    locate(s, line, 75);
+    printText(s, "   ");
+  }
+  // 5.
+  setTextWindow(s, 1, 6);
+  setPlotViewport(ws, p);
+  // 6.
+  drawAllCursors(ws, p);
+}
+
+void overlayArray(Workspace& ws, Platform& p, int k) {
+  if (k < 0 || k > ws.MaxArray) return;
+  // 1.
+  resetTextWindow(p.screen);
+  writeLegendTitle(p);
+  // 2. The sixteenth and later additions share the last legend line.
+  ws.ArrayOnDisplay[k] = 1;
+  writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
+  if (ws.LegendRow < kLegendLines - 1) ++ws.LegendRow;
+  // 3.
+  float top = ws.ViewTop, bottom = ws.ViewBottom, right = ws.ViewRight, left = ws.ViewLeft;
+  drawArray(ws, p, top, bottom, right, left, k);
+  if (top != ws.ViewTop) storeRounded(ws, p, top, ws.ViewTop);
+  // 4.
+  setTextWindow(p.screen, 1, 6);
+  setPlotViewport(ws, p);
+}
+
+void saveDisplay(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  resetWorldWindow(s);
+  resetViewport(s);
+  resetTextWindow(s);
+  // The whole viewport, column 576 included: a right cursor at the view's edge sits there.
+  if (getImage(s, kPlotLeft, ws.PlotTop, kPlotRight, ws.PlotBottom, ws.SavedDisplay) != 0) {
+    ws.SavedDisplay = PixelImage{};
+    return;
+  }
+  int first = 0, last = 0;
+  textLinesOf(s, ws.PlotTop, ws.PlotBottom, first, last);
+  ws.SavedDisplayText = captureTextRows(s, first, last);
+}
+
+void restoreDisplay(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  enterDisplayMode(ws, p);
+  resetWorldWindow(s);
+  resetViewport(s);
+  clearScreen(s);
+  setPlotViewport(ws, p);
+  const bool saved = ws.SavedDisplay.width > 0;
+  if (ws.RedrawPending != 0 || !saved) {
+    ws.RedrawPending = 0;
+    redrawDisplay(ws, p);
+  } else {
+    putImage(s, kPlotLeft, ws.PlotTop, ws.SavedDisplay, PutMode::kReplace);
+    // The text cells under the picture come back with it (the dumps read the text grid).
+    const TextRows& kept = ws.SavedDisplayText;
+    const int lines = kept.columns > 0 ? static_cast<int>(kept.characters.size()) / kept.columns : 0;
+    TextRows now = captureTextRows(s, kept.first_line, kept.first_line + lines - 1);
+    if (now.columns == kept.columns && now.characters.size() == kept.characters.size()) {
+      for (size_t i = 0; i < now.characters.size(); ++i)
+        if (cellInPicture(static_cast<int>(i % now.columns) + 1)) now.characters[i] = kept.characters[i];
+      restoreTextRows(s, now);
+    }
+    ws.LegendRow = 0;
+    writeLegendTitle(p);
+    for (int k = 0; k <= ws.MaxArray && ws.LegendRow < kLegendLines; ++k) {
+      if (ws.ArrayOnDisplay[k] == 0) continue;
+      writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
+      ++ws.LegendRow;
+    }
+  }
+  setTextWindow(s, 1, 6);
+  ws.SavedDisplay = PixelImage{};
+  ws.SavedDisplayText = TextRows{};
+}
+
+void refreshDisplay(Workspace& ws, Platform& p) {
+  saveDisplay(ws, p);
+  restoreDisplay(ws, p);
+}
+
+}  // namespace tavi

@@ -1,0 +1,67 @@
+#pragma once
+// The sample in the cavity: first-derivative EPR lines at given g-values and widths, with
+// hyperfine structure, as a field-modulated CW spectrometer records them.
+#include <string>
+#include <vector>
+
+namespace tavi {
+
+// Resonance condition h f = g mu_B B, with f in GHz and B in gauss.
+inline constexpr double kGaussGigahertz = 714.4775;
+inline double resonanceFieldG(double g, double frequency_ghz) {
+  return kGaussGigahertz * frequency_ghz / g;
+}
+inline double gValueAt(double field_g, double frequency_ghz) {
+  return kGaussGigahertz * frequency_ghz / field_g;
+}
+
+// `nuclei` equivalent nuclei of spin `spin` (a multiple of 1/2), coupling in gauss.
+struct HyperfineGroup {
+  double coupling_g = 0;
+  double spin = 0.5;
+  int nuclei = 1;
+};
+
+struct EprSpecies {
+  std::string name;
+  double g = 2.0023;
+  double width_pp_g = 1.0;         // peak-to-peak width of each line, gauss
+  double gaussian_fraction = 0.0;  // 0 pure Lorentzian, 1 pure Gaussian
+  double amplitude_v = 1.0;        // peak-to-peak of the strongest line at receiver gain 1, volts
+  std::vector<HyperfineGroup> hyperfine;
+};
+
+// A nitroxide radical in solution: the 14N triplet, aN 15 G, at g 2.0058.
+EprSpecies nitroxideSpecies();
+// The DPPH reference: one line at g 2.0036.
+EprSpecies dpphSpecies();
+
+// One line of the expanded spectrum.
+struct EprLine {
+  double field_g;
+  double relative_intensity;  // the strongest line is 1
+};
+
+// The lines of a species at a microwave frequency: the resonance split by every hyperfine group.
+std::vector<EprLine> expandLines(const EprSpecies& species, double frequency_ghz);
+
+// First derivative of a Lorentzian / Gaussian absorption whose peak-to-peak amplitude is 1 and
+// whose peak-to-peak width is `width_pp_g`: positive below the resonance, zero at it.
+double lorentzianDerivative(double offset_g, double width_pp_g);
+double gaussianDerivative(double offset_g, double width_pp_g);
+
+// The sample's prepared lines for fast evaluation.
+struct SampleSpectrum {
+  struct Line {
+    double field_g;
+    double amplitude_v;
+    double width_pp_g;
+    double gaussian_fraction;
+  };
+  std::vector<Line> lines;
+};
+SampleSpectrum prepareSpectrum(const std::vector<EprSpecies>& sample, double frequency_ghz);
+// The detector signal at a field, volts at receiver gain 1.
+double signalVolts(const SampleSpectrum& spectrum, double field_g);
+
+}  // namespace tavi
