@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "acquisition/board.h"
 #include "core/menu_bar.h"
 #include "core/startup.h"
 #include "platform/line_input.h"
+#include "platform/recording_bus.h"
+#include "simulator/simulated_hardware.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -166,6 +169,79 @@ TEST(SweepCalibration, ResultOutsideTheRangeAsksAgain) {
   EXPECT_EQ(f.ws.ArrayHeaders[0].fieldSweep, 50.0f);
   EXPECT_EQ(f.ws.LastError, 6.0f);
   EXPECT_TRUE(f.t.keys->finished());
+}
+
+// The fixture's keyboard, screen and clock on another port bus.
+Platform onBus(TestPlatform& t, PortBus& bus) { return Platform{t.screen, *t.keys, t.clock, bus, *t.files, *t.serial}; }
+
+// The codes written to the analogue output data register of card 1, with the channel selected
+// before each.
+struct AnalogWrite {
+  int channel;
+  int code;
+  bool operator==(const AnalogWrite&) const = default;
+};
+std::vector<AnalogWrite> analogWrites(const RecordingBus& bus) {
+  std::vector<AnalogWrite> out;
+  int channel = -1, low = 0;
+  for (const PortAccess& a : bus.writes()) {
+    if (a.port == 0x12E3) channel = a.value;
+    if (a.port == 0x32E2) low = a.value;
+    if (a.port == 0x32E3) out.push_back({channel, low | a.value << 8});
+  }
+  return out;
+}
+
+TEST(FieldCalibrationOutput, VarianExternalDrivesTheSweepOutput) {
+  struct Case {
+    int16_t family;
+    int item;
+    std::vector<AnalogWrite> expected;
+  };
+  const Case cases[] = {
+      {kVarianExternal, kFieldSweepItem, {{1, 0}, {1, 4095}}},
+      {kBruker, kFieldSweepItem, {}},
+      {kVarianInternal, kFieldSweepItem, {}},
+      // The center calibration sets the middle of the sweep for every family.
+      {kVarianExternal, kFieldCenterItem, {{1, 2048}}},
+      {kBruker, kFieldCenterItem, {{1, 2048}}},
+  };
+  for (const Case& c : cases) {
+    ParameterFixture f("line -1\nline 3300\nline 3400", c.family);
+    RecordingBus bus;
+    Platform p = onBus(f.t, bus);
+    enterParameter(f.ws, p, 0, c.item);
+    EXPECT_EQ(analogWrites(bus), c.expected) << c.family << " item " << c.item;
+    for (const PortAccess& a : bus.writes()) EXPECT_EQ(a.port & 0x0FFF, 0x02E2 | (a.port & 1)) << "card 1 only";
+  }
+}
+
+TEST(FieldCalibrationOutput, SimulatedFieldMovesToTheSweepEnds) {
+  // The script ends while each calibration waits for the field the operator reads: that is when
+  // the simulated magnet must sit where the prompt says.
+  struct Case {
+    int item;
+    const char* script;
+    float startVolts;  // on the sweep output before
+    double fraction;   // of the sweep from its low end
+  };
+  const Case cases[] = {
+      {kFieldSweepItem, "line -1", 0, 0.0},
+      {kFieldSweepItem, "line -1\nline 3300", 0, 1.0},
+      {kFieldCenterItem, "line -1", -10, 0.5},
+  };
+  for (const Case& c : cases) {
+    ParameterFixture f(c.script);
+    SimulatedHardware hardware(f.t.clock);
+    Platform p = onBus(f.t, hardware);
+    BoardState board;
+    setAnalogOutput(p, board, 1, 1, c.startVolts);
+    EXPECT_THROW(enterParameter(f.ws, p, 0, c.item), HarnessEnd);
+    const SpectrometerSettings& s = hardware.spectrometer.settings;
+    const double expected = s.center_field_g - s.sweep_width_g / 2 + c.fraction * s.sweep_width_g;
+    // The high end is code 4095, one code step short of +10 V.
+    EXPECT_NEAR(hardware.field(f.t.clock.elapsedNs()), expected, s.sweep_width_g / 4096 + 1e-9) << c.script;
+  }
 }
 
 TEST(CavityEntry, CutOrPaddedToTwenty) {
