@@ -45,7 +45,8 @@ std::string promptFor(const Workspace& ws, int item) {
     case kFieldCenterItem: return "Enter center field value: -1 to calibrate";
     case kFieldSweepItem: return std::string("Enter sweep in ") + "gauss" + ": -1 to calibrate ";
     case kScanTimeItem:
-      return std::string("Enter scan time in ") + (ws.SpectrometerFamily == kBruker ? "seconds " : "minutes ");
+      return std::string("Enter scan time in ") +
+             (ws.SpectrometerFamily == kBruker ? "seconds " : "minutes ");
     case kModAmpItem: return "Enter modulation amplitude ";
     case kRecGainItem: return "Enter receiver gain ";
     case kRecPhaseItem: return "Enter receiver phase ";

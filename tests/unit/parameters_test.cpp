@@ -107,7 +107,8 @@ TEST(CenterCalibration, MinusOneCalibratesAndTheRangeStillHolds) {
     const char* promptLine;
   };
   const Case cases[] = {
-      {kVarianExternal, "line -1\nline 3350", 3350, "External scan at field center Enter field center ? 3350"},
+      {kVarianExternal, "line -1\nline 3350", 3350,
+       "External scan at field center Enter field center ? 3350"},
       {kBruker, "line -1\nline 3480.5", 3480.5f, "Turn field sweep off Enter field center ? 3480.5"},
       {kVarianInternal, "line -1\nline 3480", 3480, "Turn field sweep off Enter field center ? 3480"},
       // Out of range after the calibration: back to the entry prompt (which may calibrate again).
@@ -172,7 +173,9 @@ TEST(SweepCalibration, ResultOutsideTheRangeAsksAgain) {
 }
 
 // The fixture's keyboard, screen and clock on another port bus.
-Platform onBus(TestPlatform& t, PortBus& bus) { return Platform{t.screen, *t.keys, t.clock, bus, *t.files, *t.serial}; }
+Platform onBus(TestPlatform& t, PortBus& bus) {
+  return Platform{t.screen, *t.keys, t.clock, bus, *t.files, *t.serial};
+}
 
 // The codes written to the analogue output data register of card 1, with the channel selected
 // before each.
@@ -212,7 +215,8 @@ TEST(FieldCalibrationOutput, VarianExternalDrivesTheSweepOutput) {
     Platform p = onBus(f.t, bus);
     enterParameter(f.ws, p, 0, c.item);
     EXPECT_EQ(analogWrites(bus), c.expected) << c.family << " item " << c.item;
-    for (const PortAccess& a : bus.writes()) EXPECT_EQ(a.port & 0x0FFF, 0x02E2 | (a.port & 1)) << "card 1 only";
+    for (const PortAccess& a : bus.writes())
+      EXPECT_EQ(a.port & 0x0FFF, 0x02E2 | (a.port & 1)) << "card 1 only";
   }
 }
 
@@ -309,7 +313,8 @@ TEST(CommentEditor, EmptyAnswersKeepPartsAndTheCommentIsCutAt80) {
   }
   {
     // Only the variable part changes for the next array; the prompts show the present parts.
-    ParameterFixture f("line\nwait Variable part 1 = run 1->:\nline run 2\nline\nwait Variable part 2 = , 20 K->:\nline");
+    ParameterFixture f("line\nwait Variable part 1 = run 1->:\nline run 2\n"
+                       "line\nwait Variable part 2 = , 20 K->:\nline");
     editComment(f.ws, f.t.p(), parts, 3);
     EXPECT_TRUE(f.t.keys->finished());
     EXPECT_EQ(f.ws.ArrayHeaders[3].comment.trimmed(), "CuSO4 run 2, 9.5 GHz, 20 K");
