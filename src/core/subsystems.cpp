@@ -4,6 +4,7 @@
 #include "core/main_menu.h"
 #include "core/spectrometer_type.h"
 #include "display/display.h"
+#include "parameters/parameter_menu.h"
 
 namespace tavi {
 namespace {
@@ -18,6 +19,7 @@ void attachSubsystems(Workspace& ws) {
   ws.StartupSteps.push_back(startBoard);  // the board first, then the display
   ws.StartupSteps.push_back(setDisplayGeometry);
   ws.MainMenuActions[kSpectrometerTypeItem] = SpectrometerTypeMenu;
+  ws.MainMenuActions[kCommentItem] = commentArrays;
 }
 
 }  // namespace tavi
