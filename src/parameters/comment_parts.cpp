@@ -2,10 +2,6 @@
 
 namespace tavi {
 
-CommentParts& sessionCommentParts(Workspace&) {
-  // The program runs one workspace per process; the parts live as long as it does.
-  static CommentParts parts;
-  return parts;
-}
+CommentParts& sessionCommentParts(Workspace& ws) { return ws.Comments; }
 
 }  // namespace tavi
