@@ -6,8 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace tavi {
+namespace {
+
+int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
 
 RealTimeSection enterRealTime(RealTimeNotice& notice) {
   RealTimeSection section;
@@ -22,11 +32,13 @@ RealTimeSection enterRealTime(RealTimeNotice& notice) {
     // starve the kernel's own threads during a long scan.
     sched_param fifo{};
     fifo.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (sched_setscheduler(0, SCHED_FIFO, &fifo) == 0)
+    if (sched_setscheduler(0, SCHED_FIFO, &fifo) == 0) {
       section.scheduler_raised = true;
-    else
+      section.entered_ns = monotonicNs();
+    } else {
       refusals += std::string("SCHED_FIFO (") + std::strerror(errno) +
                   "; needs CAP_SYS_NICE or an RLIMIT_RTPRIO)";
+    }
   }
 
   if (mlockall(MCL_CURRENT) == 0) {
@@ -54,6 +66,11 @@ void leaveRealTime(RealTimeSection& section) {
     previous.sched_priority = section.previous_priority;
     sched_setscheduler(0, section.previous_policy, &previous);
     section.scheduler_raised = false;
+    const int64_t rest_ns = (monotonicNs() - section.entered_ns) / 12;
+    if (rest_ns > 0) {
+      const timespec rest{static_cast<time_t>(rest_ns / 1'000'000'000), static_cast<long>(rest_ns % 1'000'000'000)};
+      nanosleep(&rest, nullptr);
+    }
   }
   if (section.memory_locked) {
     munlockall();

@@ -4,6 +4,7 @@
 // that nothing of normal priority and no page fault comes between two points. Both need
 // privileges (CAP_SYS_NICE or an RLIMIT_RTPRIO, CAP_IPC_LOCK or an RLIMIT_MEMLOCK); where they
 // are refused the scan runs as it is, and that is said once.
+#include <cstdint>
 #include <string>
 
 namespace tavi {
@@ -21,12 +22,15 @@ struct RealTimeSection {
   int previous_policy = 0;
   int previous_priority = 0;
   bool memory_locked = false;
+  int64_t entered_ns = 0;  // monotonic time when the scheduler was raised
 };
 
 // Raises the calling thread to SCHED_FIFO and locks the process memory where permitted. A
 // refusal is recorded in `notice` and written once to stderr.
 RealTimeSection enterRealTime(RealTimeNotice& notice);
-// Puts the scheduler back and unlocks the memory.
+// Puts the scheduler back and unlocks the memory. After a real-time stretch it sleeps a twelfth
+// of that stretch: the kernel lets real-time tasks run at most 95 % of each second
+// (sched_rt_runtime_us) and suspends a task that uses it all up, in the middle of the next scan.
 void leaveRealTime(RealTimeSection& section);
 
 }  // namespace tavi

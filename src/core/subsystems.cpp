@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "files/file_menu.h"
 #include "files/list_menu.h"
+#include "parameters/parameter_menu.h"
 
 namespace tavi {
 namespace {
@@ -20,6 +21,7 @@ void attachSubsystems(Workspace& ws) {
   ws.StartupSteps.push_back(startBoard);  // the board first, then the display
   ws.StartupSteps.push_back(setDisplayGeometry);
   ws.MainMenuActions[kSpectrometerTypeItem] = SpectrometerTypeMenu;
+  ws.MainMenuActions[kCommentItem] = commentArrays;
   ws.MainMenuActions[kFileItem] = fileMenu;
   ws.MainMenuActions[kListItem] = listMenu;
 }

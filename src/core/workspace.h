@@ -48,6 +48,15 @@ inline constexpr int kSampleBudget = 32768;
 // Highest array index for a number of points: INT(32768 / (MaxPoint + 1) - 1) in double precision.
 int16_t maxArrayFor(int16_t maxPoint);
 
+// The four comment parts the comment editor offers for every array: two fixed texts and two
+// variable ones, kept for the whole session.
+struct CommentParts {
+  std::string fixed1;     // all empty at start
+  std::string variable1;
+  std::string fixed2;
+  std::string variable2;
+};
+
 // Spectrometer families.
 enum : int16_t { kVarianExternal = 0, kBruker = 2, kVarianInternal = 4 };
 
@@ -138,6 +147,9 @@ struct Workspace {
 
   // ---- Acquisition board ----
   BoardState Board;              // port map, output words, counter controls, fast-scan buffers
+
+  // ---- Parameters ----
+  CommentParts Comments;         // the comment parts shared by the editor of every array
 
   // ---- Plotting ----
   int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"

@@ -1,0 +1,209 @@
+#include "parameters/parameter_menu.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "parameters/sweep_output.h"
+#include "platform/errors.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+// A numeric parameter: its menu item, label, header field and the largest accepted value
+// (the smallest is 0).
+struct NumericParameter {
+  int item;
+  const char* label;
+  float ArrayHeader::*field;
+  float maximum;
+};
+
+constexpr NumericParameter kNumericParameters[] = {
+    {kFieldCenterItem, " Field center=", &ArrayHeader::fieldCenter, 13000},
+    {kFieldSweepItem, " Field sweep=", &ArrayHeader::fieldSweep, 10000},
+    {kScanTimeItem, " Scan time=", &ArrayHeader::scanTime, 10000},
+    {kModAmpItem, " Mod amp=", &ArrayHeader::modAmp, 100},
+    {kRecGainItem, " Rec gain=", &ArrayHeader::recGain, 10000000},
+    {kRecPhaseItem, " Rec phase=", &ArrayHeader::recPhase, 360},
+    {kFrequencyItem, " Frequency=", &ArrayHeader::frequency, 100},
+    {kPowerItem, " Power=", &ArrayHeader::power, 200},
+};
+
+const NumericParameter* numericParameter(int item) {
+  for (const NumericParameter& n : kNumericParameters)
+    if (n.item == item) return &n;
+  return nullptr;
+}
+
+std::string promptFor(const Workspace& ws, int item) {
+  switch (item) {
+    case kFieldCenterItem: return "Enter center field value: -1 to calibrate";
+    case kFieldSweepItem: return std::string("Enter sweep in ") + "gauss" + ": -1 to calibrate ";
+    case kScanTimeItem:
+      return std::string("Enter scan time in ") +
+             (ws.SpectrometerFamily == kBruker ? "seconds " : "minutes ");
+    case kModAmpItem: return "Enter modulation amplitude ";
+    case kRecGainItem: return "Enter receiver gain ";
+    case kRecPhaseItem: return "Enter receiver phase ";
+    case kFrequencyItem: return "Enter frequency in GHz ";
+    case kPowerItem: return "Enter microwave power in milliwatts ";
+    default: return "";
+  }
+}
+
+// A number typed after the answer marker, as a single. The numeric input refuses what lies
+// beyond the single range ("Redo from start"), so the conversion stays finite.
+float readSingle(Platform& p) { return static_cast<float>(numericInput(p, "")); }
+
+void printAtItem(Platform& p, int item, const std::string& text) {
+  locate(p.screen, itemLine(item), itemColumn(item));
+  printText(p.screen, text);
+}
+
+}  // namespace
+
+void drawParameterMenu(Workspace& ws, Platform& p) {
+  Screen& s = p.screen;
+  const ArrayHeader& h = ws.ArrayHeaders[ws.CurrentArray];
+  setTextWindow(s, 1, 6);
+  clearTextWindow(s);
+  printText(s, "PARAMETER MENU  for Array ");
+  printInteger(s, ws.CurrentArray);
+  printLineEnd(s);
+  printAtItem(p, kParameterExitItem, " EXIT to higher MENU");
+  printAtItem(p, kCommentsItem, " Comments (on last line)");
+  for (const NumericParameter& n : kNumericParameters) {
+    printAtItem(p, n.item, n.label);
+    printSingle(s, h.*n.field);
+  }
+  printAtItem(p, kCavityItem, " Cav:" + h.cavity.text());
+  printAtItem(p, kArrayItem, " Array = ");
+  printInteger(s, ws.CurrentArray);
+  locate(s, 6, 1);
+  printText(s, h.comment.text());
+}
+
+void parameterMenu(Workspace& ws, Platform& p, bool canChooseArray) {
+  const int last = canChooseArray ? kArrayItem : kCavityItem;
+  int current = kCommentsItem;
+  while (current != kParameterExitItem) {
+    drawParameterMenu(ws, p);
+    SelectItem(ws, p, kParameterExitItem, last, current);
+    if (current == kCommentsItem) {
+      editComment(ws, p, sessionCommentParts(ws), ws.CurrentArray);
+    } else if (current >= kFieldCenterItem && current <= kPowerItem) {
+      enterParameter(ws, p, ws.CurrentArray, current);
+    } else if (current == kCavityItem) {
+      enterCavity(ws, p, ws.CurrentArray);
+    } else if (current == kArrayItem && canChooseArray) {
+      chooseArray(ws, p);
+    }
+    if (current < kParameterExitItem) current = kCommentsItem;
+  }
+}
+
+void commentArrays(Workspace& ws, Platform& p) { parameterMenu(ws, p, true); }
+
+void enterParameter(Workspace& ws, Platform& p, int array, int item) {
+  const NumericParameter* n = numericParameter(item);
+  if (!n) return;
+  float& value = ws.ArrayHeaders[array].*n->field;
+  const std::string prompt = promptFor(ws, item);
+  value = -1;
+  while (value < 0 || value > n->maximum) {
+    ClearLine(p, 1);
+    printText(p.screen, prompt);
+    value = readSingle(p);
+    if (value == -1.0f && item == kFieldCenterItem) calibrateCenter(ws, p, array);
+    if (value == -1.0f && item == kFieldSweepItem) calibrateSweep(ws, p, array);
+  }
+}
+
+void enterCavity(Workspace& ws, Platform& p, int array) {
+  ClearLine(p, 1);
+  printText(p.screen, "Enter cavity designation ");
+  ws.ArrayHeaders[array].cavity = lineInput(p, "");
+}
+
+void chooseArray(Workspace& ws, Platform& p) {
+  int16_t chosen = -1;
+  while (chosen < 0 || chosen > ws.MaxArray) {
+    ClearLine(p, 1);
+    printText(p.screen, "Input the array number (0 -");
+    printInteger(p.screen, ws.MaxArray);
+    printText(p.screen, ") ");
+    // An answer beyond the 16-bit range names no array either: asked again like any other.
+    if (roundToInt16(numericInput(p, ""), chosen) != kNoError) chosen = -1;
+  }
+  ws.CurrentArray = chosen;
+}
+
+void editComment(Workspace& ws, Platform& p, CommentParts& parts, int array) {
+  struct Question {
+    const char* kind;
+    const char* number;
+    std::string* text;
+  };
+  const Question questions[] = {
+      {"Fixed part ", "1 = ", &parts.fixed1},
+      {"Variable part ", "1 = ", &parts.variable1},
+      {"Fixed part ", "2 = ", &parts.fixed2},
+      {"Variable part ", "2 = ", &parts.variable2},
+  };
+  clearTextWindow(p.screen);
+  for (const Question& q : questions) {
+    ClearLine(p, 1);
+    printText(p.screen, q.kind);
+    printText(p.screen, q.number);
+    printText(p.screen, *q.text);
+    printText(p.screen, "->:");
+    std::string answer = lineInput(p, "");
+    if (!answer.empty()) *q.text = std::move(answer);
+  }
+  ws.ArrayHeaders[array].comment = parts.fixed1 + parts.variable1 + parts.fixed2 + parts.variable2;
+}
+
+void calibrateCenter(Workspace& ws, Platform& p, int array) {
+  ClearLine(p, 1);
+  setFieldSweepOutput(ws, p, 0.0f);
+  printText(p.screen, ws.SpectrometerFamily == kVarianExternal ? "External scan at field center "
+                                                                : "Turn field sweep off ");
+  printText(p.screen, "Enter field center ");
+  ws.ArrayHeaders[array].fieldCenter = readSingle(p);
+}
+
+void calibrateSweep(Workspace& ws, Platform& p, int array) {
+  const bool drivesSweep = ws.SpectrometerFamily == kVarianExternal;
+  ClearLine(p, 1);
+  if (drivesSweep) {
+    setFieldSweepOutput(ws, p, -10.0f);
+    printText(p.screen, "Low field limit set ");
+  } else {
+    printText(p.screen, "Move recorder arm to left limit ");
+  }
+  printText(p.screen, "- enter field value");
+  const float low = readSingle(p);
+  ClearLine(p, 1);
+  if (drivesSweep) {
+    setFieldSweepOutput(ws, p, 10.0f);
+    printText(p.screen, "High field limit set ");
+  } else {
+    printText(p.screen, "Move recorder arm to right limit ");
+  }
+  printText(p.screen, "- enter field value");
+  const float high = readSingle(p);
+  const float sweep = high - low;
+  // Single-precision overflow (ends near +-3E+38 typed): error 6, and the sweep is left alone.
+  if (std::isinf(sweep)) {
+    ReportError(ws, p, kOverflow);
+    return;
+  }
+  ws.ArrayHeaders[array].fieldSweep = sweep;
+}
+
+}  // namespace tavi

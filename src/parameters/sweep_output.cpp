@@ -1,0 +1,9 @@
+#include "parameters/sweep_output.h"
+
+#include "acquisition/board.h"
+
+namespace tavi {
+
+void setFieldSweepOutput(Workspace& ws, Platform& p, float volts) { setAnalogOutput(p, ws.Board, 1, 1, volts); }
+
+}  // namespace tavi
