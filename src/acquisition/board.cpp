@@ -305,13 +305,13 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 int acquireFastScan(Platform& p, BoardState& b, int mode, int count) {
   if (count < 1) return kNoError;
-  if (count > kFastScanPoints) count = kFastScanPoints;
+  if (count > kMaxFastScanCount) count = kMaxFastScanCount;
   RealTimeSection real_time;
   if (b.realTimeScans) real_time = enterRealTime(b.realTime);
   p.ports.disableInterrupts();
   const int error = runFastScan(p.ports, p.clock, b, mode, count);
   p.ports.enableInterrupts();
-  leaveRealTime(real_time);
+  leaveRealTime(real_time, b.realTime);
   if (error) return error;
   // Offsets and sums after the timed loop, in exact 32-bit arithmetic.
   for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;

@@ -11,10 +11,18 @@
 namespace tavi {
 namespace {
 
+constexpr int64_t kSecondNs = 1'000'000'000;
+constexpr int64_t kRealTimeBudgetNs = kSecondNs * 9 / 10;  // under the kernel's 95 %
+
 int64_t monotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return static_cast<int64_t>(ts.tv_sec) * kSecondNs + ts.tv_nsec;
+}
+
+void sleepNs(int64_t ns) {
+  const timespec rest{static_cast<time_t>(ns / kSecondNs), static_cast<long>(ns % kSecondNs)};
+  nanosleep(&rest, nullptr);
 }
 
 }  // namespace
@@ -41,12 +49,14 @@ RealTimeSection enterRealTime(RealTimeNotice& notice) {
     }
   }
 
-  if (mlockall(MCL_CURRENT) == 0) {
-    section.memory_locked = true;
-  } else {
-    if (!refusals.empty()) refusals += " and ";
-    refusals += std::string("mlockall (") + std::strerror(errno) +
-                "; needs CAP_IPC_LOCK or a larger RLIMIT_MEMLOCK)";
+  if (!notice.memory_locked) {
+    if (mlockall(MCL_CURRENT | MCL_FUTURE) == 0) {
+      notice.memory_locked = true;
+    } else {
+      if (!refusals.empty()) refusals += " and ";
+      refusals += std::string("mlockall (") + std::strerror(errno) +
+                  "; needs CAP_IPC_LOCK or a larger RLIMIT_MEMLOCK)";
+    }
   }
 
   if (!refusals.empty()) {
@@ -60,21 +70,24 @@ RealTimeSection enterRealTime(RealTimeNotice& notice) {
   return section;
 }
 
-void leaveRealTime(RealTimeSection& section) {
-  if (section.scheduler_raised) {
-    sched_param previous{};
-    previous.sched_priority = section.previous_priority;
-    sched_setscheduler(0, section.previous_policy, &previous);
-    section.scheduler_raised = false;
-    const int64_t rest_ns = (monotonicNs() - section.entered_ns) / 12;
-    if (rest_ns > 0) {
-      const timespec rest{static_cast<time_t>(rest_ns / 1'000'000'000), static_cast<long>(rest_ns % 1'000'000'000)};
-      nanosleep(&rest, nullptr);
-    }
+void leaveRealTime(RealTimeSection& section, RealTimeNotice& notice) {
+  if (!section.scheduler_raised) return;
+  sched_param previous{};
+  previous.sched_priority = section.previous_priority;
+  sched_setscheduler(0, section.previous_policy, &previous);
+  section.scheduler_raised = false;
+
+  const int64_t now = monotonicNs();
+  if (now - notice.window_start_ns >= kSecondNs) {
+    notice.window_start_ns = section.entered_ns;
+    notice.used_ns = 0;
   }
-  if (section.memory_locked) {
-    munlockall();
-    section.memory_locked = false;
+  notice.used_ns += now - section.entered_ns;
+  if (notice.used_ns > kRealTimeBudgetNs) {
+    // Sit out the rest of the window; the next scan starts with a fresh second.
+    sleepNs(notice.window_start_ns + kSecondNs - now);
+    notice.window_start_ns = monotonicNs();
+    notice.used_ns = 0;
   }
 }
 

@@ -9,11 +9,16 @@
 
 namespace tavi {
 
-// Kept for the run: whether real time was refused, and whether that has been said.
+// Kept for the run: what was refused and whether that has been said, the memory lock (taken
+// once, kept to the end: locking and unlocking at every scan would cost milliseconds between
+// scans), and the real-time time used in the current second.
 struct RealTimeNotice {
   bool refused = false;
   bool told = false;
   std::string reason;  // what was refused and what is needed
+  bool memory_locked = false;
+  int64_t window_start_ns = 0;  // start of the current one-second accounting window
+  int64_t used_ns = 0;          // real-time stretches within it
 };
 
 // What enterRealTime changed, so that leaveRealTime can put it back.
@@ -21,16 +26,16 @@ struct RealTimeSection {
   bool scheduler_raised = false;
   int previous_policy = 0;
   int previous_priority = 0;
-  bool memory_locked = false;
   int64_t entered_ns = 0;  // monotonic time when the scheduler was raised
 };
 
 // Raises the calling thread to SCHED_FIFO and locks the process memory where permitted. A
 // refusal is recorded in `notice` and written once to stderr.
 RealTimeSection enterRealTime(RealTimeNotice& notice);
-// Puts the scheduler back and unlocks the memory. After a real-time stretch it sleeps a twelfth
-// of that stretch: the kernel lets real-time tasks run at most 95 % of each second
-// (sched_rt_runtime_us) and suspends a task that uses it all up, in the middle of the next scan.
-void leaveRealTime(RealTimeSection& section);
+// Puts the scheduler back. The kernel lets real-time tasks run at most 95 % of each second
+// (sched_rt_runtime_us) and suspends one that uses it all up, which would stall the next scan in
+// its middle; so when back-to-back scans have used more than 90 % of the current second, this
+// rests just long enough to stay under it. Scans with gaps between them never rest.
+void leaveRealTime(RealTimeSection& section, RealTimeNotice& notice);
 
 }  // namespace tavi
