@@ -229,6 +229,9 @@ void resetConverter(Platform& p, BoardState& b) {
 
 void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t count1) {
   const uint16_t base = b.card1Base;
+  // The control words are loaded when an acquisition is prepared, here.
+  b.counter0Control = kCounter0ControlWord;
+  b.counter1Control = kCounter1ControlWord;
   selectGroup(p.ports, base, kSelectDigital);
   writePair(p.ports, reg(base, kTimerControl), b.counter0Control, 0);
   writeWord(p.ports, reg(base, kCounter0), count0);
@@ -239,6 +242,7 @@ void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t cou
 
 void programSweepDivider(Platform& p, BoardState& b, uint16_t count2) {
   const uint16_t base = b.card1Base;
+  b.counter2Control = kCounter2ControlWord;
   selectGroup(p.ports, base, kSelectDigital);
   writePair(p.ports, reg(base, kTimerControl), b.counter2Control, 0);
   writeWord(p.ports, reg(base, kCounter2), count2);

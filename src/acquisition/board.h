@@ -32,15 +32,21 @@ enum BoardWaitOutcome : int16_t { kWaitNone = 0, kWaitAbort = 1, kWaitPause = 2 
 inline constexpr int16_t kConversionAborted = 4;
 
 // The board's own state, kept for the whole run (part of the Workspace).
+// 8253 control words: counter, low-then-high byte loading, mode, binary.
+inline constexpr uint8_t kCounter0ControlWord = 0x34;  // counter 0, mode 2 rate generator
+inline constexpr uint8_t kCounter1ControlWord = 0x76;  // counter 1, mode 3 square wave
+inline constexpr uint8_t kCounter2ControlWord = 0xB6;  // counter 2, mode 3 square wave
+
 struct BoardState {
   uint16_t card1Base = 0x02E2;
   uint16_t card2Base = 0x06E2;
   uint16_t digitalOutputWord = 0xFFFF;   // all 16 output bits, written whole; bit 0 scan control
   uint16_t fastScanOutputWord = 0x0000;  // the fast scan's own output word (bit 4 trigger pulse)
-  // 8253 control words: counter, low-then-high byte loading, mode, binary.
-  uint8_t counter0Control = 0x34;  // counter 0, mode 2 rate generator
-  uint8_t counter1Control = 0x76;  // counter 1, mode 3 square wave
-  uint8_t counter2Control = 0xB6;  // counter 2, mode 3 square wave
+  // 8253 control words, 0 until an acquisition is prepared (programPointClock and
+  // programSweepDivider load them with the words above).
+  uint8_t counter0Control = 0;
+  uint8_t counter1Control = 0;
+  uint8_t counter2Control = 0;
   // Result words of the fast scan in progress.
   std::array<uint16_t, kFastScanPoints> rawSamples{};
   // Per point: the sum over the scans added so far of (code - 0x800).

@@ -84,8 +84,8 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     printLineEnd(s);
     printText(s, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter");
     printZone(s);
-    const double answer = numericInput(p, "");
-    ws.MaxColour = answer == 1 ? 3 : 15;
+    const float answer = static_cast<float>(numericInput(p, ""));
+    ws.MaxColour = answer == 1.0f ? 3 : 15;
   }
 
   // 5. What was found.
@@ -100,6 +100,7 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
       printText(s, "with 64K.");
     } else {
       printText(s, "with 256K.");
+      ws.TextColour7 = true;
       setTextColours(s, 7, 0);
     }
   } else {
@@ -125,6 +126,8 @@ void enterDisplayMode(Workspace& ws, Platform& p) {
   setScreenMode(p.screen, ws.ScreenMode);
   // A refused palette leaves the mode's own colours, as the probe's errors are silent.
   if (ws.PaletteChosen) loadPalette(p.screen, ws.Palette);
+  // The 256 KB EGA's text colour outlives the mode switch.
+  if (ws.TextColour7) setTextColours(p.screen, 7, 0);
 }
 
 float calibrateSpeed(Platform& p) {

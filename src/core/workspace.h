@@ -104,6 +104,7 @@ struct Workspace {
   // The palette chosen by the adapter set-up, loaded whenever the display mode is set.
   bool PaletteChosen = false;
   std::array<int32_t, 16> Palette{};
+  bool TextColour7 = false;      // text in attribute 7 on 0 (a 256 KB EGA in its own resolution)
 
   // ---- Spectrometer set-up and data-file paths ----
   int16_t SpectrometerFamily = kVarianExternal;
@@ -113,8 +114,8 @@ struct Workspace {
   std::string WritePath = "B:\\";
 
   // ---- Display window and cursors ----
-  int16_t ViewLeft = 0, ViewRight = 999;
-  int16_t ViewTop = 2048, ViewBottom = -2048;
+  float ViewLeft = 0, ViewRight = 999;      // point indices at the edges of the display
+  float ViewTop = 2048, ViewBottom = -2048;  // sample values at the edges
   int16_t LeftCursor = 0, RightCursor = 999;
   int16_t TopCursor = 2048, BottomCursor = -2048;
   int16_t WorkingArray = 0;

@@ -26,7 +26,7 @@ void resetView(Workspace& ws, int16_t v) {
   ws.ViewRight = ws.MaxPoint;
   ws.ViewLeft = 0;
   ws.ViewTop = v;
-  ws.ViewBottom = static_cast<int16_t>(-v);
+  ws.ViewBottom = -v;
   ws.RightCursor = ws.MaxPoint;
   ws.LeftCursor = 0;
   ws.TopCursor = v;

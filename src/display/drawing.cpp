@@ -120,7 +120,7 @@ void redrawDisplay(Workspace& ws, Platform& p) {
     writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
     ++ws.LegendRow;
   }
-  if (top != ws.ViewTop) storeRounded(ws, p, top, ws.ViewTop);  // a top raised above the bottom
+  if (top != ws.ViewTop) ws.ViewTop = top;  // a top raised above the bottom
   // 4.
   for (int line = kLegendLine + ws.LegendRow; line < kLegendLine + kLegendLines; ++line) {
     locate(s, line, 75);
@@ -145,7 +145,7 @@ void overlayArray(Workspace& ws, Platform& p, int k) {
   // 3.
   float top = ws.ViewTop, bottom = ws.ViewBottom, right = ws.ViewRight, left = ws.ViewLeft;
   drawArray(ws, p, top, bottom, right, left, k);
-  if (top != ws.ViewTop) storeRounded(ws, p, top, ws.ViewTop);
+  if (top != ws.ViewTop) ws.ViewTop = top;
   // 4.
   setTextWindow(p.screen, 1, 6);
   setPlotViewport(ws, p);

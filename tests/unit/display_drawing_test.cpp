@@ -95,6 +95,11 @@ TEST(DisplayDrawArray, TopNotAboveBottomIsRaisedInTheCallersVariable) {
   redrawDisplay(f.ws, f.p());
   EXPECT_EQ(f.ws.ViewTop, 60);
   EXPECT_EQ(f.ws.ViewBottom, 50);
+  // The view is single precision: a view at the top of the sample range is raised past it.
+  f.ws.ViewTop = f.ws.ViewBottom = 32767;
+  redrawDisplay(f.ws, f.p());
+  EXPECT_EQ(f.ws.ViewTop, 32777);
+  EXPECT_EQ(f.ws.LastError, 32767);  // no overflow reported
 }
 
 // Each array a flat line at its own level, so each curve is one row of its colour.

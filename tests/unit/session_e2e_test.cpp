@@ -96,6 +96,22 @@ TEST(Session, TitleLoginAndArraySizeScreens) {
   EXPECT_EQ(sizes[1], " CONTINUE ON              Bruker                   1024");
 }
 
+// The example of README.md is a real script: it must take the program in and out.
+TEST(Session, ReadmeExampleRuns) {
+  std::ifstream in(std::string(TAVI_SOURCE_DIR) + "/README.md");
+  std::string line, script;
+  bool inExample = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Example, from the title screen", 0) == 0) inExample = true;
+    else if (inExample && line.rfind("    ", 0) == 0) script += line.substr(4) + "\n";
+    else if (inExample && !script.empty() && !line.empty()) break;
+  }
+  ASSERT_FALSE(script.empty());
+  const HeadlessRun run = runHeadless(script);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.dump(0).at(0), " MAIN MENU");
+}
+
 TEST(Session, NoGraphicsAdapter) {
   const HeadlessRun run = runHeadless("", {"--adapter", "none"});
   EXPECT_EQ(run.status, 0);

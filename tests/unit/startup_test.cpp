@@ -55,6 +55,20 @@ TEST(DisplayAdapter, EgaGuessesItsMemory) {
   EXPECT_TRUE(screenShows(small.screen, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter     ? 3"));
 }
 
+TEST(DisplayAdapter, TextColourOfA256kEgaOutlivesTheModeSwitch) {
+  TestPlatform t("line 3\nline", Adapter::kEga);
+  Workspace ws;
+  ASSERT_TRUE(setUpDisplayAdapter(ws, t.p()));
+  enterDisplayMode(ws, t.p());
+  EXPECT_EQ(t.screen.foreground, 7);
+  EXPECT_EQ(t.screen.background, 0);
+  TestPlatform vga("line");
+  Workspace other;
+  ASSERT_TRUE(setUpDisplayAdapter(other, vga.p()));
+  enterDisplayMode(other, vga.p());
+  EXPECT_EQ(vga.screen.foreground, 15);
+}
+
 TEST(DisplayAdapter, NoGraphicsEndsTheProgram) {
   TestPlatform t("", Adapter::kNone);
   Workspace ws;

@@ -59,6 +59,9 @@ TEST(Workspace, FreshHeadersAndSettings) {
   EXPECT_EQ(ws.ReadPath, "B:\\");
   EXPECT_EQ(ws.Paper, "8.5 X 11");
   EXPECT_EQ(ws.LastError, 32767);
+  EXPECT_EQ(ws.Board.digitalOutputWord, 0xFFFF);
+  EXPECT_EQ(ws.Board.card2Base, 0x06E2);
+  EXPECT_EQ(ws.Board.counter0Control + ws.Board.counter1Control + ws.Board.counter2Control, 0);
 }
 
 TEST(Workspace, FixedTextCutsAndPads) {
