@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "platform/files.h"
+#include "e2e_support.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -70,14 +71,7 @@ struct FilesFixture {
   bool shows(const std::string& text) const { return screenShows(t.screen, text); }
   // The screens the key script dumped, each as its rows.
   std::vector<std::vector<std::string>> dumps() const {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(t.dumps.str());
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line == "--- screen ---") out.emplace_back();
-      else if (!out.empty()) out.back().push_back(line);
-    }
-    return out;
+    return splitDumps(t.dumps.str());
   }
   std::vector<std::string> hostFiles() const {
     std::vector<std::string> names;

@@ -23,6 +23,8 @@ std::string readAll(const std::filesystem::path& p) {
   return ss.str();
 }
 
+}  // namespace
+
 std::vector<std::vector<std::string>> splitDumps(const std::string& text) {
   std::vector<std::vector<std::string>> dumps;
   std::istringstream in(text);
@@ -33,8 +35,6 @@ std::vector<std::vector<std::string>> splitDumps(const std::string& text) {
   }
   return dumps;
 }
-
-}  // namespace
 
 std::vector<std::string> HeadlessRun::dump(size_t index) const {
   auto d = splitDumps(screen);

@@ -16,6 +16,9 @@ struct HeadlessRun {
   size_t dumpCount() const;
 };
 
+// The screens of a screen output, each as its rows.
+std::vector<std::vector<std::string>> splitDumps(const std::string& text);
+
 // Writes the script to a temporary file and runs `tavi --headless --keys FILE --screen OUT` with
 // a fixed clock and the extra options.
 HeadlessRun runHeadless(const std::string& script, const std::vector<std::string>& options = {});

@@ -11,6 +11,7 @@
 #include "core/menu_bar.h"
 #include "core/startup.h"
 #include "platform/files.h"
+#include "e2e_support.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -38,14 +39,7 @@ struct PathFixture {
   ~PathFixture() { stdfs::remove_all(root); }
 
   std::vector<std::vector<std::string>> dumps() const {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(t.dumps.str());
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line == "--- screen ---") out.emplace_back();
-      else if (!out.empty()) out.back().push_back(line);
-    }
-    return out;
+    return splitDumps(t.dumps.str());
   }
   FileSystem& files() { return *t.files; }
   const std::vector<std::string>& currentOfB() const { return t.files->drive_current['B' - 'A']; }

@@ -6,6 +6,7 @@
 
 #include "core/menu_bar.h"
 #include "core/startup.h"
+#include "e2e_support.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -23,14 +24,7 @@ struct SpectrometerFixture {
   }
   // The rows of each "dump" of the script.
   std::vector<std::vector<std::string>> dumps() const {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(t.dumps.str());
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line == "--- screen ---") out.emplace_back();
-      else if (!out.empty()) out.back().push_back(line);
-    }
-    return out;
+    return splitDumps(t.dumps.str());
   }
   TestPlatform t;
   Workspace ws;
