@@ -98,6 +98,12 @@ bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
       return false;
     }
   }
+  // The values must be on the disk before the message says they are.
+  if (const int error = flushFile(p.files, kDataFileNumber)) {
+    ReportError(ws, p, error);
+    closeAllFiles(p.files);
+    return false;
+  }
   Screen& s = p.screen;
   printText(s, "File " + h.fileName.text() + " written on drive " + ws.WritePath + " from array ");
   printInteger(s, array);

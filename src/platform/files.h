@@ -135,6 +135,9 @@ int openForWriting(FileSystem& fs, int number, std::string_view path);
 // 0 when the number is not open. For a written file: 0 when it has replaced the target complete;
 // 57 when a write failed now or earlier, and then the old file is intact and no temporary file is
 // left behind.
+// Puts everything written so far on the disk (a full disk shows here, not only at the close);
+// 57 when that fails, and the file is then abandoned as by a failed write.
+int flushFile(FileSystem& fs, int number);
 int closeFile(FileSystem& fs, int number);
 // Closes every open file; the first error of closeFile.
 int closeAllFiles(FileSystem& fs);

@@ -166,6 +166,18 @@ int openForWriting(FileSystem& fs, int number, std::string_view path) {
   return kNoError;
 }
 
+int flushFile(FileSystem& fs, int number) {
+  OpenFile* file = nullptr;
+  if (const int error = fileOf(fs, number, true, file)) return error;
+  if (file->failed) return kDeviceIoError;
+  if (!writeAll(fs, file->fd, file->pending) || ::fsync(file->fd) != 0) {
+    abandon(*file);
+    return kDeviceIoError;
+  }
+  file->pending.clear();
+  return kNoError;
+}
+
 int closeFile(FileSystem& fs, int number) {
   const auto it = fs.open_files.find(number);
   if (it == fs.open_files.end()) return kNoError;

@@ -189,19 +189,27 @@ TEST(DataFileFormat, FieldTextForFile) {
 }
 
 TEST(DataFileWrite, FailedWriteKeepsTheOldFileAndSaysNothingWritten) {
-  FilesFixture f("keys Enter", 4095, 3);
-  f.put("FULL.FLS", "old contents");
-  f.fill(0, -2000, 1);
-  f.ws.ArrayHeaders[0].fileName = "FULL";
-  f.p().files.free_space_bytes = 9000;
-  ASSERT_EQ(openForWriting(f.p().files, kDataFileNumber, "B:\\FULL.FLS"), 0);
-  ASSERT_TRUE(writeDataHeader(f.ws, f.p(), 0));
-  EXPECT_FALSE(writePoints(f.ws, f.p(), 0));
-  EXPECT_TRUE(f.shows("Device error or disk full"));
-  EXPECT_FALSE(f.shows("written on drive"));
-  EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
-  EXPECT_EQ(f.file("FULL.FLS"), "old contents");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir), std::filesystem::directory_iterator()), 1);
+  // A long file fails while its values are written; a short one only when it is put on the disk.
+  struct Case {
+    int16_t lastPoint;
+    int64_t freeBytes;
+  };
+  for (const Case c : {Case{4095, 9000}, Case{9, 10}}) {
+    FilesFixture f("keys Enter", 4095, 3);
+    f.put("FULL.FLS", "old contents");
+    f.fill(0, -2000, 1);
+    f.ws.ArrayHeaders[0].lastPoint = c.lastPoint;
+    f.ws.ArrayHeaders[0].fileName = "FULL";
+    f.p().files.free_space_bytes = c.freeBytes;
+    ASSERT_EQ(openForWriting(f.p().files, kDataFileNumber, "B:\\FULL.FLS"), 0);
+    ASSERT_TRUE(writeDataHeader(f.ws, f.p(), 0));
+    EXPECT_FALSE(writePoints(f.ws, f.p(), 0)) << c.lastPoint;
+    EXPECT_TRUE(f.shows("Device error or disk full")) << c.lastPoint;
+    EXPECT_FALSE(f.shows("written on drive")) << c.lastPoint;
+    EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
+    EXPECT_EQ(f.file("FULL.FLS"), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir), std::filesystem::directory_iterator()), 1);
+  }
 }
 
 TEST(DataFileWrite, Messages) {
