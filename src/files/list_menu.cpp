@@ -1,5 +1,6 @@
 #include "files/list_menu.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@
 
 namespace tavi {
 namespace {
+
+// The file as the directory listing names it: base name in capitals and ".FLS".
+std::string listedName(const DirectoryEntry& entry) {
+  std::string name = entry.name;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name + ".FLS";
+}
 
 // The listing holds at most this many files, as the shell's listing was read.
 constexpr size_t kMostFilesListed = 999;
@@ -127,7 +135,7 @@ void listDiskFiles(Workspace& ws, Platform& p) {
     // Opened by its host name in the directory found, so that a name is never read as a path.
     const std::string hostPath = (resolved.host / entries[i].host_name).string();
     DataFileSummary summary;
-    if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + entries[i].host_name, summary);
+    if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + listedName(entries[i]), summary);
     if ((i + 1) % 3 == 0) stop = pauseAndAsk(p, "Hit ENTER to continue, any other key to exit ");
   }
   restoreDisplay(ws, p);

@@ -24,7 +24,8 @@ std::vector<std::string> rowsStarting(const std::vector<std::string>& rows, cons
 TEST(DataFileListDisk, ThreeSummariesToAScreen) {
   // Six files: two pauses, each after three summaries in name order.
   FilesFixture f("wait Hit ENTER to continue\ndump\nline\nwait Hit ENTER to continue\ndump\nline\n");
-  for (const char* name : {"F.FLS", "E.FLS", "D.FLS", "C.FLS", "B.FLS", "A.FLS"}) f.putFixture("PLAIN.FLS", name);
+  // Host names in any case are listed as the directory listing names them, in capitals.
+  for (const char* name : {"F.FLS", "e.fls", "D.FLS", "C.FLS", "b.Fls", "A.FLS"}) f.putFixture("PLAIN.FLS", name);
   f.putFixture("PLAIN.FLS", "NOTDATA.ASC");
   listDiskFiles(f.ws, f.p());
   const auto dumps = f.dumps();
@@ -34,7 +35,7 @@ TEST(DataFileListDisk, ThreeSummariesToAScreen) {
   EXPECT_EQ(rowsStarting(dumps[1], "Filename = "),
             (std::vector<std::string>{"Filename = B:\\D.FLS", "Filename = B:\\E.FLS", "Filename = B:\\F.FLS"}));
   // The listing reads and writes nothing in the directory, nor where the program runs.
-  EXPECT_EQ(f.hostFiles(), (std::vector<std::string>{"A.FLS", "B.FLS", "C.FLS", "D.FLS", "E.FLS", "F.FLS", "NOTDATA.ASC"}));
+  EXPECT_EQ(f.hostFiles(), (std::vector<std::string>{"A.FLS", "C.FLS", "D.FLS", "F.FLS", "NOTDATA.ASC", "b.Fls", "e.fls"}));
   EXPECT_FALSE(std::filesystem::exists("TEMPFILE"));
 }
 
