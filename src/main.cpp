@@ -1,6 +1,7 @@
 // The launcher: builds the platform (a window, or a headless run on a key script) and runs the
 // program on it. Options choose the platform only; the system itself has no configuration.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -35,9 +36,12 @@ bool readScript(const std::string& file, std::string& text) {
   if (file == "-") {
     ss << std::cin.rdbuf();
   } else {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     ss << in.rdbuf();
+    if (in.bad()) return false;
   }
   text = ss.str();
   return true;
@@ -92,10 +96,11 @@ int runHeadless(const LauncherOptions& o) {
   ScriptedKeys keys(std::move(script), clock, screen, dumps);
   FileSystem files;
   if (!mapDrives(files, o, error)) return fail(error);
-  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
+  // A headless run always has the emulated plotter; --plotter names the file it writes.
+  EmulatedPlotterPort serial(o.plotter);
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error);
-  Platform platform{screen, keys, clock, *bus, files, *serial};
+  Platform platform{screen, keys, clock, *bus, files, serial};
 
   int status = kHarnessProgramEnded;
   Workspace ws;

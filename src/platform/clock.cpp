@@ -58,6 +58,13 @@ CivilTime addNanoseconds(const CivilTime& t, int64_t ns) {
 }
 
 bool parseCivilTime(const std::string& text, CivilTime& out) {
+  // Exactly "MM-DD-YYYY HH:MM:SS": two-digit fields, four-digit year, nothing else.
+  static constexpr char kShape[] = "99-99-9999 99:99:99";
+  if (text.size() != sizeof kShape - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '9' ? !digit : text[i] != kShape[i]) return false;
+  }
   CivilTime t;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%2d-%2d-%4d %2d:%2d:%2d%c", &t.month, &t.day, &t.year, &t.hour,

@@ -83,6 +83,10 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
     error = "--headless needs --keys FILE";
     return false;
   }
+  if (o.headless && o.real_board) {
+    error = "--board ports belongs to the window; headless runs use the simulated card";
+    return false;
+  }
   if (!o.headless && (!o.keys_file.empty() || !o.screen_file.empty())) {
     error = "--keys and --screen belong to --headless runs";
     return false;

@@ -4,7 +4,20 @@
 # sanitizer build, since the fuzzer carries AddressSanitizer and UBSan itself.
 find_program(TAVI_FUZZ_CXX NAMES clang++ clang++-14)
 set(TAVI_FUZZ_SECONDS 10 CACHE STRING "Seconds the data-file fuzz test runs")
-if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE)
+# The fuzzer's runtime comes with libclang-rt; without it clang cannot link a fuzz target.
+if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND NOT DEFINED TAVI_FUZZ_LINKS)
+  set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
+  file(WRITE ${probe} "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+  execute_process(COMMAND ${TAVI_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe} -o ${CMAKE_BINARY_DIR}/fuzz_probe
+                  RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  if(probe_result EQUAL 0)
+    set(TAVI_FUZZ_LINKS ON CACHE INTERNAL "clang links fuzz targets")
+  else()
+    set(TAVI_FUZZ_LINKS OFF CACHE INTERNAL "clang links fuzz targets")
+    message(WARNING "clang cannot link a fuzz target (libclang-rt missing?); the data-file fuzz test is skipped")
+  endif()
+endif()
+if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   set(fuzz_sources
     ${CMAKE_SOURCE_DIR}/tests/fuzz/datafile_fuzz.cpp
     ${CMAKE_SOURCE_DIR}/src/files/data_file_format.cpp

@@ -34,7 +34,8 @@ TEST(VirtualClock, ReadsAndPortAccessesCostTime) {
 TEST(CivilTime, ParseRefusesBadTexts) {
   CivilTime t;
   for (const char* bad : {"", "13-01-2020 00:00:00", "02-30-2021 00:00:00", "01-01-2020 24:00:00",
-                          "01-01-2020", "01-01-2020 10:00:00x"})
+                          "01-01-2020", "01-01-2020 10:00:00x", "1-2-2024 3:4:5",
+                          "01-02-202410:00:00", "+1-02-2024 10:00:00", " 01-02-2024 10:00:00"})
     EXPECT_FALSE(parseCivilTime(bad, t)) << bad;
 }
 

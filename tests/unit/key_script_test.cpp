@@ -37,8 +37,24 @@ TEST(KeyScript, ParsesEveryCommand) {
   EXPECT_EQ(cmds[8].line_number, 11);
 }
 
+TEST(KeyScript, TextAsItStands) {
+  std::vector<ScriptCommand> cmds;
+  std::string error;
+  ASSERT_TRUE(parseKeyScript("type   \nline  \nkeys\tDown\nline M\xC3\xBCller \xC2\xB5s", cmds, error)) << error;
+  ASSERT_EQ(cmds.size(), 4u);
+  EXPECT_EQ(cmds[0].keys.size(), 2u);  // two blanks after the one separator
+  EXPECT_EQ(cmds[1].keys.size(), 2u);  // a blank, then Enter
+  EXPECT_EQ(cmds[1].keys[0].code, ' ');
+  EXPECT_EQ(cmds[2].keys.at(0).code, kScanDown);
+  // UTF-8 text becomes the PC characters the screen shows it with: u-umlaut 0x81, micro 0xE6.
+  ASSERT_EQ(cmds[3].keys.size(), 10u);
+  EXPECT_EQ(cmds[3].keys[1].code, 0x81);
+  EXPECT_EQ(cmds[3].keys[7].code, 0xE6);
+}
+
 TEST(KeyScript, BadLinesAreNamed) {
-  for (const char* bad : {"keys Sideways", "keys", "keys Down*0", "sleep soon", "sleep -1", "wait", "until Enter",
+  for (const char* bad : {"keys Sideways", "keys", "keys Down*0", "sleep soon", "sleep -1", "sleep 0x10", "sleep 1e3",
+                          "type \xE2\x82\xAC", "line \xC3", "wait", "until Enter",
                           "frobnicate", "dump now", "png", "keys F11", "keys Ctrl-1"}) {
     std::vector<ScriptCommand> cmds;
     std::string error;
@@ -140,6 +156,15 @@ TEST(ScriptedKeys, UntilPressesUntilTheTextShows) {
     EXPECT_EQ(e.status, kHarnessWaitFailed);
   }
   EXPECT_EQ(presses, 100);
+
+  // The 100th press gets its 20 ms to show its effect, like every press before it.
+  Harness last("until Down done");
+  setScreenMode(last.screen, 12);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(last.keys->poll(KeyWait::kOperator).code, kScanDown);
+  EXPECT_TRUE(last.keys->poll(KeyWait::kBackground).none());  // the program is still at work
+  printText(last.screen, "done");
+  EXPECT_THROW(last.keys->poll(KeyWait::kOperator), HarnessEnd);  // met: the script is done
+  EXPECT_TRUE(last.keys->finished());
 }
 
 TEST(ScriptedKeys, DumpShowsWhatTheKeyBeforeDid) {

@@ -72,6 +72,7 @@ TEST(LauncherOptions, GoodAndBad) {
                                              {"--clock", "yesterday"},
                                              {"--seed", "-1"},
                                              {"--board", "isa"},
+                                             {"--headless", "--keys", "x", "--board", "ports"},
                                              {"--verbose"}})
     EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
 }

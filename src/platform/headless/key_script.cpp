@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/code_page.h"
+
 namespace tavi {
 namespace {
 
@@ -46,8 +48,32 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-void typeText(std::string_view text, std::vector<KeyPress>& keys) {
-  for (char c : text) keys.push_back(KeyPress::character(static_cast<uint8_t>(c)));
+// The PC character of a code point, 0 when the code page has none.
+uint8_t pcCharacterOf(uint32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
+  for (int c = 1; c < 256; ++c)
+    if (kCodePage437[c] == u) return static_cast<uint8_t>(c);
+  return 0;
+}
+
+// Typed text is UTF-8, as the screen dumps are; each character becomes its PC character.
+bool typeText(std::string_view text, std::vector<KeyPress>& keys) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
+    uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      u = (u << 6) | (d & 0x3F);
+    }
+    const uint8_t pc = pcCharacterOf(u);
+    if (pc == 0) return false;
+    keys.push_back(KeyPress::character(pc));
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,9 +123,10 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptCommand>& out, st
     }
     line = line.substr(first);
     raw = raw.substr(first);
-    size_t space = line.find(' ');
-    std::string_view verb = line.substr(0, space);
-    // The argument as it stands after the one blank (type and line keep trailing blanks).
+    // The verb ends at the first blank or tab of the line as typed; the argument is what stands
+    // after that one separator (type and line keep every blank, trailing ones too).
+    const size_t space = raw.find_first_of(" \t");
+    std::string_view verb = raw.substr(0, space);
     std::string_view literal = space == std::string_view::npos ? std::string_view{} : raw.substr(space + 1);
     std::string_view rest = trimRight(literal);
     ScriptCommand cmd;
@@ -129,10 +156,10 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptCommand>& out, st
     } else if (verb == "type") {
       cmd.kind = ScriptCommand::kKeys;
       if (literal.empty()) return fail("type needs text");
-      typeText(literal, cmd.keys);
+      if (!typeText(literal, cmd.keys)) return fail("text outside the PC character set");
     } else if (verb == "line") {
       cmd.kind = ScriptCommand::kKeys;
-      typeText(literal, cmd.keys);
+      if (!typeText(literal, cmd.keys)) return fail("text outside the PC character set");
       cmd.keys.push_back(KeyPress::character(kKeyEnter));
     } else if (verb == "wait") {
       cmd.kind = ScriptCommand::kWait;
@@ -140,11 +167,11 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptCommand>& out, st
       cmd.text = std::string(literal);
     } else if (verb == "sleep") {
       cmd.kind = ScriptCommand::kSleep;
-      std::string number(rest);
-      char* e = nullptr;
-      cmd.seconds = std::strtod(number.c_str(), &e);
-      if (number.empty() || *e != '\0' || !std::isfinite(cmd.seconds) || cmd.seconds < 0 ||
-          cmd.seconds > 1e7)
+      // Plain decimal seconds ("1.5"), nothing else.
+      const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), cmd.seconds,
+                                             std::chars_format::fixed);
+      if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size() ||
+          !std::isfinite(cmd.seconds) || cmd.seconds < 0 || cmd.seconds > 1e7)
         return fail("sleep needs a number of seconds");
     } else if (verb == "until") {
       cmd.kind = ScriptCommand::kUntil;

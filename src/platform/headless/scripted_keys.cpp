@@ -88,11 +88,12 @@ KeyPress ScriptedKeys::poll(KeyWait wait) {
           commandDone();
           break;
         }
+        // The text is checked before each press: the run gives up when a 101st press would be due.
+        if (!keyAvailable(wait)) return {};
         if (until_presses_ >= kUntilMaxPresses)
           throw HarnessEnd{kHarnessWaitFailed, "key script line " + std::to_string(cmd.line_number) +
                                                    ": \"" + cmd.text + "\" did not show after " +
                                                    std::to_string(kUntilMaxPresses) + " presses"};
-        if (!keyAvailable(wait)) return {};
         ++until_presses_;
         last_event_ns_ = clock_.elapsedNs();
         return cmd.keys[0];

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -191,8 +192,20 @@ void destroyWindow(SdlWindow* w) {
 
 std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen) {
   std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> none(nullptr, destroyWindow);
+  // Interrupt and terminate signals end the program as they would any other; the window's own
+  // close button is what asks for confirmation.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "tavi: cannot open a window: %s\n", SDL_GetError());
+    return none;
+  }
+  // Without a display SDL falls back to drivers that show nothing: the operator would see no
+  // program at all.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "tavi: cannot open a window: no display (is DISPLAY or WAYLAND_DISPLAY set?); "
+                         "use --headless for runs without one\n");
+    SDL_Quit();
     return none;
   }
   std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen), destroyWindow);
