@@ -333,7 +333,7 @@ int32_t readPointTotal(const BoardState& b, int index) {
 
 BoardWaitOutcome waitSeconds(Platform& p, int seconds) {
   if (seconds <= 0) return kWaitNone;
-  p.keys.poll(KeyWait::kBackground);  // a key typed before the wait is dropped
+  p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
   BoardWaitOutcome outcome = kWaitNone;
   const float t0 = static_cast<float>(p.clock.secondsSinceMidnight());
   float t = t0;
@@ -350,7 +350,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
   error = kNoError;
   BoardWaitOutcome outcome = kWaitNone;
   bool busy = selectAndReadLines(p.ports, b) & kBusyLine;
-  p.keys.poll(KeyWait::kBackground);  // a key typed before the wait is dropped
+  p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
 
   if (busy) {
     ClearLine(p, 3);

@@ -108,7 +108,7 @@ std::string ReadKey(Platform& p) {
 
 void PauseForEnter(Workspace&, Platform& p) {
   printText(p.screen, " Hit ENTER to continue.");
-  p.keys.poll(KeyWait::kBackground);  // a key already waiting is dropped
+  p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
   while (ReadKey(p).back() != 'c') {
   }
 }

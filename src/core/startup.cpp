@@ -156,7 +156,7 @@ void showTitleAndCalibrate(Workspace& ws, Platform& p) {
 }
 
 void logIn(Workspace& ws, Platform& p) {
-  p.keys.poll(KeyWait::kBackground);  // a key already waiting is dropped
+  p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
   clearScreen(p.screen);
   locate(p.screen, 15, 15);
   ws.UserName = lineInput(p, "Please enter your name ", AnswerMarker::kNone);

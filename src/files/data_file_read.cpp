@@ -24,7 +24,7 @@ void printLabelled(Screen& s, const char* label, float value) {
 
 // Enter loads; any other key declines. A key typed before the question is not an answer.
 bool operatorConfirms(Platform& p) {
-  p.keys.poll(KeyWait::kBackground);
+  p.keys.poll(KeyWait::kDiscard);
   KeyPress key;
   do {
     key = p.keys.poll(KeyWait::kOperator);

@@ -28,9 +28,11 @@ struct KeyPress {
   std::string text() const;
 };
 
-// Whether the caller is waiting for the operator (a key read or a line input) or only
-// looking for a key while it works (an acquisition polling for Ctrl-W / Ctrl-X).
-enum class KeyWait { kBackground, kOperator };
+// Whether the caller is waiting for the operator (a key read or a line input), only looking for
+// a key while it works (an acquisition polling for Ctrl-W / Ctrl-X), or dropping a key typed
+// ahead before a question (the pause, the waits between scans). A scripted operator never types
+// ahead, so a dropping poll finds none of the script's keys.
+enum class KeyWait { kBackground, kOperator, kDiscard };
 
 struct KeySource {
   virtual ~KeySource() = default;

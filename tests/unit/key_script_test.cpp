@@ -104,6 +104,16 @@ TEST(ScriptedKeys, KeysComeAtTheOperatorsPace) {
   EXPECT_TRUE(h.keys->poll(KeyWait::kBackground).none());  // busy work may go on
 }
 
+TEST(ScriptedKeys, DroppingPollsFindNoneOfTheScriptsKeys) {
+  Harness h("keys a b");
+  h.clock.advance(1'000'000'000);  // long after the key became available
+  EXPECT_TRUE(h.keys->poll(KeyWait::kDiscard).none());
+  EXPECT_EQ(h.keys->poll(KeyWait::kBackground).code, 'a');  // still there for the next read
+  h.clock.advance(1'000'000'000);
+  EXPECT_TRUE(h.keys->poll(KeyWait::kDiscard).none());
+  EXPECT_EQ(h.keys->poll(KeyWait::kOperator).code, 'b');
+}
+
 TEST(ScriptedKeys, SleepJumpsWhileTheOperatorIsWaitedFor) {
   Harness h("sleep 3600\nkeys x");
   const int64_t before = h.clock.elapsedNs();

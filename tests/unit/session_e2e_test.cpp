@@ -112,6 +112,14 @@ TEST(Session, ReadmeExampleRuns) {
   EXPECT_EQ(run.dump(0).at(0), " MAIN MENU");
 }
 
+// Keys written without waits still reach their prompts: the pauses that drop a key typed ahead
+// never drop one of the script's.
+TEST(Session, KeysWithoutWaits) {
+  const HeadlessRun run = runHeadless("line\nline\nline Ada\nline\nkeys Left Enter\nwait MAIN MENU\ndump\n");
+  EXPECT_EQ(run.status, 3) << run.errors;
+  EXPECT_EQ(run.dump(0).at(0), " MAIN MENU");
+}
+
 TEST(Session, NoGraphicsAdapter) {
   const HeadlessRun run = runHeadless("", {"--adapter", "none"});
   EXPECT_EQ(run.status, 0);

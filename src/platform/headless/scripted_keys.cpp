@@ -76,7 +76,7 @@ KeyPress ScriptedKeys::poll(KeyWait wait) {
           commandDone();
           break;
         }
-        if (!keyAvailable(wait)) return {};
+        if (wait == KeyWait::kDiscard || !keyAvailable(wait)) return {};
         const KeyPress key = cmd.keys[key_index_++];
         last_event_ns_ = clock_.elapsedNs();
         if (key_index_ >= cmd.keys.size()) commandDone();
@@ -89,7 +89,7 @@ KeyPress ScriptedKeys::poll(KeyWait wait) {
           break;
         }
         // The text is checked before each press: the run gives up when a 101st press would be due.
-        if (!keyAvailable(wait)) return {};
+        if (wait == KeyWait::kDiscard || !keyAvailable(wait)) return {};
         if (until_presses_ >= kUntilMaxPresses)
           throw HarnessEnd{kHarnessWaitFailed, "key script line " + std::to_string(cmd.line_number) +
                                                    ": \"" + cmd.text + "\" did not show after " +
