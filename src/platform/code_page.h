@@ -2,6 +2,8 @@
 // The PC character set (code page 437) as Unicode code points: the font is looked up through it,
 // and screen dumps are written with it.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tavi {
 
@@ -39,5 +41,36 @@ inline constexpr uint16_t kCodePage437[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The PC character of a typed code point: printable ASCII as itself, else its place in the code
+// page (graphics characters included); 0 when the code page has none.
+inline uint8_t pcCharacterOf(uint32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
+  for (int c = 1; c < 256; ++c)
+    if (kCodePage437[c] == code_point) return static_cast<uint8_t>(c);
+  return 0;
+}
+
+// UTF-8 text as PC characters. False (with `out` holding what came before) at a malformed
+// sequence or a character the code page does not have.
+inline bool pcTextOfUtf8(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
+    uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      u = (u << 6) | (d & 0x3F);
+    }
+    const uint8_t pc = pcCharacterOf(u);
+    if (pc == 0) return false;
+    out.push_back(static_cast<char>(pc));
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
 
 }  // namespace tavi

@@ -48,31 +48,11 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-// The PC character of a code point, 0 when the code page has none.
-uint8_t pcCharacterOf(uint32_t u) {
-  if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
-  for (int c = 1; c < 256; ++c)
-    if (kCodePage437[c] == u) return static_cast<uint8_t>(c);
-  return 0;
-}
-
 // Typed text is UTF-8, as the screen dumps are; each character becomes its PC character.
 bool typeText(std::string_view text, std::vector<KeyPress>& keys) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
-    uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      u = (u << 6) | (d & 0x3F);
-    }
-    const uint8_t pc = pcCharacterOf(u);
-    if (pc == 0) return false;
-    keys.push_back(KeyPress::character(pc));
-    i += static_cast<size_t>(extra) + 1;
-  }
+  std::string pc;
+  if (!pcTextOfUtf8(text, pc)) return false;
+  for (char c : pc) keys.push_back(KeyPress::character(static_cast<uint8_t>(c)));
   return true;
 }
 

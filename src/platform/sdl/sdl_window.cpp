@@ -18,30 +18,6 @@ constexpr Uint32 kPresentIntervalMs = 16;   // about 60 pictures a second
 constexpr Uint32 kCloseConfirmMs = 5000;
 constexpr const char* kTitle = "TAVI cw-EPR workstation";
 
-// Decodes one UTF-8 sequence; returns the code point or 0 for a malformed one.
-uint32_t decodeUtf8(const char*& p) {
-  const auto c = static_cast<unsigned char>(*p++);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0;
-  uint32_t u = c & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    const auto d = static_cast<unsigned char>(*p);
-    if ((d & 0xC0) != 0x80) return 0;
-    ++p;
-    u = (u << 6) | (d & 0x3F);
-  }
-  return u;
-}
-
-// The PC character for a typed code point, or 0 when the code page has none.
-uint8_t pcCharacterOf(uint32_t u) {
-  if (u >= 0x20 && u < 0x7F) return static_cast<uint8_t>(u);
-  for (int c = 0x80; c < 256; ++c)
-    if (kCodePage437[c] == u) return static_cast<uint8_t>(c);
-  return 0;
-}
-
 }  // namespace
 
 struct SdlWindow : KeySource {
@@ -89,9 +65,11 @@ struct SdlWindow : KeySource {
           present(true);
         break;
       case SDL_TEXTINPUT:
-        for (const char* p = e.text.text; *p;) {
-          const uint8_t c = pcCharacterOf(decodeUtf8(p));
-          if (c) pending.push_back(KeyPress::character(c));
+        {
+          // Characters the PC character set lacks are not typed.
+          std::string pc;
+          pcTextOfUtf8(e.text.text, pc);
+          for (char c : pc) pending.push_back(KeyPress::character(static_cast<uint8_t>(c)));
         }
         break;
       case SDL_KEYDOWN:
