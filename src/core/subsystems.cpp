@@ -2,7 +2,7 @@
 
 #include "acquisition/board.h"
 #include "core/main_menu.h"
-#include "core/spectrometer_type.h"
+#include "core/set_spectrometer_type.h"
 #include "display/display.h"
 #include "files/file_menu.h"
 #include "files/list_menu.h"

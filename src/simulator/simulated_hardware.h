@@ -16,7 +16,7 @@
 
 #include "platform/ports.h"
 #include "simulator/chart_recorder.h"
-#include "simulator/spectrometer.h"
+#include "simulator/epr_spectrometer.h"
 #include "simulator/timer_8253.h"
 
 namespace tavi {

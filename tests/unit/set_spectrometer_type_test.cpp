@@ -1,4 +1,4 @@
-#include "core/spectrometer_type.h"
+#include "core/set_spectrometer_type.h"
 
 #include <gtest/gtest.h>
 

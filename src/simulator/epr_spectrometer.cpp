@@ -1,4 +1,4 @@
-#include "simulator/spectrometer.h"
+#include "simulator/epr_spectrometer.h"
 
 #include <algorithm>
 #include <cmath>
