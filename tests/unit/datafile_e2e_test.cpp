@@ -113,11 +113,8 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
       "keys Left\n" + saveData("COPY2", 3) +              // 9
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Down Enter\n"
-      "wait Do you really\n"
-      "line Y\n"
-      "wait Total time\n"
-      "line\n";
+      "keys Down Down Enter\n" +
+      confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   ASSERT_GE(run.dumpCount(), 10u) << run.screen;
@@ -203,11 +200,8 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
       "wait FILE MENU\n"
       "keys Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Down Enter\n"
-      "wait Do you really\n"
-      "line Y\n"
-      "wait Total time\n"
-      "line\n";
+      "keys Down Down Enter\n" +
+      confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   EXPECT_EQ(drive.names(), (std::vector<std::string>{"DATA", "KEEP.FLS"}));

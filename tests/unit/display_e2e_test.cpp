@@ -121,11 +121,8 @@ TEST(DisplayEndToEnd, ProgramOpensTheDisplayFromTheMainMenu) {
                                       "keys Home\n"
                                       "wait MAIN MENU\n"
                                       "dump\n"
-                                      "keys Left Left Enter\n"
-                                      "wait Do you really\n"
-                                      "line Y\n"
-                                      "wait Total time\n"
-                                      "line\n");
+                                      "keys Left Left Enter\n" +
+                                      confirmExitAndEnd());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   const auto before = run.dump(0), empty = run.dump(1), fields = run.dump(2), after = run.dump(3);
   EXPECT_EQ(before[6].substr(73), "Array");  // the refresh wrote the legend before the menu
@@ -163,11 +160,8 @@ TEST(DisplayEndToEnd, ImagingStackFromTheSpectrometerMenu) {
                                       "dump\n"
                                       "keys Up Enter\n"
                                       "wait MAIN MENU\n"
-                                      "keys Right Enter\n"
-                                      "wait Do you really\n"
-                                      "line Y\n"
-                                      "wait Total time\n"
-                                      "line\n");
+                                      "keys Right Enter\n" +
+                                      confirmExitAndEnd());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   const auto menu = run.dump(0), display = run.dump(1), back = run.dump(2);
   EXPECT_EQ(display[3], "Step size is (%)     5.0000   WORKING array is  0");

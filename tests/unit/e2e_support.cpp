@@ -94,4 +94,11 @@ std::string startupToMainMenu(const std::string& user) {
          "wait MAIN MENU\n";
 }
 
+std::string confirmExitAndEnd() {
+  return "wait Do you really\n"
+         "line Y\n"
+         "wait Total time\n"
+         "line\n";
+}
+
 }  // namespace tavi

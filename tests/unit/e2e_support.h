@@ -26,4 +26,7 @@ HeadlessRun runHeadless(const std::string& script, const std::vector<std::string
 // The key lines that take the start-up from the title screen to the main menu with defaults.
 std::string startupToMainMenu(const std::string& user = "Tester");
 
+// The key lines that answer the exit question with a capital Y and end the session report.
+std::string confirmExitAndEnd();
+
 }  // namespace tavi

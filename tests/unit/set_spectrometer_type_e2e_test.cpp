@@ -9,8 +9,7 @@ namespace {
 // From the main menu's first item: down twice to " Set spectrometer type".
 const char* kOpenSpectrometerMenu = "keys Down Down Enter\nwait SELECT SPECTROMETER\n";
 // From item 9 of the main menu: EXIT to DOS and confirm.
-const char* kLeaveProgram =
-    "keys Right Enter\nwait Do you really\nline Y\nwait Total time\nline\n";
+const std::string kLeaveProgram = "keys Right Enter\n" + confirmExitAndEnd();
 
 TEST(SpectrometerTypeE2e, ChooseBrukerSequentialAndFastScan) {
   const HeadlessRun run = runHeadless(startupToMainMenu() + kOpenSpectrometerMenu +
