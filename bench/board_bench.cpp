@@ -3,7 +3,7 @@
 // samples one averaged conversion gets over a 1 ms point.
 #include <benchmark/benchmark.h>
 
-#include "acquisition/board.h"
+#include "board/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"

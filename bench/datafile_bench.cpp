@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "display/display.h"

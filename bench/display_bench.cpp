@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "display/cursors.h"

@@ -22,6 +22,7 @@
 #include "platform/serial.h"
 #include "platform/x86_ports.h"
 #include "simulator/simulated_hardware.h"
+#include "subsystems.h"
 
 namespace tavi {
 namespace {
@@ -106,6 +107,7 @@ int runHeadless(const LauncherOptions& o) {
   Workspace ws;
   // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
   ws.Board.realTimeScans = false;
+  attachSubsystems(ws);
   try {
     runTavi(ws, platform);
   } catch (const HarnessEnd& end) {
@@ -129,6 +131,7 @@ int runWindow(const LauncherOptions& o) {
   if (!window) return 1;
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
   Workspace ws;
+  attachSubsystems(ws);
   try {
     runTavi(ws, platform);
   } catch (const WindowClosed&) {

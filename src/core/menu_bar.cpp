@@ -113,12 +113,6 @@ void PauseForEnter(Workspace&, Platform& p) {
   }
 }
 
-void ClearLine(Platform& p, int line) {
-  locate(p.screen, line, 1);
-  printText(p.screen, std::string(80, ' '));
-  locate(p.screen, line, 1);
-}
-
 float AskNumberInRange(Platform& p, float low, float high) {
   float value = high + 1;
   const int line = cursorLine(p.screen);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/workspace.h"
+#include "platform/clear_line.h"
 #include "platform/platform.h"
 
 namespace tavi {
@@ -26,9 +27,6 @@ std::string ReadKey(Platform& p);
 
 // " Hit ENTER to continue." at the cursor, then waits for Enter (or Escape, c).
 void PauseForEnter(Workspace& ws, Platform& p);
-
-// Blanks line L and leaves the cursor at its start.
-void ClearLine(Platform& p, int line);
 
 // Asks at the cursor until a number from low to high is typed; the answer field is blanked and
 // asked again, without a message, for anything else.

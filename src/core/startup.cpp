@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/display_mode_switch.h"
 #include "core/main_menu.h"
 #include "core/menu_bar.h"
-#include "core/subsystems.h"
 #include "core/title_screen.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -120,14 +120,6 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     ws.PaletteChosen = true;
   }
   return true;
-}
-
-void enterDisplayMode(Workspace& ws, Platform& p) {
-  setScreenMode(p.screen, ws.ScreenMode);
-  // A refused palette leaves the mode's own colours, as the probe's errors are silent.
-  if (ws.PaletteChosen) loadPalette(p.screen, ws.Palette);
-  // The 256 KB EGA's text colour outlives the mode switch.
-  if (ws.TextColour7) setTextColours(p.screen, 7, 0);
 }
 
 float calibrateSpeed(Platform& p) {
@@ -257,8 +249,7 @@ void runTavi(Workspace& ws, Platform& p) {
   runArraySizeScreen(ws, p);
   // 9.
   initialiseWorkspace(ws, ws.UserName);
-  // 10.
-  attachSubsystems(ws);
+  // The start-up steps the launcher's attachment of the subsystems put in place.
   for (Attachment step : ws.StartupSteps)
     if (step) step(ws, p);
   // 11.

@@ -7,6 +7,8 @@
 namespace tavi {
 
 // The whole program: start-up, main menu until the exit is confirmed, session report, text mode.
+// The subsystems are attached to the workspace before (the start-up steps run after the
+// workspace is initialised).
 void runTavi(Workspace& ws, Platform& p);
 
 // Probes the adapter's modes, fixes the display-mode settings and the palette, asks the EGA
@@ -15,8 +17,6 @@ void runTavi(Workspace& ws, Platform& p);
 bool setUpDisplayAdapter(Workspace& ws, Platform& p);
 // Sets the display-mode settings of the table for a probed highest mode.
 void classifyDisplayMode(Workspace& ws, int highestMode);
-// Switches to ScreenMode and loads the chosen palette.
-void enterDisplayMode(Workspace& ws, Platform& p);
 
 void showTitleAndCalibrate(Workspace& ws, Platform& p);
 // Counts clock readings until two seconds have passed, allowing for midnight.

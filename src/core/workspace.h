@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/board.h"
+#include "board/board.h"
+#include "board/spectrometer_family.h"
 #include "core/fixed_text.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -56,9 +57,6 @@ struct CommentParts {
   std::string fixed2;
   std::string variable2;
 };
-
-// Spectrometer families.
-enum : int16_t { kVarianExternal = 0, kBruker = 2, kVarianInternal = 4 };
 
 struct Workspace {
   // ---- Limits and tables ----

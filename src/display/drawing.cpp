@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error_report.h"
-#include "core/startup.h"
+#include "core/display_mode_switch.h"
 #include "display/cursors.h"
 #include "display/display.h"
 #include "platform/numbers.h"

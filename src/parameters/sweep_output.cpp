@@ -1,6 +1,6 @@
 #include "parameters/sweep_output.h"
 
-#include "acquisition/board.h"
+#include "board/board.h"
 
 namespace tavi {
 

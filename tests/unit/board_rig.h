@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/board.h"
+#include "board/board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"

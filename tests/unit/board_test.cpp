@@ -1,6 +1,6 @@
 // The board operations against a recording bus: exact port traffic, code conversion, the
 // averaging and fast-scan rules, the waits and their time-outs.
-#include "acquisition/board.h"
+#include "board/board.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

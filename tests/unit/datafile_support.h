@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/menu_bar.h"
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "platform/files.h"

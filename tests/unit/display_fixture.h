@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "display/display.h"

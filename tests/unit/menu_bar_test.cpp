@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "test_platform.h"
 

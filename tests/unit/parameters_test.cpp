@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "acquisition/board.h"
+#include "board/board.h"
 #include "core/menu_bar.h"
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "platform/line_input.h"
 #include "platform/recording_bus.h"

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/menu_bar.h"
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "platform/files.h"
 #include "e2e_support.h"

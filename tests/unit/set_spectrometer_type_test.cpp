@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/menu_bar.h"
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "e2e_support.h"
 #include "test_platform.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "acquisition/board.h"
+#include "board/board.h"
 #include "board_rig.h"
 #include "platform/errors.h"
 #include "simulator/epr_sample.h"

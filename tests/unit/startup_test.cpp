@@ -1,3 +1,4 @@
+#include "core/display_mode_switch.h"
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
-#include "core/subsystems.h"
+#include "subsystems.h"
 #include "platform/recording_bus.h"
 #include "platform/numbers.h"
 #include "test_platform.h"

@@ -1,4 +1,4 @@
-#include "acquisition/board_realtime.h"
+#include "board/board_realtime.h"
 
 #include <sched.h>
 #include <sys/mman.h>

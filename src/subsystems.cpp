@@ -1,6 +1,6 @@
-#include "core/subsystems.h"
+#include "subsystems.h"
 
-#include "acquisition/board.h"
+#include "board/board.h"
 #include "core/main_menu.h"
 #include "core/set_spectrometer_type.h"
 #include "display/display.h"

@@ -1,6 +1,7 @@
-#include "acquisition/board.h"
+#include "board/board.h"
 
-#include "core/menu_bar.h"
+#include "board/spectrometer_family.h"
+#include "platform/clear_line.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
@@ -355,7 +356,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
   if (busy) {
     ClearLine(p, 3);
     printText(p.screen, "Waiting for spectrometer to finish current scan");
-    if (spectrometerFamily == 2) printText(p.screen, " or be put in REMOTE");
+    if (spectrometerFamily == kBruker) printText(p.screen, " or be put in REMOTE");
     printLineEnd(p.screen);
     LineWait scan{p.clock, b.spectrometerLimitNs};
     while (busy && outcome == kWaitNone) {
@@ -387,7 +388,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
 // ---- Start-up --------------------------------------------------------------------------------
 
 void boardStartup(Platform& p, BoardState& b, int spectrometerFamily) {
-  if (spectrometerFamily == 2) setScanControl(p, b, 1);
+  if (spectrometerFamily == kBruker) setScanControl(p, b, 1);
   setAnalogOutput(p, b, 1, 0, 0.0f);
   setAnalogOutput(p, b, 1, 1, 0.0f);
   setAnalogOutput(p, b, 2, 0, 0.0f);

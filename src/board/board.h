@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "acquisition/board_realtime.h"
+#include "board/board_realtime.h"
 
 namespace tavi {
 

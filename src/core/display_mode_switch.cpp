@@ -1,0 +1,15 @@
+#include "core/display_mode_switch.h"
+
+#include "platform/screen.h"
+
+namespace tavi {
+
+void enterDisplayMode(Workspace& ws, Platform& p) {
+  setScreenMode(p.screen, ws.ScreenMode);
+  // A refused palette leaves the mode's own colours, as the probe's errors are silent.
+  if (ws.PaletteChosen) loadPalette(p.screen, ws.Palette);
+  // The 256 KB EGA's text colour outlives the mode switch.
+  if (ws.TextColour7) setTextColours(p.screen, 7, 0);
+}
+
+}  // namespace tavi
