@@ -9,35 +9,19 @@
 namespace tavi {
 namespace {
 
-struct MenuText {
-  int item;
-  const char* text;
-};
-
-constexpr MenuText kMainMenu[] = {
+const MenuItem kMainMenu[] = {
     {kCollectDataItem, " Collect data Menu"},   {kPlotItem, " Plot Menu"},
     {kFileItem, " File Menu"},                  {kManipulationItem, " Data manipulation Menu"},
     {kListItem, " List arrays or disk"},        {kCommentItem, " Comment arrays"},
     {kSpectrometerTypeItem, " Set spectrometer type"}, {kExitToDosItem, " EXIT to DOS "},
 };
 
-void drawMainMenu(Platform& p) {
-  setTextWindow(p.screen, 1, 6);
-  clearTextWindow(p.screen);
-  locate(p.screen, 1, 1);
-  printText(p.screen, " MAIN MENU ");
-  for (const MenuText& m : kMainMenu) {
-    locate(p.screen, itemLine(m.item), itemColumn(m.item));
-    printText(p.screen, m.text);
-  }
-}
-
 }  // namespace
 
 void MainMenu(Workspace& ws, Platform& p) {
   int selection = kCollectDataItem;
   for (;;) {
-    drawMainMenu(p);
+    drawMenu(p, " MAIN MENU ", kMainMenu);
     SelectItem(ws, p, kCollectDataItem, kExitToDosItem, selection);
     if (selection == kExitToDosItem) return;
     if (Attachment action = ws.MainMenuActions[selection]) action(ws, p);

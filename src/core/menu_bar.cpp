@@ -49,42 +49,50 @@ void BuildHighlightBox(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
 }
 
+void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> items) {
+  constexpr size_t kScreenColumns = 80;
+  setTextWindow(p.screen, 1, 6);
+  clearTextWindow(p.screen);
+  locate(p.screen, 1, 1);
+  printText(p.screen, title.substr(0, kScreenColumns));
+  for (const MenuItem& m : items) {
+    locate(p.screen, itemLine(m.number), itemColumn(m.number));
+    printText(p.screen, m.text);
+    printText(p.screen, m.value);
+  }
+}
+
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
   resetViewport(p.screen);
   resetWorldWindow(p.screen);
   int shown = current;
   xorBoxAt(ws, p, shown);
   for (;;) {
-    const std::string code = ReadKey(p);
-    const auto c = static_cast<unsigned char>(code.back());
-    bool enter = false;
-    switch (c) {
-      case 72:
+    const uint8_t key = ReadKey(p);
+    if (key == kReadKeyEnter) break;
+    switch (key) {
+      case kScanUp:
         current -= 3;
         if (current < first) current = first;
         break;
-      case 80:
+      case kScanDown:
         current += 3;
         if (current > last) current = last;
         break;
-      case 77:
+      case kScanRight:
         current += 1;
         if (current > last) current = first;
         break;
-      case 75:
+      case kScanLeft:
         current -= 1;
         if (current < first) current = last;
         break;
-      case 99:
-        enter = true;
-        break;
-      case 71:
+      case kScanHome:
         if (ws.DisplayAction) runDisplayFromMenu(ws, p);
         break;
       default:
         break;
     }
-    if (enter) break;
     xorBoxAt(ws, p, shown);
     shown = current;
     xorBoxAt(ws, p, shown);
@@ -93,23 +101,26 @@ void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
   setTextWindow(p.screen, 1, 6);
 }
 
-std::string ReadKey(Platform& p) {
-  std::string code;
-  while (code.size() != 2) {
-    code += p.keys.poll(KeyWait::kOperator).text();
-    if (code.size() > 2) code.clear();
-    if (code.size() == 1) {
-      if (code[0] == kKeyEnter) code = "cc";
-      else if (code[0] != kKeyEscape) code.clear();
+uint8_t ReadKey(Platform& p) {
+  bool afterEscape = false;
+  for (;;) {
+    const KeyPress key = p.keys.poll(KeyWait::kOperator);
+    if (key.none()) continue;
+    if (afterEscape) {
+      if (key.kind == KeyPress::kCharacter) return key.code;
+      afterEscape = false;  // Escape and an extended key make no code: start again
+      continue;
     }
+    if (key.kind == KeyPress::kExtended) return key.code;
+    if (key.code == kKeyEnter) return kReadKeyEnter;
+    afterEscape = key.code == kKeyEscape;
   }
-  return code;
 }
 
 void PauseForEnter(Workspace&, Platform& p) {
   printText(p.screen, " Hit ENTER to continue.");
   p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
-  while (ReadKey(p).back() != 'c') {
+  while (ReadKey(p) != kReadKeyEnter) {
   }
 }
 

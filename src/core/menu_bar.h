@@ -2,7 +2,10 @@
 // The menu bar that every menu uses, the key reader under it, and the small input operations
 // all menus share. Menus live in the text window, lines 1 to 6; items sit at columns 1, 26, 51
 // of lines 2 to 6 and are numbered from 3 in reading order.
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/workspace.h"
 #include "platform/clear_line.h"
@@ -14,6 +17,18 @@ namespace tavi {
 inline int itemLine(int k) { return k / 3 + 1; }
 inline int itemColumn(int k) { return 1 + 25 * (k % 3); }
 
+// One item of a menu: its number (3 is always the menu's EXIT), its text, and the value printed
+// right after the text (a setting as it stands, in the system's number format; empty for none).
+struct MenuItem {
+  int number;
+  std::string text;
+  std::string value = {};
+};
+
+// Clears the text window (lines 1 to 6), prints the title on line 1, cut at column 80 so that a
+// long one never pushes the items down, and every item at its line and column.
+void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> items);
+
 // Clears the screen, draws the highlight rectangle at the top left and captures it.
 void BuildHighlightBox(Workspace& ws, Platform& p);
 
@@ -21,9 +36,12 @@ void BuildHighlightBox(Workspace& ws, Platform& p);
 // and comes back to the same menu. `current` is the item on entry and the chosen item on return.
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current);
 
-// A two-character key code: an extended key's zero and scan code, "cc" for Enter, or Escape and
-// the character after it. Other single characters are discarded. Waits until one is complete.
-std::string ReadKey(Platform& p);
+// What ReadKey gives for Enter (the old code "cc"); extended keys give their scan code.
+inline constexpr uint8_t kReadKeyEnter = 'c';
+
+// Waits for a key code: an extended key's scan code, kReadKeyEnter for Enter, or the character
+// typed after Escape. Other single characters are discarded.
+uint8_t ReadKey(Platform& p);
 
 // " Hit ENTER to continue." at the cursor, then waits for Enter (or Escape, c).
 void PauseForEnter(Workspace& ws, Platform& p);

@@ -1,6 +1,8 @@
 #include "core/set_spectrometer_type.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/menu_bar.h"
 #include "platform/line_input.h"
@@ -21,32 +23,23 @@ enum SpectrometerItem : int {
 
 bool isBruker(const Workspace& ws) { return ws.SpectrometerFamily == kBruker; }
 
-void printItem(Platform& p, int item, const char* text) {
-  locate(p.screen, itemLine(item), itemColumn(item));
-  printText(p.screen, text);
-}
-
-void drawMenu(const Workspace& ws, Platform& p) {
-  setTextWindow(p.screen, 1, 6);
-  clearTextWindow(p.screen);
-  locate(p.screen, 1, 1);
-  printText(p.screen, "SELECT SPECTROMETER - Currently set to ");
-  printText(p.screen, spectrometerSetupText(ws));
-  if (ws.SequentialArrays != 0) {
-    printText(p.screen, " in ");
-    printInteger(p.screen, ws.SequentialArrays + 1);
-    printText(p.screen, " sequential arrays.");
-  }
-  printItem(p, kExitItem, " EXIT to SPECROMETER MENU");
-  printItem(p, kToggleFamilyItem, isBruker(ws) ? " Bruker" : " Varian");
-  printItem(p, kSequentialItem, " Sequential arrays");
-  printItem(p, kFastScanItem, " Fast scan ext trigger");
+void drawSpectrometerMenu(const Workspace& ws, Platform& p) {
+  std::string title = "SELECT SPECTROMETER - Currently set to " + spectrometerSetupText(ws);
+  if (ws.SequentialArrays != 0)
+    title += " in " + formatInteger(ws.SequentialArrays + 1) + " sequential arrays.";
+  std::vector<MenuItem> items = {
+      {kExitItem, " EXIT to SPECROMETER MENU"},
+      {kToggleFamilyItem, isBruker(ws) ? " Bruker" : " Varian"},
+      {kSequentialItem, " Sequential arrays"},
+      {kFastScanItem, " Fast scan ext trigger"},
+  };
   if (isBruker(ws)) {
-    printItem(p, kBrukerOrVarianExternalItem, " Bruker Scan Mode");
+    items.push_back({kBrukerOrVarianExternalItem, " Bruker Scan Mode"});
   } else {
-    printItem(p, kBrukerOrVarianExternalItem, " Varian-external scan");
-    printItem(p, kVarianInternalItem, " Varian-internal scan");
+    items.push_back({kBrukerOrVarianExternalItem, " Varian-external scan"});
+    items.push_back({kVarianInternalItem, " Varian-internal scan"});
   }
+  drawMenu(p, title, items);
 }
 
 void carryOut(Workspace& ws, Platform& p, int item) {
@@ -91,7 +84,7 @@ std::string spectrometerSetupText(const Workspace& ws) {
 void SpectrometerTypeMenu(Workspace& ws, Platform& p) {
   int selection = kToggleFamilyItem;
   for (;;) {
-    drawMenu(ws, p);
+    drawSpectrometerMenu(ws, p);
     const int last = isBruker(ws) ? kBrukerOrVarianExternalItem : kVarianInternalItem;
     SelectItem(ws, p, kExitItem, last, selection);
     if (selection == kExitItem) return;

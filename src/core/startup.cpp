@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/display_mode_switch.h"
 #include "core/main_menu.h"
@@ -168,27 +169,16 @@ constexpr int16_t kBrukerPoints[] = {1024, 2048, 4096, 8192};
 constexpr int16_t kVarianPoints[] = {1000, 1111, 1250, 1428, 1666, 2000, 2500, 3333, 5000};
 
 void drawArraySizeScreen(Workspace& ws, Platform& p) {
-  Screen& s = p.screen;
-  clearScreen(s);
+  clearScreen(p.screen);  // the log-in lines go too
   ws.MinScanTime = minimumScanTime(ws.SpeedCount, ws.MaxPoint);
-  locate(s, 1, 1);
-  printText(s, "Maximum array size = ");
-  printInteger(s, ws.MaxPoint + 1);
-  printText(s, " with ");
-  printInteger(s, ws.MaxArray + 1);
-  printText(s, " arrays. Minimum scan time is ");
-  printSingle(s, ws.MinScanTime);
+  const std::string title = "Maximum array size = " + formatInteger(ws.MaxPoint + 1) + " with " +
+                            formatInteger(ws.MaxArray + 1) + " arrays. Minimum scan time is " +
+                            formatSingle(ws.MinScanTime);
   const bool bruker = ws.SpectrometerFamily == kBruker;
-  locate(s, itemLine(3), itemColumn(3));
-  printText(s, " CONTINUE ON ");
-  locate(s, itemLine(4), itemColumn(4));
-  printText(s, bruker ? " Bruker" : " Varian");
+  std::vector<MenuItem> items = {{3, " CONTINUE ON "}, {4, bruker ? " Bruker" : " Varian"}};
   const int sizes = bruker ? 4 : 9;
-  for (int i = 0; i < sizes; ++i) {
-    const int item = 5 + i;
-    locate(s, itemLine(item), itemColumn(item));
-    printText(s, bruker ? kBrukerSizes[i] : kVarianSizes[i]);
-  }
+  for (int i = 0; i < sizes; ++i) items.push_back({5 + i, bruker ? kBrukerSizes[i] : kVarianSizes[i]});
+  drawMenu(p, title, items);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void runDisplay(Workspace& ws, Platform& p) {
   setPlotViewport(ws, p);
   showDisplayMenu(ws, p);
   for (;;) {
-    const auto c = static_cast<unsigned char>(ReadKey(p).back());
+    const uint8_t c = ReadKey(p);
     if (c == kScanHome) break;
     if (c == kScanIns) {
       addArrays(ws, p);
@@ -164,7 +164,7 @@ void runDisplay(Workspace& ws, Platform& p) {
       case kScanLeft: cursorRightLeft(ws, p, -1); break;
       case kScanPgUp: switchVerticalCursor(ws, p); break;
       case kScanPgDn: switchHorizontalCursor(ws, p); break;
-      case 99:  // Enter
+      case kReadKeyEnter:
         askStepSize(ws, p);
         showDisplayMenu(ws, p);
         break;

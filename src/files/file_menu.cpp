@@ -19,34 +19,16 @@ namespace {
 
 constexpr size_t kScreenColumns = 80;
 
-struct MenuItem {
-  int item;
-  const char* text;
-};
-
-constexpr MenuItem kFileMenuItems[] = {
+const MenuItem kFileMenuItems[] = {
     {3, " EXIT to MAIN MENU"}, {4, " Change path "}, {5, " Delete data"}, {6, " Save data"}, {7, " Read data"},
 };
-constexpr MenuItem kFileTypeMenuItems[] = {
+const MenuItem kFileTypeMenuItems[] = {
     {3, " EXIT to MAIN MENU"}, {4, " Write data file "}, {5, " Write ASCII file"},
 };
 
 void printLine(Screen& s, std::string_view text) {
   printText(s, text);
   printLineEnd(s);
-}
-
-// A title longer than the line (long paths) is cut, so that it never pushes the items down.
-template <std::size_t N>
-void drawMenu(Platform& p, const std::string& title, const MenuItem (&items)[N]) {
-  setTextWindow(p.screen, 1, 6);
-  clearTextWindow(p.screen);
-  locate(p.screen, 1, 1);
-  printText(p.screen, std::string_view(title).substr(0, kScreenColumns));
-  for (const MenuItem& m : items) {
-    locate(p.screen, itemLine(m.item), itemColumn(m.item));
-    printText(p.screen, m.text);
-  }
 }
 
 std::string withoutSurroundingBlanks(const std::string& text) {

@@ -25,6 +25,10 @@ std::string listedName(const DirectoryEntry& entry) {
   return name + ".FLS";
 }
 
+const MenuItem kListMenuItems[] = {
+    {3, " EXIT to MAIN MENU"}, {4, " List Disk Files"}, {5, " Switch Directory"}, {6, " List Data Arrays"},
+};
+
 // The listing holds at most this many files, as the shell's listing was read.
 constexpr size_t kMostFilesListed = 999;
 
@@ -94,20 +98,9 @@ bool readSummary(Workspace& ws, Platform& p, const std::string& hostPath, DataFi
 void listMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
-    setTextWindow(p.screen, 1, 6);
-    clearTextWindow(p.screen);
-    locate(p.screen, 1, 1);
     const std::string title =
         "LIST MENU   Directory = " + (ws.ListUsesReadPath ? ws.ReadPath : ws.WritePath);
-    printText(p.screen, std::string_view(title).substr(0, 80));  // a long path must not push the items down
-    locate(p.screen, itemLine(3), itemColumn(3));
-    printText(p.screen, " EXIT to MAIN MENU");
-    locate(p.screen, itemLine(4), itemColumn(4));
-    printText(p.screen, " List Disk Files");
-    locate(p.screen, itemLine(5), itemColumn(5));
-    printText(p.screen, " Switch Directory");
-    locate(p.screen, itemLine(6), itemColumn(6));
-    printText(p.screen, " List Data Arrays");
+    drawMenu(p, title, kListMenuItems);
     SelectItem(ws, p, 3, 6, selection);
     switch (selection) {
       case 3: return;

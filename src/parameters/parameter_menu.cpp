@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
@@ -60,32 +61,19 @@ std::string promptFor(const Workspace& ws, int item) {
 // beyond the single range ("Redo from start"), so the conversion stays finite.
 float readSingle(Platform& p) { return static_cast<float>(numericInput(p, "")); }
 
-void printAtItem(Platform& p, int item, const std::string& text) {
-  locate(p.screen, itemLine(item), itemColumn(item));
-  printText(p.screen, text);
-}
-
 }  // namespace
 
 void drawParameterMenu(Workspace& ws, Platform& p) {
-  Screen& s = p.screen;
   const ArrayHeader& h = ws.ArrayHeaders[ws.CurrentArray];
-  setTextWindow(s, 1, 6);
-  clearTextWindow(s);
-  printText(s, "PARAMETER MENU  for Array ");
-  printInteger(s, ws.CurrentArray);
-  printLineEnd(s);
-  printAtItem(p, kParameterExitItem, " EXIT to higher MENU");
-  printAtItem(p, kCommentsItem, " Comments (on last line)");
-  for (const NumericParameter& n : kNumericParameters) {
-    printAtItem(p, n.item, n.label);
-    printSingle(s, h.*n.field);
-  }
-  printAtItem(p, kCavityItem, " Cav:" + h.cavity.text());
-  printAtItem(p, kArrayItem, " Array = ");
-  printInteger(s, ws.CurrentArray);
-  locate(s, 6, 1);
-  printText(s, h.comment.text());
+  std::vector<MenuItem> items = {{kParameterExitItem, " EXIT to higher MENU"},
+                                 {kCommentsItem, " Comments (on last line)"}};
+  for (const NumericParameter& n : kNumericParameters)
+    items.push_back({n.item, n.label, formatSingle(h.*n.field)});
+  items.push_back({kCavityItem, " Cav:", h.cavity.text()});
+  items.push_back({kArrayItem, " Array = ", formatInteger(ws.CurrentArray)});
+  drawMenu(p, "PARAMETER MENU  for Array " + formatInteger(ws.CurrentArray), items);
+  locate(p.screen, 6, 1);
+  printText(p.screen, h.comment.text());
 }
 
 void parameterMenu(Workspace& ws, Platform& p, bool canChooseArray) {

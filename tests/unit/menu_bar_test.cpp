@@ -4,6 +4,7 @@
 
 #include "core/display_mode_switch.h"
 #include "core/startup.h"
+#include "platform/keyboard.h"
 #include "test_platform.h"
 
 namespace tavi {
@@ -84,9 +85,9 @@ TEST(SelectItem, HomeRunsDisplayAndRestoresTheMenu) {
 
 TEST(ReadKey, CodesAndPause) {
   TestPlatform t("keys x Enter Esc P Up\ntype abc\nkeys Esc c");
-  EXPECT_EQ(ReadKey(t.p()), "cc");  // x was discarded
-  EXPECT_EQ(ReadKey(t.p()), "\x1bP");
-  EXPECT_EQ(ReadKey(t.p()), std::string("\0H", 2));
+  EXPECT_EQ(ReadKey(t.p()), kReadKeyEnter);  // x was discarded
+  EXPECT_EQ(ReadKey(t.p()), 'P');             // Escape and the character after it
+  EXPECT_EQ(ReadKey(t.p()), kScanUp);
   Workspace ws;
   PauseForEnter(ws, t.p());  // letters ignored, Escape c ends it
   EXPECT_TRUE(t.keys->finished());
@@ -133,6 +134,25 @@ TEST(AskSourceAndDestination, ConsecutiveLines) {
   EXPECT_EQ(destination, 3);
   EXPECT_EQ(f.t.row(1), "Input the source array number (0 - 31 ) ? 2");
   EXPECT_EQ(f.t.row(2), "Input the destination array number (0 - 31 ) ? 3");
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+TEST(DrawMenu, TitleCutAtTheLineItemsWithValuesInTheirColumns) {
+  MenuFixture f("");
+  locate(f.t.screen, 4, 1);
+  printText(f.t.screen, "left over from the last menu");
+  const std::string title = std::string(79, 'T') + "XY";  // one column too long
+  const MenuItem items[] = {{3, " EXIT"}, {4, " Scans =", " 5 "}, {8, " Gain=", "-1.5 "}};
+  drawMenu(f.t.p(), title, items);
+  EXPECT_EQ(f.t.row(1), std::string(79, 'T') + "X");
+  EXPECT_EQ(f.t.row(2), " EXIT" + std::string(20, ' ') + " Scans = 5");
+  EXPECT_EQ(f.t.row(3), std::string(50, ' ') + " Gain=-1.5");
+  EXPECT_EQ(f.t.row(4), "");  // the text window was cleared
 }
 
 }  // namespace
