@@ -41,7 +41,7 @@ struct BenchPlatform {
     ws.MaxPoint = maxPoint;
     ws.MaxArray = maxArrayFor(maxPoint);
     initialiseWorkspace(ws, "Bench");
-    ws.UserName = "Bench";
+    ws.Session.UserName = "Bench";
     for (int i = 0; i <= ws.MaxPoint; ++i) ws.sample(0, i) = static_cast<int16_t>((i * 37) % 8192 - 4096);
     ws.ArrayHeaders[0].fileName = "BENCH";
     ws.ArrayHeaders[1].fileName = "BENCH";

@@ -51,7 +51,7 @@ struct DisplayBench {
       }
       ws.ArrayOnDisplay[k] = 1;
     }
-    ws.WorkingArray = 0;
+    ws.Display.WorkingArray = 0;
     redrawDisplay(ws, p);
     setTextWindow(screen, 1, 6);
   }
@@ -90,8 +90,8 @@ void BM_CursorMove(benchmark::State& state) {
   int direction = -1;
   for (auto _ : state) {
     cursorRightLeft(b.ws, b.p, direction);
-    if (b.ws.RightCursor <= 100) direction = 1;
-    if (b.ws.RightCursor >= b.ws.ViewRight) direction = -1;
+    if (b.ws.Display.RightCursor <= 100) direction = 1;
+    if (b.ws.Display.RightCursor >= b.ws.Display.ViewRight) direction = -1;
     benchmark::DoNotOptimize(b.screen.pixels.data());
   }
 }

@@ -30,9 +30,9 @@ bool alwaysReported(int n) {
 
 void ReportError(Workspace& ws, Platform& p, int errorNumber) {
   Screen& s = p.screen;
-  ws.LastError = static_cast<float>(errorNumber);
-  if (alwaysReported(errorNumber)) ws.PreviousError = 0;
-  if (static_cast<float>(errorNumber) != ws.PreviousError) {
+  ws.Session.LastError = static_cast<float>(errorNumber);
+  if (alwaysReported(errorNumber)) ws.Session.PreviousError = 0;
+  if (static_cast<float>(errorNumber) != ws.Session.PreviousError) {
     switch (errorNumber) {
       case kDeviceTimeout:
         printText(s, "Device not ready");
@@ -57,14 +57,14 @@ void ReportError(Workspace& ws, Platform& p, int errorNumber) {
         printLineEnd(s);
         break;
     }
-    ws.PreviousError = static_cast<float>(errorNumber);
-    ws.ReporterKey.clear();
+    ws.Session.PreviousError = static_cast<float>(errorNumber);
+    ws.Session.ReporterKey.clear();
     PauseForEnter(ws, p);
     return;
   }
   // The same error again: say so briefly, unless the operator silenced it with Ctrl-E.
-  if (ws.ReporterKey.size() == 1 && ws.ReporterKey[0] == kCtrlE) return;
-  ws.ReporterKey = p.keys.poll(KeyWait::kBackground).text();
+  if (ws.Session.ReporterKey.size() == 1 && ws.Session.ReporterKey[0] == kCtrlE) return;
+  ws.Session.ReporterKey = p.keys.poll(KeyWait::kBackground).text();
   printText(s, "Repeated error ");
   printSingle(s, static_cast<float>(errorNumber));
 }

@@ -13,13 +13,13 @@ namespace {
 constexpr int kBoxWidth = 200;  // 25 columns of 8 pixels
 
 void xorBoxAt(Workspace& ws, Platform& p, int item) {
-  putImage(p.screen, kBoxWidth * (item % 3), ws.FontHeight * (item / 3) - 1, ws.HighlightBox, PutMode::kXor);
+  putImage(p.screen, kBoxWidth * (item % 3), ws.DisplayMode.FontHeight * (item / 3) - 1, ws.HighlightBox, PutMode::kXor);
 }
 
 // Home: the display mode borrows the text window; its pixels and text come back exactly.
 void runDisplayFromMenu(Workspace& ws, Platform& p) {
   PixelImage saved;
-  getImage(p.screen, 0, 0, p.screen.geometry.width - 1, ws.TextWindowBottom, saved);
+  getImage(p.screen, 0, 0, p.screen.geometry.width - 1, ws.DisplayMode.TextWindowBottom, saved);
   const TextRows savedText = captureTextRows(p.screen, 1, 6);
   ws.DisplayAction(ws, p);
   setTextWindow(p.screen, 1, 6);
@@ -44,8 +44,8 @@ void BuildHighlightBox(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
   resetViewport(p.screen);
   resetWorldWindow(p.screen);
-  drawBox(p.screen, 0, 0, kBoxWidth - 1, ws.FontHeight + 1, p.screen.foreground);
-  getImage(p.screen, 0, 0, kBoxWidth - 1, ws.FontHeight + 1, ws.HighlightBox);
+  drawBox(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, p.screen.foreground);
+  getImage(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, ws.HighlightBox);
   clearScreen(p.screen);
 }
 

@@ -64,8 +64,8 @@ void askPath(Workspace& ws, Platform& p, const char* purpose, std::string& path)
 }  // namespace
 
 void PathSetup(Workspace& ws, Platform& p) {
-  askPath(ws, p, "READING", ws.ReadPath);
-  askPath(ws, p, "WRITING", ws.WritePath);
+  askPath(ws, p, "READING", ws.Files.ReadPath);
+  askPath(ws, p, "WRITING", ws.Files.WritePath);
 }
 
 }  // namespace tavi

@@ -21,12 +21,12 @@ enum SpectrometerItem : int {
   kVarianInternalItem = 8,          // shown for the Varian families only
 };
 
-bool isBruker(const Workspace& ws) { return ws.SpectrometerFamily == kBruker; }
+bool isBruker(const Workspace& ws) { return ws.Acquisition.SpectrometerFamily == kBruker; }
 
 void drawSpectrometerMenu(const Workspace& ws, Platform& p) {
   std::string title = "SELECT SPECTROMETER - Currently set to " + spectrometerSetupText(ws);
-  if (ws.SequentialArrays != 0)
-    title += " in " + formatInteger(ws.SequentialArrays + 1) + " sequential arrays.";
+  if (ws.Acquisition.SequentialArrays != 0)
+    title += " in " + formatInteger(ws.Acquisition.SequentialArrays + 1) + " sequential arrays.";
   std::vector<MenuItem> items = {
       {kExitItem, " EXIT to SPECROMETER MENU"},
       {kToggleFamilyItem, isBruker(ws) ? " Bruker" : " Varian"},
@@ -46,21 +46,21 @@ void carryOut(Workspace& ws, Platform& p, int item) {
   switch (item) {
     case kToggleFamilyItem:
       // From Bruker to the Varian internal scan; from either Varian scan to Bruker.
-      ws.SpectrometerFamily = isBruker(ws) ? kVarianInternal : kBruker;
+      ws.Acquisition.SpectrometerFamily = isBruker(ws) ? kVarianInternal : kBruker;
       break;
     case kSequentialItem:
       AskSequentialArrays(ws, p);
       break;
     case kFastScanItem:
-      ws.ScanMode = 1;
+      ws.Acquisition.ScanMode = 1;
       break;
     case kBrukerOrVarianExternalItem:
-      if (!isBruker(ws)) ws.SpectrometerFamily = kVarianExternal;
-      ws.ScanMode = 0;
+      if (!isBruker(ws)) ws.Acquisition.SpectrometerFamily = kVarianExternal;
+      ws.Acquisition.ScanMode = 0;
       break;
     case kVarianInternalItem:
-      ws.SpectrometerFamily = kVarianInternal;
-      ws.ScanMode = 0;
+      ws.Acquisition.SpectrometerFamily = kVarianInternal;
+      ws.Acquisition.ScanMode = 0;
       break;
     default:
       break;
@@ -70,8 +70,8 @@ void carryOut(Workspace& ws, Platform& p, int item) {
 }  // namespace
 
 std::string spectrometerSetupText(const Workspace& ws) {
-  if (ws.ScanMode == 1) return "Fast scan ";
-  switch (ws.SpectrometerFamily) {
+  if (ws.Acquisition.ScanMode == 1) return "Fast scan ";
+  switch (ws.Acquisition.SpectrometerFamily) {
     case kBruker:
       return "IBM/Bruker Scan Mode";
     case kVarianInternal:
@@ -106,7 +106,7 @@ void AskSequentialArrays(Workspace& ws, Platform& p) {
     if (std::fabs(answer) <= highest + 1) roundToInt32(answer, scans);
     else scans = -1;
   }
-  ws.SequentialArrays = scans > 0 ? static_cast<int16_t>(scans - 1) : int16_t{0};
+  ws.Acquisition.SequentialArrays = scans > 0 ? static_cast<int16_t>(scans - 1) : int16_t{0};
 }
 
 }  // namespace tavi

@@ -46,14 +46,14 @@ void classifyDisplayMode(Workspace& ws, int highestMode) {
   else if (highestMode == 9) row = {9, 4, 15, 14, 83, 89, 345};
   else if (highestMode == 7 || highestMode == 8)
     row = {static_cast<int16_t>(highestMode), 4, 15, 8, 47, 50, 198};
-  ws.ScreenMode = row.screenMode;
-  ws.PlaneCount = row.planeCount;
-  ws.MaxColour = row.maxColour;
-  ws.FontHeight = row.fontHeight;
-  ws.TextWindowBottom = row.textWindowBottom;
-  ws.PlotTop = row.plotTop;
-  ws.PlotBottom = row.plotBottom;
-  ws.PlotHeight = static_cast<int16_t>(row.plotBottom - row.plotTop);
+  ws.DisplayMode.ScreenMode = row.screenMode;
+  ws.DisplayMode.PlaneCount = row.planeCount;
+  ws.DisplayMode.MaxColour = row.maxColour;
+  ws.DisplayMode.FontHeight = row.fontHeight;
+  ws.DisplayMode.TextWindowBottom = row.textWindowBottom;
+  ws.DisplayMode.PlotTop = row.plotTop;
+  ws.DisplayMode.PlotBottom = row.plotBottom;
+  ws.DisplayMode.PlotHeight = static_cast<int16_t>(row.plotBottom - row.plotTop);
 }
 
 bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
@@ -73,11 +73,11 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
 
   // 3. The table row.
   classifyDisplayMode(ws, highest);
-  const bool ega = ws.ScreenMode >= 7 && ws.ScreenMode <= 10;
+  const bool ega = ws.DisplayMode.ScreenMode >= 7 && ws.DisplayMode.ScreenMode <= 10;
 
   // 4. An EGA with 64 KB refuses colour 15 in its high-resolution modes; the operator decides.
   if (ega) {
-    setScreenMode(s, ws.ScreenMode);
+    setScreenMode(s, ws.DisplayMode.ScreenMode);
     const bool refused = drawLine(s, 0, 0, 10, 0, 15) != 0;
     drawLine(s, 0, 0, 10, 0, 0);
     printText(s, "Tavi thinks your EGA adapter has ");
@@ -86,22 +86,22 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     printText(s, "Enter 1 if 64K EGA adapter or 3 if 256K EGA adapter");
     printZone(s);
     const float answer = static_cast<float>(numericInput(p, ""));
-    ws.MaxColour = answer == 1.0f ? 3 : 15;
+    ws.DisplayMode.MaxColour = answer == 1.0f ? 3 : 15;
   }
 
   // 5. What was found.
   printText(s, "Display adapter is ");
-  if (ws.ScreenMode == 2) {
+  if (ws.DisplayMode.ScreenMode == 2) {
     printText(s, "CGA.");
-  } else if (ws.ScreenMode == 7 || ws.ScreenMode == 8) {
+  } else if (ws.DisplayMode.ScreenMode == 7 || ws.DisplayMode.ScreenMode == 8) {
     printText(s, "EGA in CGA resolution mode");
-  } else if (ws.ScreenMode == 9 || ws.ScreenMode == 10) {
+  } else if (ws.DisplayMode.ScreenMode == 9 || ws.DisplayMode.ScreenMode == 10) {
     printText(s, "EGA in EGA resolution mode ");
-    if (ws.MaxColour == 3) {
+    if (ws.DisplayMode.MaxColour == 3) {
       printText(s, "with 64K.");
     } else {
       printText(s, "with 256K.");
-      ws.TextColour7 = true;
+      ws.DisplayMode.TextColour7 = true;
       setTextColours(s, 7, 0);
     }
   } else {
@@ -114,11 +114,11 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
 
   // 7. The palette, loaded whenever the display mode is entered.
   if (ega) {
-    for (int i = 0; i < 16; ++i) ws.Palette[i] = i;
-    ws.PaletteChosen = true;
-  } else if (ws.ScreenMode == 12) {
-    ws.Palette = vgaPalette();
-    ws.PaletteChosen = true;
+    for (int i = 0; i < 16; ++i) ws.DisplayMode.Palette[i] = i;
+    ws.DisplayMode.PaletteChosen = true;
+  } else if (ws.DisplayMode.ScreenMode == 12) {
+    ws.DisplayMode.Palette = vgaPalette();
+    ws.DisplayMode.PaletteChosen = true;
   }
   return true;
 }
@@ -141,10 +141,10 @@ float minimumScanTime(float speedCount, int16_t maxPoint) {
 }
 
 void showTitleAndCalibrate(Workspace& ws, Platform& p) {
-  ws.MinScanTime = 0;
+  ws.Session.MinScanTime = 0;
   clearScreen(p.screen);
   showTitleScreen(p.screen);
-  ws.SpeedCount = calibrateSpeed(p);
+  ws.Session.SpeedCount = calibrateSpeed(p);
   PauseForEnter(ws, p);
 }
 
@@ -152,11 +152,11 @@ void logIn(Workspace& ws, Platform& p) {
   p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
   clearScreen(p.screen);
   locate(p.screen, 15, 15);
-  ws.UserName = lineInput(p, "Please enter your name ", AnswerMarker::kNone);
+  ws.Session.UserName = lineInput(p, "Please enter your name ", AnswerMarker::kNone);
   printText(p.screen, "Current time is " + p.clock.timeText() + " on date " + p.clock.dateText() +
-                          " for user " + ws.UserName);
+                          " for user " + ws.Session.UserName);
   printLineEnd(p.screen);
-  ws.SessionStart = static_cast<float>(p.clock.secondsSinceMidnight());
+  ws.Session.SessionStart = static_cast<float>(p.clock.secondsSinceMidnight());
   PauseForEnter(ws, p);
 }
 
@@ -170,11 +170,11 @@ constexpr int16_t kVarianPoints[] = {1000, 1111, 1250, 1428, 1666, 2000, 2500, 3
 
 void drawArraySizeScreen(Workspace& ws, Platform& p) {
   clearScreen(p.screen);  // the log-in lines go too
-  ws.MinScanTime = minimumScanTime(ws.SpeedCount, ws.MaxPoint);
+  ws.Session.MinScanTime = minimumScanTime(ws.Session.SpeedCount, ws.MaxPoint);
   const std::string title = "Maximum array size = " + formatInteger(ws.MaxPoint + 1) + " with " +
                             formatInteger(ws.MaxArray + 1) + " arrays. Minimum scan time is " +
-                            formatSingle(ws.MinScanTime);
-  const bool bruker = ws.SpectrometerFamily == kBruker;
+                            formatSingle(ws.Session.MinScanTime);
+  const bool bruker = ws.Acquisition.SpectrometerFamily == kBruker;
   std::vector<MenuItem> items = {{3, " CONTINUE ON "}, {4, bruker ? " Bruker" : " Varian"}};
   const int sizes = bruker ? 4 : 9;
   for (int i = 0; i < sizes; ++i) items.push_back({5 + i, bruker ? kBrukerSizes[i] : kVarianSizes[i]});
@@ -187,12 +187,12 @@ void runArraySizeScreen(Workspace& ws, Platform& p) {
   int selection = 4;
   do {
     drawArraySizeScreen(ws, p);
-    const bool bruker = ws.SpectrometerFamily == kBruker;
+    const bool bruker = ws.Acquisition.SpectrometerFamily == kBruker;
     SelectItem(ws, p, 3, bruker ? 8 : 13, selection);
     if (selection == 4) {
-      ws.SpectrometerFamily = ws.SpectrometerFamily == kBruker ? kVarianInternal : kBruker;
-      ws.MaxPoint = ws.SpectrometerFamily == kBruker ? 1023 : 999;
-      ws.MaxArray = 31;
+      ws.Acquisition.SpectrometerFamily = ws.Acquisition.SpectrometerFamily == kBruker ? kVarianInternal : kBruker;
+      ws.MaxPoint = ws.Acquisition.SpectrometerFamily == kBruker ? 1023 : kStartupMaxPoint;
+      ws.MaxArray = kStartupMaxArray;
     } else if (selection >= 5) {
       ws.MaxPoint = static_cast<int16_t>((bruker ? kBrukerPoints : kVarianPoints)[selection - 5] - 1);
     }
@@ -207,8 +207,8 @@ float sessionHours(float sessionStart, float now) {
 
 void reportSessionTime(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
-  const float hours = sessionHours(ws.SessionStart, static_cast<float>(p.clock.secondsSinceMidnight()));
-  printText(p.screen, "Total time for session by " + ws.UserName + " is ");
+  const float hours = sessionHours(ws.Session.SessionStart, static_cast<float>(p.clock.secondsSinceMidnight()));
+  printText(p.screen, "Total time for session by " + ws.Session.UserName + " is ");
   printSingle(p.screen, hours);
   printText(p.screen, " hours.");
   printLineEnd(p.screen);
@@ -216,35 +216,24 @@ void reportSessionTime(Workspace& ws, Platform& p) {
 }
 
 void runTavi(Workspace& ws, Platform& p) {
-  // 2.
   if (!setUpDisplayAdapter(ws, p)) return;
-  // 3.
   enterDisplayMode(ws, p);
-  ws.LastError = 32767;
   clearScreen(p.screen);
-  // 4.
-  ws.SpectrometerFamily = kVarianExternal;
-  ws.ScanMode = 0;
-  ws.MaxPoint = 999;
-  ws.MaxArray = 31;
-  ws.UserName.clear();
-  ws.SessionStart = 0;
-  // 5.
+  // The default set-up, nobody logged in yet, no error reported: the array-size screen starts
+  // from the Varian family's 1000 points in 32 arrays.
+  ws.Session = {};
+  ws.Acquisition = {};
+  ws.MaxPoint = kStartupMaxPoint;
+  ws.MaxArray = kStartupMaxArray;
   showTitleAndCalibrate(ws, p);
-  // 6. (PlotTop, PlotBottom and PlotHeight were set with the mode.)
-  BuildHighlightBox(ws, p);
-  // 7.
+  BuildHighlightBox(ws, p);  // PlotTop, PlotBottom and PlotHeight were set with the mode
   logIn(ws, p);
-  // 8.
   runArraySizeScreen(ws, p);
-  // 9.
-  initialiseWorkspace(ws, ws.UserName);
+  initialiseWorkspace(ws, ws.Session.UserName);
   // The start-up steps the launcher's attachment of the subsystems put in place.
   for (Attachment step : ws.StartupSteps)
     if (step) step(ws, p);
-  // 11.
   runUntilExitConfirmed(ws, p);
-  // 12.
   reportSessionTime(ws, p);
   setScreenMode(p.screen, 0);
 }

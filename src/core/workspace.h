@@ -3,8 +3,9 @@
 // display side tables, the acquisition work tables, and every setting of every subsystem with
 // its start-up value. Created once after the array-size screen, never resized.
 //
-// Sections: array headers; the workspace limits and tables; core globals and session; display
-// mode; set-up and paths; display and cursors; acquisition; plotting; files; menu bar.
+// Sections: array headers; the settings by group (session, display mode, display and cursors,
+// acquisition, files, plotting); the workspace: limits and tables, the groups, the board, the
+// comment parts, the menu bar's attachments.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "board/board.h"
 #include "board/spectrometer_family.h"
 #include "core/fixed_text.h"
+#include "core/main_menu_items.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/text_rows.h"
@@ -46,6 +48,10 @@ struct ArrayHeader {
 // The memory budget of all arrays together: 64 KiB of 16-bit samples.
 inline constexpr int kSampleBudget = 32768;
 
+// The array size the array-size screen starts from: 1000 points in 32 arrays.
+inline constexpr int16_t kStartupMaxPoint = 999;
+inline constexpr int16_t kStartupMaxArray = 31;
+
 // Highest array index for a number of points: INT(32768 / (MaxPoint + 1) - 1) in double precision.
 int16_t maxArrayFor(int16_t maxPoint);
 
@@ -58,10 +64,106 @@ struct CommentParts {
   std::string variable2;
 };
 
+// ---- Settings, by group ----------------------------------------------------------------------
+
+// The operator, the session and the common state of the menus. The first four come from the
+// start-up dialogue and are kept when the workspace is initialised; the rest start again.
+struct SessionSettings {
+  std::string UserName{};
+  float SessionStart = 0;       // seconds since midnight at log-in
+  float SpeedCount = 0;         // clock readings in two seconds
+  float MinScanTime = 0;        // seconds
+  int16_t CurrentArray = 0;     // the array the menus work on
+  int16_t RedrawPending = 0;    // a displayed array changed since the display was drawn
+  float LastError = 32767;      // last error number reported; 32767 means none
+  float PreviousError = 0;      // previous reported error number (repeated-error rule)
+  std::string ReporterKey{};    // last key read by the error reporter
+};
+
+// The display mode, fixed by the adapter set-up before the workspace exists (CGA values here).
+struct DisplayModeSettings {
+  int16_t ScreenMode = 0;
+  int16_t PlaneCount = 1;
+  int16_t MaxColour = 1;
+  int16_t FontHeight = 8;
+  int16_t TextWindowBottom = 47;
+  int16_t PlotTop = 50;
+  int16_t PlotBottom = 198;
+  int16_t PlotHeight = 148;
+  // The palette chosen by the adapter set-up, loaded whenever the display mode is set.
+  bool PaletteChosen = false;
+  std::array<int32_t, 16> Palette{};
+  bool TextColour7 = false;      // text in attribute 7 on 0 (a 256 KB EGA in its own resolution)
+};
+
+// The display window, the cursors and their pictures. ViewRight and RightCursor start at
+// MaxPoint.
+struct DisplaySettings {
+  float ViewLeft = 0, ViewRight = kStartupMaxPoint;  // point indices at the edges of the display
+  float ViewTop = 2048, ViewBottom = -2048;  // sample values at the edges
+  int16_t LeftCursor = 0, RightCursor = kStartupMaxPoint;
+  int16_t TopCursor = 2048, BottomCursor = -2048;
+  int16_t WorkingArray = 0;
+  float StepPercent = 5;         // cursor step, percent of the view (any typed value is taken)
+  int16_t LegendRow = 0;         // legend line of the next array number, from text line 8
+  int16_t LeftCursorActive = 0;    // non-zero: Left and Right move the left cursor
+  int16_t BottomCursorActive = 0;  // non-zero: Up and Down move the bottom cursor
+  float XStep = 1, YStep = 1;    // cursor steps in points and in sample units, from StepPercent
+  int16_t CursorUnits = 0;       // readout of the vertical cursors: 0 index, 1 g, 2 field
+  float LeftReadout = 0, RightReadout = 0;  // values last shown, in CursorUnits
+  PixelImage VerticalCursor;     // PlotHeight pixels in MaxColour, drawn by exclusive-or
+  PixelImage HorizontalCursor;   // 512 pixels in MaxColour
+  // The viewport's picture and the text under it between saveDisplay and restoreDisplay.
+  PixelImage SavedDisplay;
+  TextRows SavedDisplayText;
+};
+
+// The spectrometer set-up and the acquisition settings and state. The family is chosen on the
+// array-size screen, before the workspace exists, and kept when it is initialised.
+struct AcquisitionSettings {
+  int16_t SpectrometerFamily = kVarianExternal;
+  int16_t ScanMode = 0;          // 0 normal scan of the family, 1 fast scan
+  int16_t SequentialArrays = 0;  // further arrays of one sequential acquisition
+  int16_t NumScans = 1;
+  int16_t ScanSeconds = 0;       // MinScanTime rounded, halves to even
+  int16_t ScanInterval = 0;      // seconds between scans
+  int16_t DisplayDuringScan = 1; // 0 off, 1 on, 2 averaged
+  int16_t MarkerMode = 0;        // 0, 8 g-marker, 16 field marker, 24 both
+  int16_t PointTimeCode = 2;     // fast-scan time per point, units of 50 us
+  int16_t SendTrigger = 0;
+  int16_t SenseTrigger = 0;
+  int16_t SenseLine = 2;
+  int16_t AcqControlCode = 0;    // DisplayDuringScan + SpectrometerFamily + MarkerMode
+  int16_t ScanIndex = 0;         // scan counter
+  int16_t AcqState = 0;          // acquisition stop state
+};
+
+// The data-file paths and the file commands' settings.
+struct FileSettings {
+  std::string ReadPath = "B:\\";
+  std::string WritePath = "B:\\";
+  int16_t SaveArray = 0;         // array named in the data-file saved message
+  int16_t FileKind = 0;          // 0 plain data file
+  int16_t ListUsesReadPath = 0;  // the list menu lists the WRITE path (0) or the READ path
+};
+
+// The plot settings.
+struct PlotSettings {
+  int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"
+  int16_t PenCount = 2;
+  std::string Paper = "8.5 X 11";
+  float AxisLengthX = 8, AxisLengthY = 6;  // inches
+  std::string DrawAxes = "Y";
+  std::string PlotParameters = "Y";
+  int16_t DataPen = 1, AxesPen = 1;
+  int16_t YTicks = 3, XTicks = 5;
+  std::string XAxisLabel, YAxisLabel;
+};
+
 struct Workspace {
   // ---- Limits and tables ----
-  int16_t MaxPoint = 999;       // highest point index of every array
-  int16_t MaxArray = 31;        // highest array index
+  int16_t MaxPoint = kStartupMaxPoint;  // highest point index of every array
+  int16_t MaxArray = kStartupMaxArray;  // highest array index
   std::vector<int16_t> SpectrumData;     // [array][point], (MaxArray + 1) * (MaxPoint + 1)
   std::vector<ArrayHeader> ArrayHeaders;
   std::vector<int16_t> ArrayOnDisplay;   // 1 while the array is drawn
@@ -79,70 +181,13 @@ struct Workspace {
     return SpectrumData[static_cast<size_t>(array) * (MaxPoint + 1) + point];
   }
 
-  // ---- Core globals and session ----
-  int16_t CurrentArray = 0;     // the array the menus work on
-  int16_t RedrawPending = 0;    // a displayed array changed since the display was drawn
-  float LastError = 32767;      // last error number reported; 32767 means none
-  float PreviousError = 0;      // previous reported error number (repeated-error rule)
-  std::string ReporterKey;      // last key read by the error reporter
-  std::string UserName;
-  float SessionStart = 0;       // seconds since midnight at log-in
-  float SpeedCount = 0;         // clock readings in two seconds
-  float MinScanTime = 0;        // seconds
-
-  // ---- Display mode (fixed at start-up) ----
-  int16_t ScreenMode = 0;
-  int16_t PlaneCount = 1;
-  int16_t MaxColour = 1;
-  int16_t FontHeight = 8;
-  int16_t TextWindowBottom = 47;
-  int16_t PlotTop = 50;
-  int16_t PlotBottom = 198;
-  int16_t PlotHeight = 148;
-  // The palette chosen by the adapter set-up, loaded whenever the display mode is set.
-  bool PaletteChosen = false;
-  std::array<int32_t, 16> Palette{};
-  bool TextColour7 = false;      // text in attribute 7 on 0 (a 256 KB EGA in its own resolution)
-
-  // ---- Spectrometer set-up and data-file paths ----
-  int16_t SpectrometerFamily = kVarianExternal;
-  int16_t ScanMode = 0;          // 0 normal scan of the family, 1 fast scan
-  int16_t SequentialArrays = 0;  // further arrays of one sequential acquisition
-  std::string ReadPath = "B:\\";
-  std::string WritePath = "B:\\";
-
-  // ---- Display window and cursors ----
-  float ViewLeft = 0, ViewRight = 999;      // point indices at the edges of the display
-  float ViewTop = 2048, ViewBottom = -2048;  // sample values at the edges
-  int16_t LeftCursor = 0, RightCursor = 999;
-  int16_t TopCursor = 2048, BottomCursor = -2048;
-  int16_t WorkingArray = 0;
-  float StepPercent = 5;         // cursor step, percent of the view (any typed value is taken)
-  int16_t LegendRow = 0;         // legend line of the next array number, from text line 8
-  int16_t LeftCursorActive = 0;    // non-zero: Left and Right move the left cursor
-  int16_t BottomCursorActive = 0;  // non-zero: Up and Down move the bottom cursor
-  float XStep = 1, YStep = 1;    // cursor steps in points and in sample units, from StepPercent
-  int16_t CursorUnits = 0;       // readout of the vertical cursors: 0 index, 1 g, 2 field
-  float LeftReadout = 0, RightReadout = 0;  // values last shown, in CursorUnits
-  PixelImage VerticalCursor;     // PlotHeight pixels in MaxColour, drawn by exclusive-or
-  PixelImage HorizontalCursor;   // 512 pixels in MaxColour
-  // The viewport's picture and the text under it between saveDisplay and restoreDisplay.
-  PixelImage SavedDisplay;
-  TextRows SavedDisplayText;
-
-  // ---- Acquisition ----
-  int16_t NumScans = 1;
-  int16_t ScanSeconds = 0;       // MinScanTime rounded, halves to even
-  int16_t ScanInterval = 0;      // seconds between scans
-  int16_t DisplayDuringScan = 1; // 0 off, 1 on, 2 averaged
-  int16_t MarkerMode = 0;        // 0, 8 g-marker, 16 field marker, 24 both
-  int16_t PointTimeCode = 2;     // fast-scan time per point, units of 50 us
-  int16_t SendTrigger = 0;
-  int16_t SenseTrigger = 0;
-  int16_t SenseLine = 2;
-  int16_t AcqControlCode = 0;    // DisplayDuringScan + SpectrometerFamily + MarkerMode
-  int16_t ScanIndex = 0;         // scan counter
-  int16_t AcqState = 0;          // acquisition stop state
+  // ---- Settings by group, each with its start-up value ----
+  SessionSettings Session;
+  DisplayModeSettings DisplayMode;
+  DisplaySettings Display;
+  AcquisitionSettings Acquisition;
+  FileSettings Files;
+  PlotSettings Plotting;
 
   // ---- Acquisition board ----
   BoardState Board;              // port map, output words, counter controls, fast-scan buffers
@@ -150,27 +195,11 @@ struct Workspace {
   // ---- Parameters ----
   CommentParts Comments;         // the comment parts shared by the editor of every array
 
-  // ---- Plotting ----
-  int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"
-  int16_t PenCount = 2;
-  std::string Paper = "8.5 X 11";
-  float AxisLengthX = 8, AxisLengthY = 6;  // inches
-  std::string DrawAxes = "Y";
-  std::string PlotParameters = "Y";
-  int16_t DataPen = 1, AxesPen = 1;
-  int16_t YTicks = 3, XTicks = 5;
-  std::string XAxisLabel, YAxisLabel;
-
-  // ---- Files ----
-  int16_t SaveArray = 0;         // array named in the data-file saved message
-  int16_t FileKind = 0;          // 0 plain data file
-  int16_t ListUsesReadPath = 0;  // the list menu lists the WRITE path (0) or the READ path
-
   // ---- Menu bar ----
   PixelImage HighlightBox;       // built once at start-up
   Attachment DisplayAction = nullptr;          // run by Home in any menu
   Attachment MainLoopRefresh = nullptr;        // run before each appearance of the main menu
-  std::array<Attachment, 18> MainMenuActions{};  // by item number 3..9
+  std::array<Attachment, kMainMenuItemCount> MainMenuActions{};  // by item number
   std::vector<Attachment> StartupSteps;        // run after the workspace exists, in order
 };
 

@@ -26,7 +26,7 @@ CursorId otherOfPair(CursorId cursor) {
 }
 
 const char* readoutMask(const Workspace& ws) {
-  switch (ws.CursorUnits) {
+  switch (ws.Display.CursorUnits) {
     case 1: return "##.#####";
     case 2: return "#####.##";
     default: return "########";
@@ -34,28 +34,28 @@ const char* readoutMask(const Workspace& ws) {
 }
 
 float readoutValue(const Workspace& ws, int point) {
-  switch (ws.CursorUnits) {
-    case 1: return gValueAt(ws, ws.WorkingArray, point);
-    case 2: return fieldAt(ws, ws.WorkingArray, point);
+  switch (ws.Display.CursorUnits) {
+    case 1: return gValueAt(ws, ws.Display.WorkingArray, point);
+    case 2: return fieldAt(ws, ws.Display.WorkingArray, point);
     default: return static_cast<float>(point);
   }
 }
 
 int16_t workingSample(const Workspace& ws, int point) {
-  if (ws.WorkingArray < 0 || ws.WorkingArray > ws.MaxArray || point < 0 || point > ws.MaxPoint) return 0;
-  return ws.sample(ws.WorkingArray, point);
+  if (ws.Display.WorkingArray < 0 || ws.Display.WorkingArray > ws.MaxArray || point < 0 || point > ws.MaxPoint) return 0;
+  return ws.sample(ws.Display.WorkingArray, point);
 }
 
 }  // namespace
 
 int16_t& cursorPosition(Workspace& ws, CursorId cursor) {
   switch (cursor) {
-    case CursorId::kTop: return ws.TopCursor;
-    case CursorId::kBottom: return ws.BottomCursor;
-    case CursorId::kLeft: return ws.LeftCursor;
+    case CursorId::kTop: return ws.Display.TopCursor;
+    case CursorId::kBottom: return ws.Display.BottomCursor;
+    case CursorId::kLeft: return ws.Display.LeftCursor;
     case CursorId::kRight: break;
   }
-  return ws.RightCursor;
+  return ws.Display.RightCursor;
 }
 
 void buildCursorImages(Workspace& ws, Platform& p) {
@@ -63,34 +63,34 @@ void buildCursorImages(Workspace& ws, Platform& p) {
   resetViewport(s);
   resetWorldWindow(s);
   // Drawn where the viewport will be and captured, then the pixels under them are put back.
-  const int top = ws.PlotTop;
-  const int bottom = ws.PlotTop + ws.PlotHeight - 1;
+  const int top = ws.DisplayMode.PlotTop;
+  const int bottom = ws.DisplayMode.PlotTop + ws.DisplayMode.PlotHeight - 1;
   const int right = kPlotLeft + kPlotWidth - 1;
   PixelImage under;
   if (reportIfFailed(ws, p, getImage(s, kPlotLeft, top, right, bottom, under))) return;
-  reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, kPlotLeft, bottom, ws.MaxColour));
-  getImage(s, kPlotLeft, top, kPlotLeft, bottom, ws.VerticalCursor);
+  reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, kPlotLeft, bottom, ws.DisplayMode.MaxColour));
+  getImage(s, kPlotLeft, top, kPlotLeft, bottom, ws.Display.VerticalCursor);
   putImage(s, kPlotLeft, top, under, PutMode::kReplace);
-  reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, right, top, ws.MaxColour));
-  getImage(s, kPlotLeft, top, right, top, ws.HorizontalCursor);
+  reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, right, top, ws.DisplayMode.MaxColour));
+  getImage(s, kPlotLeft, top, right, top, ws.Display.HorizontalCursor);
   putImage(s, kPlotLeft, top, under, PutMode::kReplace);
 }
 
 void drawCursor(Workspace& ws, Platform& p, CursorId cursor) {
   const double position = cursorPosition(ws, cursor);
   if (isVertical(cursor)) {
-    const double span = static_cast<double>(ws.ViewRight) - ws.ViewLeft;
+    const double span = static_cast<double>(ws.Display.ViewRight) - ws.Display.ViewLeft;
     if (!(span > 0)) return;
     // The same mapping as the world window, so the line sits on the curve's column.
-    const double column = roundHalfEven(kPlotLeft + (position - ws.ViewLeft) * kPlotWidth / span);
+    const double column = roundHalfEven(kPlotLeft + (position - ws.Display.ViewLeft) * kPlotWidth / span);
     if (column < kPlotLeft || column > kPlotRight) return;
-    putImage(p.screen, static_cast<int>(column), ws.PlotTop, ws.VerticalCursor, PutMode::kXor);
+    putImage(p.screen, static_cast<int>(column), ws.DisplayMode.PlotTop, ws.Display.VerticalCursor, PutMode::kXor);
   } else {
-    const double span = static_cast<double>(ws.ViewTop) - ws.ViewBottom;
+    const double span = static_cast<double>(ws.Display.ViewTop) - ws.Display.ViewBottom;
     if (!(span > 0)) return;
-    const double row = roundHalfEven(ws.PlotHeight - (position - ws.ViewBottom) * ws.PlotHeight / span);
-    if (row < 0 || row > ws.PlotHeight) return;
-    putImage(p.screen, kPlotLeft, ws.PlotTop + static_cast<int>(row), ws.HorizontalCursor, PutMode::kXor);
+    const double row = roundHalfEven(ws.DisplayMode.PlotHeight - (position - ws.Display.ViewBottom) * ws.DisplayMode.PlotHeight / span);
+    if (row < 0 || row > ws.DisplayMode.PlotHeight) return;
+    putImage(p.screen, kPlotLeft, ws.DisplayMode.PlotTop + static_cast<int>(row), ws.Display.HorizontalCursor, PutMode::kXor);
   }
 }
 
@@ -99,24 +99,24 @@ void drawAllCursors(Workspace& ws, Platform& p) {
 }
 
 void computeSteps(Workspace& ws) {
-  ws.XStep = static_cast<float>(ws.ViewRight - ws.ViewLeft) * ws.StepPercent / 100.0f;
-  ws.YStep = static_cast<float>(ws.ViewTop - ws.ViewBottom) * ws.StepPercent / 100.0f;
-  if (!(ws.XStep >= 1)) ws.XStep = 1;
-  if (!(ws.YStep >= 1)) ws.YStep = 1;
+  ws.Display.XStep = static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft) * ws.Display.StepPercent / 100.0f;
+  ws.Display.YStep = static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom) * ws.Display.StepPercent / 100.0f;
+  if (!(ws.Display.XStep >= 1)) ws.Display.XStep = 1;
+  if (!(ws.Display.YStep >= 1)) ws.Display.YStep = 1;
 }
 
 void moveCursor(Workspace& ws, Platform& p, CursorId cursor, int direction) {
   int16_t& position = cursorPosition(ws, cursor);
   const bool vertical = isVertical(cursor);
-  const float step = vertical ? ws.XStep : ws.YStep;
+  const float step = vertical ? ws.Display.XStep : ws.Display.YStep;
   drawCursor(ws, p, cursor);
   float v;
   if (direction > 0) {
-    const float edge = vertical ? ws.ViewRight : ws.ViewTop;
+    const float edge = vertical ? ws.Display.ViewRight : ws.Display.ViewTop;
     v = static_cast<float>(position) + step;
     if (v > edge) v = edge;
   } else {
-    const float edge = vertical ? ws.ViewLeft : ws.ViewBottom;
+    const float edge = vertical ? ws.Display.ViewLeft : ws.Display.ViewBottom;
     v = static_cast<float>(position) - step;
     if (v < edge) v = edge;
   }
@@ -135,45 +135,45 @@ void showCursorReadout(Workspace& ws, Platform& p, CursorId cursor) {
   printText(s, formatUsing(mask, value));
   printText(s, "= ");
   printText(s, formatUsing("######", workingSample(ws, point)));
-  (cursor == CursorId::kLeft ? ws.LeftReadout : ws.RightReadout) = value;
+  (cursor == CursorId::kLeft ? ws.Display.LeftReadout : ws.Display.RightReadout) = value;
   locate(s, 2, 61);
   printText(s, "Diff=               ");
   locate(s, 2, 67);
-  printText(s, formatUsing(mask, ws.RightReadout - ws.LeftReadout));
+  printText(s, formatUsing(mask, ws.Display.RightReadout - ws.Display.LeftReadout));
 }
 
 void showVerticalDifference(Workspace& ws, Platform& p) {
   locate(p.screen, 3, 61);
   printText(p.screen, "Diff= ");
   // Wider than 16 bits: the full range of F3 gives 65534.
-  printInteger(p.screen, static_cast<long long>(ws.TopCursor) - ws.BottomCursor);
+  printInteger(p.screen, static_cast<long long>(ws.Display.TopCursor) - ws.Display.BottomCursor);
   printText(p.screen, "     ");
 }
 
 void showStepSize(Workspace& ws, Platform& p) {
-  const float sx = ws.XStep != 1 ? ws.StepPercent : 100.0f / static_cast<float>(ws.ViewRight - ws.ViewLeft);
-  const float sy = ws.YStep != 1 ? ws.StepPercent : 100.0f / static_cast<float>(ws.ViewTop - ws.ViewBottom);
+  const float sx = ws.Display.XStep != 1 ? ws.Display.StepPercent : 100.0f / static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft);
+  const float sy = ws.Display.YStep != 1 ? ws.Display.StepPercent : 100.0f / static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom);
   printText(p.screen, formatUsing("###.####", std::min(sx, sy)));
 }
 
 void cursorUpDown(Workspace& ws, Platform& p, int direction) {
-  const bool bottom = ws.BottomCursorActive != 0;
+  const bool bottom = ws.Display.BottomCursorActive != 0;
   moveCursor(ws, p, bottom ? CursorId::kBottom : CursorId::kTop, direction);
   if (bottom) {
     locate(p.screen, 3, 31);
     printText(p.screen, "Bottom cursor ");
-    printInteger(p.screen, ws.BottomCursor);
+    printInteger(p.screen, ws.Display.BottomCursor);
   } else {
     locate(p.screen, 3, 1);
     printText(p.screen, "Top cursor    ");
-    printInteger(p.screen, ws.TopCursor);
+    printInteger(p.screen, ws.Display.TopCursor);
   }
   printText(p.screen, "  ");
   showVerticalDifference(ws, p);
 }
 
 void cursorRightLeft(Workspace& ws, Platform& p, int direction) {
-  const bool left = ws.LeftCursorActive != 0;
+  const bool left = ws.Display.LeftCursorActive != 0;
   moveCursor(ws, p, left ? CursorId::kLeft : CursorId::kRight, direction);
   if (left) {
     locate(p.screen, 2, 1);
@@ -187,31 +187,31 @@ void cursorRightLeft(Workspace& ws, Platform& p, int direction) {
 }
 
 void switchVerticalCursor(Workspace& ws, Platform& p) {
-  ws.LeftCursorActive = ws.LeftCursorActive != 0 ? 0 : 1;
+  ws.Display.LeftCursorActive = ws.Display.LeftCursorActive != 0 ? 0 : 1;
   locate(p.screen, 6, 48);
-  printText(p.screen, ws.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
+  printText(p.screen, ws.Display.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
 }
 
 void switchHorizontalCursor(Workspace& ws, Platform& p) {
-  ws.BottomCursorActive = ws.BottomCursorActive != 0 ? 0 : 1;
+  ws.Display.BottomCursorActive = ws.Display.BottomCursorActive != 0 ? 0 : 1;
   locate(p.screen, 6, 61);
-  printText(p.screen, ws.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
+  printText(p.screen, ws.Display.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
 }
 
 void askStepSize(Workspace& ws, Platform& p) {
   locate(p.screen, 4, 1);
   printText(p.screen, std::string(30, ' '));
   locate(p.screen, 4, 1);
-  ws.StepPercent = static_cast<float>(numericInput(p, "INPUT step size (%)"));
+  ws.Display.StepPercent = static_cast<float>(numericInput(p, "INPUT step size (%)"));
   computeSteps(ws);
 }
 
 void nextCursorUnits(Workspace& ws) {
-  ws.CursorUnits = ws.CursorUnits >= 2 ? 0 : static_cast<int16_t>(ws.CursorUnits + 1);
+  ws.Display.CursorUnits = ws.Display.CursorUnits >= 2 ? 0 : static_cast<int16_t>(ws.Display.CursorUnits + 1);
 }
 
 const char* cursorUnitsName(const Workspace& ws) {
-  switch (ws.CursorUnits) {
+  switch (ws.Display.CursorUnits) {
     case 1: return "G values";
     case 2: return "Field values";
     default: return "array values";

@@ -23,15 +23,15 @@ double askInteger(Platform& p, const char* prompt) {
 
 // F2, F3 and F4: the full width, the vertical range -v..v, the cursors on the edges.
 void resetView(Workspace& ws, int16_t v) {
-  ws.ViewRight = ws.MaxPoint;
-  ws.ViewLeft = 0;
-  ws.ViewTop = v;
-  ws.ViewBottom = -v;
-  ws.RightCursor = ws.MaxPoint;
-  ws.LeftCursor = 0;
-  ws.TopCursor = v;
-  ws.BottomCursor = static_cast<int16_t>(-v);
-  ws.StepPercent = 5;
+  ws.Display.ViewRight = ws.MaxPoint;
+  ws.Display.ViewLeft = 0;
+  ws.Display.ViewTop = v;
+  ws.Display.ViewBottom = -v;
+  ws.Display.RightCursor = ws.MaxPoint;
+  ws.Display.LeftCursor = 0;
+  ws.Display.TopCursor = v;
+  ws.Display.BottomCursor = static_cast<int16_t>(-v);
+  ws.Display.StepPercent = 5;
 }
 
 // Ins: one array, or with 99 a stack of arrays from a starting number.
@@ -52,13 +52,13 @@ void addArrays(Workspace& ws, Platform& p) {
     // never past MaxArray; a start outside the arrays flags nothing.
     if (start >= 0 && start <= ws.MaxArray) {
       const int first = static_cast<int>(start);
-      const int last = std::min<int>(first + std::max<int>(ws.SequentialArrays, 0), ws.MaxArray);
+      const int last = std::min<int>(first + std::max<int>(ws.Acquisition.SequentialArrays, 0), ws.MaxArray);
       for (int k = first; k <= last; ++k) ws.ArrayOnDisplay[k] = 1;
     }
     redrawDisplay(ws, p);
   } else if (number >= 0) {
-    ws.WorkingArray = static_cast<int16_t>(number);
-    overlayArray(ws, p, ws.WorkingArray);
+    ws.Display.WorkingArray = static_cast<int16_t>(number);
+    overlayArray(ws, p, ws.Display.WorkingArray);
   }
 }
 
@@ -77,7 +77,7 @@ void removeArrays(Workspace& ws, Platform& p) {
 void clearDisplay(Workspace& ws, Platform& p) {
   setPlotViewport(ws, p);
   clearViewport(p.screen);
-  ws.WorkingArray = 0;
+  ws.Display.WorkingArray = 0;
   std::fill(ws.ArrayOnDisplay.begin(), ws.ArrayOnDisplay.end(), int16_t{0});
   resetView(ws, 4096);
   redrawDisplay(ws, p);
@@ -98,8 +98,8 @@ int displayedArrayCount(const Workspace& ws) {
 void nextWorkingArray(Workspace& ws) {
   if (displayedArrayCount(ws) == 0) return;
   do {
-    ws.WorkingArray = ws.WorkingArray >= ws.MaxArray ? int16_t{0} : static_cast<int16_t>(ws.WorkingArray + 1);
-  } while (ws.ArrayOnDisplay[ws.WorkingArray] == 0);
+    ws.Display.WorkingArray = ws.Display.WorkingArray >= ws.MaxArray ? int16_t{0} : static_cast<int16_t>(ws.Display.WorkingArray + 1);
+  } while (ws.ArrayOnDisplay[ws.Display.WorkingArray] == 0);
 }
 
 void showDisplayMenu(Workspace& ws, Platform& p) {
@@ -115,24 +115,24 @@ void showDisplayMenu(Workspace& ws, Platform& p) {
     printText(s, "   Cursor in ");
     printText(s, cursorUnitsName(ws));
     const std::string comment =
-        ws.WorkingArray >= 0 && ws.WorkingArray <= ws.MaxArray ? ws.ArrayHeaders[ws.WorkingArray].comment.text() : "";
+        ws.Display.WorkingArray >= 0 && ws.Display.WorkingArray <= ws.MaxArray ? ws.ArrayHeaders[ws.Display.WorkingArray].comment.text() : "";
     print(p, 5, 1, "Comments:" + comment.substr(0, 70));
     print(p, 2, 1, "Left cursor  ");
     showCursorReadout(ws, p, CursorId::kLeft);
     print(p, 2, 31, "Right cursor ");
     showCursorReadout(ws, p, CursorId::kRight);
     print(p, 6, 40, "Active: ");
-    print(p, 6, 48, ws.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
+    print(p, 6, 48, ws.Display.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
     print(p, 3, 1, "Top cursor    ");
-    printInteger(s, ws.TopCursor);
+    printInteger(s, ws.Display.TopCursor);
     print(p, 3, 31, "Bottom cursor ");
-    printInteger(s, ws.BottomCursor);
+    printInteger(s, ws.Display.BottomCursor);
     showVerticalDifference(ws, p);
-    print(p, 6, 61, ws.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
+    print(p, 6, 61, ws.Display.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
     print(p, 4, 1, "Step size is (%)   ");
     showStepSize(ws, p);
     print(p, 4, 31, "WORKING array is ");
-    printInteger(s, ws.WorkingArray);
+    printInteger(s, ws.Display.WorkingArray);
   } else {
     // 4.
     print(p, 4, 1, "NO arrays selected. Press INSERT to select working array");
@@ -177,10 +177,10 @@ void runDisplay(Workspace& ws, Platform& p) {
         showDisplayMenu(ws, p);
         break;
       case kScanF1:
-        ws.ViewRight = ws.RightCursor;
-        ws.ViewLeft = ws.LeftCursor;
-        ws.ViewTop = ws.TopCursor;
-        ws.ViewBottom = ws.BottomCursor;
+        ws.Display.ViewRight = ws.Display.RightCursor;
+        ws.Display.ViewLeft = ws.Display.LeftCursor;
+        ws.Display.ViewTop = ws.Display.TopCursor;
+        ws.Display.ViewBottom = ws.Display.BottomCursor;
         redrawDisplay(ws, p);
         showDisplayMenu(ws, p);
         break;

@@ -73,7 +73,7 @@ bool cellInPicture(int column) {
 }  // namespace
 
 void setPlotViewport(Workspace& ws, Platform& p) {
-  reportIfFailed(ws, p, setViewport(p.screen, kPlotLeft, ws.PlotTop, kPlotRight, ws.PlotBottom, ws.MaxColour));
+  reportIfFailed(ws, p, setViewport(p.screen, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight, ws.DisplayMode.PlotBottom, ws.DisplayMode.MaxColour));
 }
 
 void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& right, float& left, int k) {
@@ -85,7 +85,7 @@ void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& rig
   // 3. A window without width draws nothing rather than falling back to pixels.
   const bool window = !reportIfFailed(ws, p, setWorldWindow(s, left, bottom, right, top));
   // 4. Points per half column of the display's own view, whatever window was passed.
-  const float c = static_cast<float>(ws.ViewRight - ws.ViewLeft) / 1024.0f;
+  const float c = static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft) / 1024.0f;
   if (window && k >= 0 && k <= ws.MaxArray) {
     const int colour = ws.ArrayColour[k];
     // 5. and 6. A refused colour is reported once; the rest of the curve would fail the same way.
@@ -107,22 +107,22 @@ void redrawDisplay(Workspace& ws, Platform& p) {
   // 2. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
   setPlotViewport(ws, p);
   clearViewport(s);
-  ws.LegendRow = 0;
+  ws.Display.LegendRow = 0;
   // 3.
-  float top = ws.ViewTop, bottom = ws.ViewBottom, right = ws.ViewRight, left = ws.ViewLeft;
-  for (int k = 0; k <= ws.MaxArray && ws.LegendRow < kMostDrawnArrays; ++k) {
+  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
+  for (int k = 0; k <= ws.MaxArray && ws.Display.LegendRow < kMostDrawnArrays; ++k) {
     if (ws.ArrayOnDisplay[k] == 0) continue;
-    if (ws.ScreenMode == 8 || ws.ScreenMode == 9)
-      reportIfFailed(ws, p, setTextColours(s, ws.MaxColour, 0));
-    else if (ws.ScreenMode == 12)
-      reportIfFailed(ws, p, setTextColours(s, ws.MaxColour, s.background));
+    if (ws.DisplayMode.ScreenMode == 8 || ws.DisplayMode.ScreenMode == 9)
+      reportIfFailed(ws, p, setTextColours(s, ws.DisplayMode.MaxColour, 0));
+    else if (ws.DisplayMode.ScreenMode == 12)
+      reportIfFailed(ws, p, setTextColours(s, ws.DisplayMode.MaxColour, s.background));
     drawArray(ws, p, top, bottom, right, left, k);
-    writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
-    ++ws.LegendRow;
+    writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+    ++ws.Display.LegendRow;
   }
-  if (top != ws.ViewTop) ws.ViewTop = top;  // a top raised above the bottom
+  if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;  // a top raised above the bottom
   // 4.
-  for (int line = kLegendLine + ws.LegendRow; line < kLegendLine + kLegendLines; ++line) {
+  for (int line = kLegendLine + ws.Display.LegendRow; line < kLegendLine + kLegendLines; ++line) {
     locate(s, line, 75);
     printText(s, "   ");
   }
@@ -140,12 +140,12 @@ void overlayArray(Workspace& ws, Platform& p, int k) {
   writeLegendTitle(p);
   // 2. The sixteenth and later additions share the last legend line.
   ws.ArrayOnDisplay[k] = 1;
-  writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
-  if (ws.LegendRow < kLegendLines - 1) ++ws.LegendRow;
+  writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+  if (ws.Display.LegendRow < kLegendLines - 1) ++ws.Display.LegendRow;
   // 3.
-  float top = ws.ViewTop, bottom = ws.ViewBottom, right = ws.ViewRight, left = ws.ViewLeft;
+  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
   drawArray(ws, p, top, bottom, right, left, k);
-  if (top != ws.ViewTop) ws.ViewTop = top;
+  if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;
   // 4.
   setTextWindow(p.screen, 1, 6);
   setPlotViewport(ws, p);
@@ -157,13 +157,13 @@ void saveDisplay(Workspace& ws, Platform& p) {
   resetViewport(s);
   resetTextWindow(s);
   // The whole viewport, column 576 included: a right cursor at the view's edge sits there.
-  if (getImage(s, kPlotLeft, ws.PlotTop, kPlotRight, ws.PlotBottom, ws.SavedDisplay) != 0) {
-    ws.SavedDisplay = PixelImage{};
+  if (getImage(s, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight, ws.DisplayMode.PlotBottom, ws.Display.SavedDisplay) != 0) {
+    ws.Display.SavedDisplay = PixelImage{};
     return;
   }
   int first = 0, last = 0;
-  textLinesOf(s, ws.PlotTop, ws.PlotBottom, first, last);
-  ws.SavedDisplayText = captureTextRows(s, first, last);
+  textLinesOf(s, ws.DisplayMode.PlotTop, ws.DisplayMode.PlotBottom, first, last);
+  ws.Display.SavedDisplayText = captureTextRows(s, first, last);
 }
 
 void restoreDisplay(Workspace& ws, Platform& p) {
@@ -173,14 +173,14 @@ void restoreDisplay(Workspace& ws, Platform& p) {
   resetViewport(s);
   clearScreen(s);
   setPlotViewport(ws, p);
-  const bool saved = ws.SavedDisplay.width > 0;
-  if (ws.RedrawPending != 0 || !saved) {
-    ws.RedrawPending = 0;
+  const bool saved = ws.Display.SavedDisplay.width > 0;
+  if (ws.Session.RedrawPending != 0 || !saved) {
+    ws.Session.RedrawPending = 0;
     redrawDisplay(ws, p);
   } else {
-    putImage(s, kPlotLeft, ws.PlotTop, ws.SavedDisplay, PutMode::kReplace);
+    putImage(s, kPlotLeft, ws.DisplayMode.PlotTop, ws.Display.SavedDisplay, PutMode::kReplace);
     // The text cells under the picture come back with it (the dumps read the text grid).
-    const TextRows& kept = ws.SavedDisplayText;
+    const TextRows& kept = ws.Display.SavedDisplayText;
     const int lines = kept.columns > 0 ? static_cast<int>(kept.characters.size()) / kept.columns : 0;
     TextRows now = captureTextRows(s, kept.first_line, kept.first_line + lines - 1);
     if (now.columns == kept.columns && now.characters.size() == kept.characters.size()) {
@@ -188,17 +188,17 @@ void restoreDisplay(Workspace& ws, Platform& p) {
         if (cellInPicture(static_cast<int>(i % now.columns) + 1)) now.characters[i] = kept.characters[i];
       restoreTextRows(s, now);
     }
-    ws.LegendRow = 0;
+    ws.Display.LegendRow = 0;
     writeLegendTitle(p);
-    for (int k = 0; k <= ws.MaxArray && ws.LegendRow < kLegendLines; ++k) {
+    for (int k = 0; k <= ws.MaxArray && ws.Display.LegendRow < kLegendLines; ++k) {
       if (ws.ArrayOnDisplay[k] == 0) continue;
-      writeLegendNumber(p, kLegendLine + ws.LegendRow, k);
-      ++ws.LegendRow;
+      writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+      ++ws.Display.LegendRow;
     }
   }
   setTextWindow(s, 1, 6);
-  ws.SavedDisplay = PixelImage{};
-  ws.SavedDisplayText = TextRows{};
+  ws.Display.SavedDisplay = PixelImage{};
+  ws.Display.SavedDisplayText = TextRows{};
 }
 
 void refreshDisplay(Workspace& ws, Platform& p) {

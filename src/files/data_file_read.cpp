@@ -70,8 +70,8 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   if (n < 0 || n > ws.MaxArray) return ReadOutcome::kNotLoaded;
   Screen& s = p.screen;
   FileSystem& fs = p.files;
-  ws.LastError = 32767;
-  if (const int error = openForReading(fs, kDataFileNumber, dataFileName(ws, ws.ReadPath, n))) {
+  ws.Session.LastError = 32767;
+  if (const int error = openForReading(fs, kDataFileNumber, dataFileName(ws, ws.Files.ReadPath, n))) {
     ReportError(ws, p, error);
     closeFile(fs, kDataFileNumber);
     return ReadOutcome::kNotLoaded;
@@ -125,7 +125,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   }
 
   clearScreen(s);
-  printText(s, "Loading file " + dataFileName(ws, ws.ReadPath, n, true) + " into array ");
+  printText(s, "Loading file " + dataFileName(ws, ws.Files.ReadPath, n, true) + " into array ");
   printInteger(s, n);
   printLineEnd(s);
   if (head.type == DataFileType::kGMarker || head.type == DataFileType::kGMarkerAndField) {

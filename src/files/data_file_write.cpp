@@ -46,10 +46,10 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
   ArrayHeader& h = ws.ArrayHeaders[array];
   DataFileType type = DataFileType::kPlain;
   if (imageCount != kNotAnImage) type = DataFileType::kImage;
-  else if (ws.FileKind == 1) type = DataFileType::kGMarker;
-  else if (ws.FileKind == 2) type = DataFileType::kGMarkerAndField;
+  else if (ws.Files.FileKind == 1) type = DataFileType::kGMarker;
+  else if (ws.Files.FileKind == 2) type = DataFileType::kGMarkerAndField;
 
-  h.user = ws.UserName;
+  h.user = ws.Session.UserName;
   h.date = p.clock.dateText();
   h.time = p.clock.timeText();
   replaceBlankField(h.user);
@@ -87,7 +87,7 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
 bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
   const ArrayHeader& h = ws.ArrayHeaders[array];
   const int last = std::min<int>(lastPoint == kOwnLastPoint ? h.lastPoint : lastPoint, ws.MaxPoint);
-  ws.LastError = 0;
+  ws.Session.LastError = 0;
   for (int i = 0; i <= last; ++i) {
     ItemWriter w{p.files, kDataFileNumber};
     w.integer(ws.sample(array, i));
@@ -105,7 +105,7 @@ bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
     return false;
   }
   Screen& s = p.screen;
-  printText(s, "File " + h.fileName.text() + " written on drive " + ws.WritePath + " from array ");
+  printText(s, "File " + h.fileName.text() + " written on drive " + ws.Files.WritePath + " from array ");
   printInteger(s, array);
   printText(s, ".");
   printLineEnd(s);
@@ -116,10 +116,10 @@ void showWrittenMessage(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   clearTextWindow(s);
   locate(s, 1, 1);
-  const int k = ws.SaveArray;
+  const int k = ws.Files.SaveArray;
   const std::string name =
       k >= 0 && k <= ws.MaxArray ? ws.ArrayHeaders[k].fileName.text() : std::string();
-  printText(s, "File " + name + " written to " + ws.WritePath + " from array ");
+  printText(s, "File " + name + " written to " + ws.Files.WritePath + " from array ");
   printInteger(s, k);
   printText(s, ".");
   printLineEnd(s);

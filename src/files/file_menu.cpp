@@ -107,17 +107,17 @@ void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
 // The arrays a data file of `array` takes after it, by the acquisition set-up: sets FileKind
 // and gives N for an image (kNotAnImage otherwise); nothing that would pass MaxArray.
 int chooseDataFileType(Workspace& ws, int array) {
-  ws.FileKind = 0;
-  if (ws.SequentialArrays > 0)
-    return array + ws.SequentialArrays <= ws.MaxArray ? ws.SequentialArrays : kNotAnImage;
-  const int markers = ws.MarkerMode == 8 ? 1 : (ws.MarkerMode == 16 || ws.MarkerMode == 24) ? 2 : 0;
-  if (array + markers <= ws.MaxArray) ws.FileKind = static_cast<int16_t>(markers);
+  ws.Files.FileKind = 0;
+  if (ws.Acquisition.SequentialArrays > 0)
+    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays : kNotAnImage;
+  const int markers = ws.Acquisition.MarkerMode == 8 ? 1 : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2 : 0;
+  if (array + markers <= ws.MaxArray) ws.Files.FileKind = static_cast<int16_t>(markers);
   return kNotAnImage;
 }
 
 bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
   const int imageCount = chooseDataFileType(ws, array);
-  const int further = imageCount != kNotAnImage ? imageCount : ws.FileKind;
+  const int further = imageCount != kNotAnImage ? imageCount : ws.Files.FileKind;
   const std::string name = ws.ArrayHeaders[array].fileName.text();
   for (int k = array + 1; k <= array + further; ++k) ws.ArrayHeaders[k].fileName = name;
   if (!writeDataHeader(ws, p, array, imageCount)) {
@@ -135,7 +135,7 @@ bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
 void fileMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
-    drawMenu(p, "FILE MENU  File paths: READ = " + ws.ReadPath + " WRITE = " + ws.WritePath, kFileMenuItems);
+    drawMenu(p, "FILE MENU  File paths: READ = " + ws.Files.ReadPath + " WRITE = " + ws.Files.WritePath, kFileMenuItems);
     SelectItem(ws, p, 3, 7, selection);
     switch (selection) {
       case 3: return;
@@ -175,8 +175,8 @@ void listDataFiles(Workspace& ws, Platform& p, const std::string& path) {
 
 void deleteFiles(Workspace& ws, Platform& p) {
   saveDisplay(ws, p);
-  if (ws.ReadPath != ws.WritePath) deleteUnder(ws, p, ws.ReadPath);
-  deleteUnder(ws, p, ws.WritePath);
+  if (ws.Files.ReadPath != ws.Files.WritePath) deleteUnder(ws, p, ws.Files.ReadPath);
+  deleteUnder(ws, p, ws.Files.WritePath);
   restoreDisplay(ws, p);
 }
 
@@ -186,14 +186,14 @@ std::string askLoadName(Workspace&, Platform& p) {
 
 std::string askSaveName(Workspace& ws, Platform& p) {
   return askName(p, "Enter the name of the file (without extension) to save or RETURN to exit.",
-                 ws.SequentialArrays != 0 ? 6 : 8);
+                 ws.Acquisition.SequentialArrays != 0 ? 6 : 8);
 }
 
 void readFileCommand(Workspace& ws, Platform& p) {
   saveDisplay(ws, p);
-  ws.LastError = 32767;
-  listDataFiles(ws, p, ws.ReadPath);
-  if (ws.LastError == static_cast<float>(kDiskNotReady)) {
+  ws.Session.LastError = 32767;
+  listDataFiles(ws, p, ws.Files.ReadPath);
+  if (ws.Session.LastError == static_cast<float>(kDiskNotReady)) {
     PauseForEnter(ws, p);
     restoreDisplay(ws, p);
     return;
@@ -204,7 +204,7 @@ void readFileCommand(Workspace& ws, Platform& p) {
     return;
   }
   const int16_t n = AskDestinationArray(ws, p);
-  ws.CurrentArray = n;
+  ws.Session.CurrentArray = n;
   FixedText<8>& fileName = ws.ArrayHeaders[n].fileName;
   const FixedText<8> previous = fileName;
   fileName = name;
@@ -224,10 +224,10 @@ void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
     return;
   }
   const int16_t array = AskSourceArray(ws, p);
-  ws.SaveArray = array;
+  ws.Files.SaveArray = array;
   ws.ArrayHeaders[array].fileName = name;
   const bool dataFile = kind == SavedFileKind::kDataFile;
-  const std::string path = ws.WritePath + name + (dataFile ? ".FLS" : ".ASC");
+  const std::string path = ws.Files.WritePath + name + (dataFile ? ".FLS" : ".ASC");
   if (const int error = openForWriting(p.files, kDataFileNumber, path)) {
     ReportError(ws, p, error);
     restoreDisplay(ws, p);

@@ -99,13 +99,13 @@ void listMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
     const std::string title =
-        "LIST MENU   Directory = " + (ws.ListUsesReadPath ? ws.ReadPath : ws.WritePath);
+        "LIST MENU   Directory = " + (ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath);
     drawMenu(p, title, kListMenuItems);
     SelectItem(ws, p, 3, 6, selection);
     switch (selection) {
       case 3: return;
       case 4: listDiskFiles(ws, p); break;
-      case 5: ws.ListUsesReadPath = static_cast<int16_t>(ws.ListUsesReadPath ? 0 : -1); break;
+      case 5: ws.Files.ListUsesReadPath = static_cast<int16_t>(ws.Files.ListUsesReadPath ? 0 : -1); break;
       case 6: listArrays(ws, p); break;
       default: break;
     }
@@ -116,7 +116,7 @@ void listDiskFiles(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   saveDisplay(ws, p);
   clearScreen(s);
-  const std::string directory = ws.ListUsesReadPath ? ws.ReadPath : ws.WritePath;
+  const std::string directory = ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath;
   std::vector<DirectoryEntry> entries;
   ResolvedPath resolved;
   int error = resolvePath(p.files, directory, resolved);

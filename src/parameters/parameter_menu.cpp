@@ -47,7 +47,7 @@ std::string promptFor(const Workspace& ws, int item) {
     case kFieldSweepItem: return std::string("Enter sweep in ") + "gauss" + ": -1 to calibrate ";
     case kScanTimeItem:
       return std::string("Enter scan time in ") +
-             (ws.SpectrometerFamily == kBruker ? "seconds " : "minutes ");
+             (ws.Acquisition.SpectrometerFamily == kBruker ? "seconds " : "minutes ");
     case kModAmpItem: return "Enter modulation amplitude ";
     case kRecGainItem: return "Enter receiver gain ";
     case kRecPhaseItem: return "Enter receiver phase ";
@@ -64,14 +64,14 @@ float readSingle(Platform& p) { return static_cast<float>(numericInput(p, "")); 
 }  // namespace
 
 void drawParameterMenu(Workspace& ws, Platform& p) {
-  const ArrayHeader& h = ws.ArrayHeaders[ws.CurrentArray];
+  const ArrayHeader& h = ws.ArrayHeaders[ws.Session.CurrentArray];
   std::vector<MenuItem> items = {{kParameterExitItem, " EXIT to higher MENU"},
                                  {kCommentsItem, " Comments (on last line)"}};
   for (const NumericParameter& n : kNumericParameters)
     items.push_back({n.item, n.label, formatSingle(h.*n.field)});
   items.push_back({kCavityItem, " Cav:", h.cavity.text()});
-  items.push_back({kArrayItem, " Array = ", formatInteger(ws.CurrentArray)});
-  drawMenu(p, "PARAMETER MENU  for Array " + formatInteger(ws.CurrentArray), items);
+  items.push_back({kArrayItem, " Array = ", formatInteger(ws.Session.CurrentArray)});
+  drawMenu(p, "PARAMETER MENU  for Array " + formatInteger(ws.Session.CurrentArray), items);
   locate(p.screen, 6, 1);
   printText(p.screen, h.comment.text());
 }
@@ -83,11 +83,11 @@ void parameterMenu(Workspace& ws, Platform& p, bool canChooseArray) {
     drawParameterMenu(ws, p);
     SelectItem(ws, p, kParameterExitItem, last, current);
     if (current == kCommentsItem) {
-      editComment(ws, p, sessionCommentParts(ws), ws.CurrentArray);
+      editComment(ws, p, sessionCommentParts(ws), ws.Session.CurrentArray);
     } else if (current >= kFieldCenterItem && current <= kPowerItem) {
-      enterParameter(ws, p, ws.CurrentArray, current);
+      enterParameter(ws, p, ws.Session.CurrentArray, current);
     } else if (current == kCavityItem) {
-      enterCavity(ws, p, ws.CurrentArray);
+      enterCavity(ws, p, ws.Session.CurrentArray);
     } else if (current == kArrayItem && canChooseArray) {
       chooseArray(ws, p);
     }
@@ -128,7 +128,7 @@ void chooseArray(Workspace& ws, Platform& p) {
     // An answer beyond the 16-bit range names no array either: asked again like any other.
     if (roundToInt16(numericInput(p, ""), chosen) != kNoError) chosen = -1;
   }
-  ws.CurrentArray = chosen;
+  ws.Session.CurrentArray = chosen;
 }
 
 void editComment(Workspace& ws, Platform& p, CommentParts& parts, int array) {
@@ -159,14 +159,14 @@ void editComment(Workspace& ws, Platform& p, CommentParts& parts, int array) {
 void calibrateCenter(Workspace& ws, Platform& p, int array) {
   ClearLine(p, 1);
   setFieldSweepOutput(ws, p, 0.0f);
-  printText(p.screen, ws.SpectrometerFamily == kVarianExternal ? "External scan at field center "
+  printText(p.screen, ws.Acquisition.SpectrometerFamily == kVarianExternal ? "External scan at field center "
                                                                 : "Turn field sweep off ");
   printText(p.screen, "Enter field center ");
   ws.ArrayHeaders[array].fieldCenter = readSingle(p);
 }
 
 void calibrateSweep(Workspace& ws, Platform& p, int array) {
-  const bool drivesSweep = ws.SpectrometerFamily == kVarianExternal;
+  const bool drivesSweep = ws.Acquisition.SpectrometerFamily == kVarianExternal;
   ClearLine(p, 1);
   if (drivesSweep) {
     setFieldSweepOutput(ws, p, -10.0f);

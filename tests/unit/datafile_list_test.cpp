@@ -92,19 +92,19 @@ TEST(DataFileListDisk, BrokenAndEmptyDirectories) {
     f.put("A.FLS", "FLS\r\n 4 \r\n");
     f.putFixture("PLAIN.FLS", "B.FLS");
     listDiskFiles(f.ws, f.p());
-    EXPECT_EQ(f.ws.LastError, static_cast<float>(kInputPastEnd));
+    EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kInputPastEnd));
   }
   {  // No data file: nothing to list, nothing to say.
     FilesFixture f("");
-    f.ws.LastError = 32767;
+    f.ws.Session.LastError = 32767;
     listDiskFiles(f.ws, f.p());
-    EXPECT_EQ(f.ws.LastError, 32767.0f);
+    EXPECT_EQ(f.ws.Session.LastError, 32767.0f);
   }
   {  // A drive that is not ready is reported.
     FilesFixture f("keys Enter\n");
-    f.ws.WritePath = "Q:\\";
+    f.ws.Files.WritePath = "Q:\\";
     listDiskFiles(f.ws, f.p());
-    EXPECT_EQ(f.ws.LastError, static_cast<float>(kDiskNotReady));
+    EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kDiskNotReady));
   }
 }
 
@@ -114,10 +114,10 @@ TEST(DataFileListDisk, ListsTheReadPathWhenSwitched) {
   std::filesystem::create_directory(f.dir / "IN");
   f.put("IN/BAD.FLS", "FLS\r\n");
   f.putFixture("PLAIN.FLS", "GOOD.FLS");
-  f.ws.ReadPath = "B:\\IN\\";
-  f.ws.ListUsesReadPath = -1;
+  f.ws.Files.ReadPath = "B:\\IN\\";
+  f.ws.Files.ListUsesReadPath = -1;
   listDiskFiles(f.ws, f.p());
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kInputPastEnd));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kInputPastEnd));
 }
 
 TEST(DataFileListArrays, FourToAScreen) {
@@ -146,8 +146,8 @@ TEST(DataFileListArrays, AnswerAtTheFirstPauseEndsAfterArrayThree) {
 
 TEST(DataFileListMenu, SwitchDirectoryTwiceComesBackToTheWritePath) {
   FilesFixture f("wait LIST MENU\ndump\nkeys Right Enter\ndump\nkeys Enter\ndump\nkeys Up Enter\n");
-  f.ws.ReadPath = "B:\\IN\\";
-  f.ws.WritePath = "B:\\OUT\\";
+  f.ws.Files.ReadPath = "B:\\IN\\";
+  f.ws.Files.WritePath = "B:\\OUT\\";
   listMenu(f.ws, f.p());
   const auto dumps = f.dumps();
   ASSERT_EQ(dumps.size(), 3u);
@@ -156,7 +156,7 @@ TEST(DataFileListMenu, SwitchDirectoryTwiceComesBackToTheWritePath) {
   EXPECT_EQ(dumps[0][2], " List Data Arrays");
   EXPECT_EQ(dumps[1][0], "LIST MENU   Directory = B:\\IN\\");
   EXPECT_EQ(dumps[2][0], "LIST MENU   Directory = B:\\OUT\\");
-  EXPECT_EQ(f.ws.ListUsesReadPath, 0);
+  EXPECT_EQ(f.ws.Files.ListUsesReadPath, 0);
 }
 
 }  // namespace

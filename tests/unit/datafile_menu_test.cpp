@@ -54,7 +54,7 @@ TEST(DataFileNames, PromptsRefuseAndAskAgain) {
     }
     SCOPED_TRACE(script);
     FilesFixture f(script);
-    f.ws.SequentialArrays = c.sequential;
+    f.ws.Acquisition.SequentialArrays = c.sequential;
     const std::string name = c.save ? askSaveName(f.ws, f.p()) : askLoadName(f.ws, f.p());
     EXPECT_EQ(name, c.expected);
     const std::string screen = f.screenText();
@@ -75,7 +75,7 @@ TEST(DataFileDelete, EqualPathsAskOnceDifferentPathsTwice) {
   f.putFixture("PLAIN.FLS", "A.FLS");
   f.putFixture("PLAIN.FLS", "B.ASC");
   f.putFixture("PLAIN.FLS", "DATA/A.FLS");
-  f.ws.ReadPath = "B:\\DATA\\";
+  f.ws.Files.ReadPath = "B:\\DATA\\";
   deleteFiles(f.ws, f.p());
   EXPECT_EQ(f.hostFiles(), (std::vector<std::string>{"A.FLS", "DATA"}));  // A.FLS under READ, B.ASC under WRITE
   EXPECT_FALSE(std::filesystem::exists(f.dir / "DATA" / "A.FLS"));
@@ -103,14 +103,14 @@ TEST(DataFileDelete, WildcardsDeleteInTheDirectoryOnly) {
     std::filesystem::create_directory(f.dir / "DATA");
     for (const char* name : {"ONE.FLS", "TWO.FLS", "THREE.ASC"}) f.putFixture("PLAIN.FLS", std::string("DATA/") + name);
     f.putFixture("PLAIN.FLS", "OUT.FLS");
-    f.ws.ReadPath = f.ws.WritePath = "B:\\DATA\\";
+    f.ws.Files.ReadPath = f.ws.Files.WritePath = "B:\\DATA\\";
     deleteFiles(f.ws, f.p());
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(f.dir / "DATA")) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.left);
     EXPECT_TRUE(std::filesystem::exists(f.dir / "OUT.FLS"));
-    EXPECT_EQ(f.ws.LastError == static_cast<float>(kFileNotFound), c.reported);
+    EXPECT_EQ(f.ws.Session.LastError == static_cast<float>(kFileNotFound), c.reported);
   }
 }
 
@@ -138,7 +138,7 @@ TEST(DataFileRead, CommandLoadsIntoTheChosenArray) {
   FilesFixture f("keys Enter\nline gmark\nline 2\nkeys Enter Enter\n");  // no ASCII file: a pause
   f.putFixture("GMARK.FLS");
   readFileCommand(f.ws, f.p());
-  EXPECT_EQ(f.ws.CurrentArray, 2);
+  EXPECT_EQ(f.ws.Session.CurrentArray, 2);
   EXPECT_EQ(f.ws.ArrayHeaders[2].fileName.trimmed(), "gmark");
   EXPECT_EQ(f.ws.sample(3, 1), 2048);  // the g-marker block
   EXPECT_EQ(f.ws.ArrayHeaders[3].fileName.trimmed(), "gmark");
@@ -150,15 +150,15 @@ TEST(DataFileRead, BrokenFileLeavesTheNameAsItWas) {
   f.ws.ArrayHeaders[1].fileName = "BEFORE";
   readFileCommand(f.ws, f.p());
   EXPECT_EQ(f.ws.ArrayHeaders[1].fileName.trimmed(), "BEFORE");
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kTypeMismatch));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kTypeMismatch));
 }
 
 TEST(DataFileRead, DriveNotReadyEndsTheCommand) {
   // Both listings report the drive, then one more pause, and no name is asked.
   FilesFixture f("keys Enter Enter Enter");
-  f.ws.ReadPath = "Q:\\";
+  f.ws.Files.ReadPath = "Q:\\";
   readFileCommand(f.ws, f.p());
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kDiskNotReady));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kDiskNotReady));
   EXPECT_FALSE(f.shows("to load or RETURN"));
 }
 
@@ -179,8 +179,8 @@ TEST(DataFileWrite, TypeFollowsTheAcquisitionSetUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " from array " + std::to_string(c.array));
     FilesFixture f("line SPEC\nline " + std::to_string(c.array) + "\nwait written to\ndump\nkeys Enter\n");
-    f.ws.MarkerMode = c.markerMode;
-    f.ws.SequentialArrays = c.sequential;
+    f.ws.Acquisition.MarkerMode = c.markerMode;
+    f.ws.Acquisition.SequentialArrays = c.sequential;
     for (int a = 0; a <= f.ws.MaxArray; ++a) f.fill(a, static_cast<int16_t>(100 * a), 1);
     if (c.blocks > 1) f.ws.ArrayHeaders[c.array + 1].lastPoint = 4;  // a shorter companion
     writeFileCommand(f.ws, f.p(), SavedFileKind::kDataFile);
@@ -192,7 +192,7 @@ TEST(DataFileWrite, TypeFollowsTheAcquisitionSetUp) {
     ASSERT_EQ(lines.size(), header + 10u * c.blocks);
     for (int b = 0; b < c.blocks; ++b)
       EXPECT_EQ(lines[header + 10 * b], " " + std::to_string(100 * (c.array + b)) + " ");
-    EXPECT_EQ(f.ws.SaveArray, c.array);
+    EXPECT_EQ(f.ws.Files.SaveArray, c.array);
     for (int b = 0; b < c.blocks; ++b) EXPECT_EQ(f.ws.ArrayHeaders[c.array + b].fileName.trimmed(), "SPEC");
     const auto dumps = f.dumps();
     ASSERT_EQ(dumps.size(), 1u);
@@ -225,14 +225,14 @@ TEST(DataFileWrite, ReplacesAnOldFileOnlyWhenComplete) {
   writeFileCommand(f.ws, f.p(), SavedFileKind::kDataFile);
   EXPECT_EQ(f.file("OLD.FLS"), "kept");
   EXPECT_EQ(f.hostFiles(), std::vector<std::string>{"OLD.FLS"});
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kDeviceIoError));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kDeviceIoError));
 }
 
 TEST(DataFileWrite, UnreadyDriveIsReported) {
   FilesFixture f("line X\nline 0\nkeys Enter\n");
-  f.ws.WritePath = "Q:\\";
+  f.ws.Files.WritePath = "Q:\\";
   writeFileCommand(f.ws, f.p(), SavedFileKind::kDataFile);
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kDiskNotReady));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kDiskNotReady));
   EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
 }
 
@@ -244,7 +244,7 @@ namespace {
 
 PixelImage plotPicture(FilesFixture& f) {
   PixelImage picture;
-  getImage(f.t.screen, 64, f.ws.PlotTop, 576, f.ws.PlotBottom, picture);
+  getImage(f.t.screen, 64, f.ws.DisplayMode.PlotTop, 576, f.ws.DisplayMode.PlotBottom, picture);
   return picture;
 }
 
@@ -271,7 +271,7 @@ TEST(DataFileRead, DisplayedArraysAreRedrawnOthersKeepThePicture) {
     redrawDisplay(f.ws, f.p());
     const PixelImage before = plotPicture(f);
     readFileCommand(f.ws, f.p());
-    EXPECT_EQ(f.ws.RedrawPending, 0);
+    EXPECT_EQ(f.ws.Session.RedrawPending, 0);
     EXPECT_EQ(plotPicture(f).pixels != before.pixels, c.redrawn);
   }
 }

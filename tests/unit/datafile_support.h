@@ -45,7 +45,7 @@ struct FilesFixture {
     ws.MaxPoint = maxPoint;
     ws.MaxArray = maxArray;
     initialiseWorkspace(ws, "Tester");
-    ws.UserName = "Tester";
+    ws.Session.UserName = "Tester";
   }
   ~FilesFixture() {
     closeAllFiles(t.p().files);

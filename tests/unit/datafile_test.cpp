@@ -18,7 +18,7 @@ bool saveDataFile(FilesFixture& f, int k, const std::string& name, int imageCoun
   f.ws.ArrayHeaders[k].fileName = name;
   if (openForWriting(f.p().files, kDataFileNumber, "B:\\" + name + ".FLS") != 0) return false;
   bool ok = writeDataHeader(f.ws, f.p(), k, imageCount);
-  const int last = imageCount == kNotAnImage ? k + f.ws.FileKind : k + imageCount;
+  const int last = imageCount == kNotAnImage ? k + f.ws.Files.FileKind : k + imageCount;
   for (int a = k; ok && a <= last; ++a) ok = writePoints(f.ws, f.p(), a);
   return closeFile(f.p().files, kDataFileNumber) == 0 && ok;
 }
@@ -86,7 +86,7 @@ TEST(DataFileWrite, ImageAndMarkerFilesCarryTheirBlocks) {
   };
   for (const Case& c : cases) {
     FilesFixture f("");
-    f.ws.FileKind = static_cast<int16_t>(c.fileKind);
+    f.ws.Files.FileKind = static_cast<int16_t>(c.fileKind);
     for (int a = 2; a < 6; ++a) f.fill(a, static_cast<int16_t>(100 * a), 1);
     ASSERT_TRUE(saveDataFile(f, 2, "BLOCKS", c.imageCount));
     const std::vector<std::string> lines = crlfLines(f.file("BLOCKS.FLS"));
@@ -100,7 +100,7 @@ TEST(DataFileWrite, ImageAndMarkerFilesCarryTheirBlocks) {
 
 TEST(DataFileRoundTrip, EveryFieldAndValueComesBack) {
   FilesFixture f("keys Enter Enter");
-  f.ws.UserName = "Ada Lovelace";
+  f.ws.Session.UserName = "Ada Lovelace";
   ArrayHeader& h = f.ws.ArrayHeaders[2];
   setParameters(h, {3456.789f, -1.234567e-4f, 9.87654e9f, 1e-8f, 33.33333f, -180, 9.4321f, 0.0625f});
   h.cavity = "TE102 rectangular";
@@ -136,7 +136,7 @@ TEST(DataFileRoundTrip, MarkerAndImageFilesFillTheirArraysAgain) {
   for (const Case c : {Case{1, kNotAnImage, 1}, Case{2, kNotAnImage, 2}, Case{0, 3, 3}}) {
     SCOPED_TRACE(c.further);
     FilesFixture f("keys Enter Enter");
-    f.ws.FileKind = static_cast<int16_t>(c.fileKind);
+    f.ws.Files.FileKind = static_cast<int16_t>(c.fileKind);
     for (int a = 0; a < 4; ++a) f.fill(a, static_cast<int16_t>(-300 * a), static_cast<int16_t>(a + 1));
     f.ws.ArrayHeaders[0].comment = "Stack";
     ASSERT_TRUE(saveDataFile(f, 0, "BLOCKS", c.imageCount));
@@ -153,7 +153,7 @@ TEST(DataFileRoundTrip, MarkerAndImageFilesFillTheirArraysAgain) {
 
 TEST(DataFileRoundTrip, TextWithCommasIsQuotedAndComesBackWhole) {
   FilesFixture f("keys Enter Enter");
-  f.ws.UserName = "Smith, J.";
+  f.ws.Session.UserName = "Smith, J.";
   ArrayHeader& h = f.ws.ArrayHeaders[0];
   h.cavity = "TE102, loaded";
   h.comment = "Cu, Zn and \"Ni\", 77 K";
@@ -214,7 +214,7 @@ TEST(DataFileWrite, FailedWriteKeepsTheOldFileAndSaysNothingWritten) {
 
 TEST(DataFileWrite, Messages) {
   FilesFixture f("");
-  f.ws.WritePath = "B:\\";
+  f.ws.Files.WritePath = "B:\\";
   f.ws.ArrayHeaders[3].fileName = "NAME";
   ASSERT_EQ(openForWriting(f.p().files, kDataFileNumber, "B:\\NAME.ASC"), 0);
   locate(f.t.screen, 10, 1);
@@ -223,7 +223,7 @@ TEST(DataFileWrite, Messages) {
   ASSERT_EQ(closeFile(f.p().files, kDataFileNumber), 0);
   EXPECT_EQ(crlfLines(f.file("NAME.ASC")).size(), 10u);  // an ASCII file is the values alone
 
-  f.ws.SaveArray = 3;
+  f.ws.Files.SaveArray = 3;
   showWrittenMessage(f.ws, f.p());
   EXPECT_EQ(f.t.row(1), "File NAME     written to B:\\ from array  3 .");
   EXPECT_EQ(f.t.row(10), "");
@@ -396,7 +396,7 @@ TEST(DataFileRead, BrokenFilesAreReportedAndChangeNothing) {
     f.ws.ArrayHeaders[2].comment = "Kept";
     const Workspace before = f.ws;
     EXPECT_EQ(readDataFile(f.ws, f.p(), 2), ReadOutcome::kBroken);
-    EXPECT_EQ(f.ws.LastError, static_cast<float>(c.error));
+    EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(c.error));
     EXPECT_EQ(f.ws.SpectrumData, before.SpectrumData);
     for (int a = 0; a <= f.ws.MaxArray; ++a) {
       const ArrayHeader &now = f.ws.ArrayHeaders[a], &was = before.ArrayHeaders[a];
@@ -426,7 +426,7 @@ TEST(DataFileRead, MissingFileIsReported) {
   FilesFixture f("keys Enter");
   EXPECT_EQ(loadDataFile(f, 0, "NONE"), ReadOutcome::kNotLoaded);
   EXPECT_TRUE(f.shows("Either no .FLS or no .ASC files on this disk."));
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kFileNotFound));
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kFileNotFound));
 }
 
 TEST(DataFileFormat, ItemsMaySpreadOverLinesAndCommas) {

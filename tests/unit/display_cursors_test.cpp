@@ -16,10 +16,10 @@ constexpr CursorId kAllCursors[] = {CursorId::kTop, CursorId::kBottom, CursorId:
 void showSomething(DisplayFixture& f) {
   f.fill(0, [](int i) { return static_cast<int16_t>((i * 37) % 4001 - 2000); });
   f.ws.ArrayOnDisplay[0] = 1;
-  f.ws.LeftCursor = 250;
-  f.ws.RightCursor = 750;
-  f.ws.TopCursor = 1000;
-  f.ws.BottomCursor = -1000;
+  f.ws.Display.LeftCursor = 250;
+  f.ws.Display.RightCursor = 750;
+  f.ws.Display.TopCursor = 1000;
+  f.ws.Display.BottomCursor = -1000;
   redrawDisplay(f.ws, f.p());
 }
 
@@ -34,23 +34,23 @@ TEST(DisplayCursor, DrawnTwiceRestoresThePixelsUnderIt) {
       size_t changed = 0;
       for (size_t i = 0; i < before.size(); ++i) changed += before[i] != f.t.screen.pixels[i];
       const bool vertical = cursor == CursorId::kLeft || cursor == CursorId::kRight;
-      EXPECT_EQ(changed, vertical ? static_cast<size_t>(f.ws.PlotHeight) : 512u)
-          << "mode " << f.ws.ScreenMode << " cursor " << static_cast<int>(cursor);
+      EXPECT_EQ(changed, vertical ? static_cast<size_t>(f.ws.DisplayMode.PlotHeight) : 512u)
+          << "mode " << f.ws.DisplayMode.ScreenMode << " cursor " << static_cast<int>(cursor);
       drawCursor(f.ws, f.p(), cursor);
-      EXPECT_EQ(f.t.screen.pixels, before) << "mode " << f.ws.ScreenMode << " cursor " << static_cast<int>(cursor);
+      EXPECT_EQ(f.t.screen.pixels, before) << "mode " << f.ws.DisplayMode.ScreenMode << " cursor " << static_cast<int>(cursor);
     }
   }
 }
 
 TEST(DisplayCursor, LinesSitOnTheCurvesColumnsAndRows) {
   DisplayFixture f;
-  f.ws.RightCursor = 500;
-  f.ws.TopCursor = 1024;
-  const uint8_t before = f.pixel(f.columnOf(500), f.ws.PlotTop + 10);
+  f.ws.Display.RightCursor = 500;
+  f.ws.Display.TopCursor = 1024;
+  const uint8_t before = f.pixel(f.columnOf(500), f.ws.DisplayMode.PlotTop + 10);
   drawCursor(f.ws, f.p(), CursorId::kRight);
-  EXPECT_EQ(f.pixel(f.columnOf(500), f.ws.PlotTop + 10), before ^ f.ws.MaxColour);
+  EXPECT_EQ(f.pixel(f.columnOf(500), f.ws.DisplayMode.PlotTop + 10), before ^ f.ws.DisplayMode.MaxColour);
   drawCursor(f.ws, f.p(), CursorId::kTop);
-  EXPECT_EQ(f.pixel(kPlotLeft + 100, f.rowOf(1024)), f.ws.MaxColour);
+  EXPECT_EQ(f.pixel(kPlotLeft + 100, f.rowOf(1024)), f.ws.DisplayMode.MaxColour);
 }
 
 struct Start {
@@ -61,13 +61,13 @@ struct Start {
 
 void setUp(DisplayFixture& f, const Start& s) {
   f.ws.ArrayOnDisplay[0] = 1;
-  f.ws.LeftCursor = s.left;
-  f.ws.RightCursor = s.right;
-  f.ws.TopCursor = s.top;
-  f.ws.BottomCursor = s.bottom;
-  f.ws.StepPercent = s.stepPercent;
-  f.ws.LeftCursorActive = s.leftActive;
-  f.ws.BottomCursorActive = s.bottomActive;
+  f.ws.Display.LeftCursor = s.left;
+  f.ws.Display.RightCursor = s.right;
+  f.ws.Display.TopCursor = s.top;
+  f.ws.Display.BottomCursor = s.bottom;
+  f.ws.Display.StepPercent = s.stepPercent;
+  f.ws.Display.LeftCursorActive = s.leftActive;
+  f.ws.Display.BottomCursorActive = s.bottomActive;
   computeSteps(f.ws);
 }
 
@@ -75,10 +75,10 @@ void setUp(DisplayFixture& f, const Start& s) {
 int16_t press(DisplayFixture& f, char key) {
   if (key == '<' || key == '>') {
     cursorRightLeft(f.ws, f.p(), key == '>' ? 1 : -1);
-    return f.ws.LeftCursorActive ? f.ws.LeftCursor : f.ws.RightCursor;
+    return f.ws.Display.LeftCursorActive ? f.ws.Display.LeftCursor : f.ws.Display.RightCursor;
   }
   cursorUpDown(f.ws, f.p(), key == '^' ? 1 : -1);
-  return f.ws.BottomCursorActive ? f.ws.BottomCursor : f.ws.TopCursor;
+  return f.ws.Display.BottomCursorActive ? f.ws.Display.BottomCursor : f.ws.Display.TopCursor;
 }
 
 TEST(DisplayCursor, StepsLimitsAndOrder) {
@@ -114,14 +114,14 @@ TEST(DisplayCursor, MoveRedrawsOnlyTheTwoLinesAndTheReadout) {
   showDisplayMenu(f.ws, f.p());
   computeSteps(f.ws);
   const std::vector<uint8_t> before = f.t.screen.pixels;
-  const int oldColumn = f.columnOf(f.ws.RightCursor);
+  const int oldColumn = f.columnOf(f.ws.Display.RightCursor);
   cursorRightLeft(f.ws, f.p(), -1);
-  const int newColumn = f.columnOf(f.ws.RightCursor);
+  const int newColumn = f.columnOf(f.ws.Display.RightCursor);
   ASSERT_NE(oldColumn, newColumn);
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] == f.t.screen.pixels[i]) continue;
     const int x = static_cast<int>(i % 640), y = static_cast<int>(i / 640);
-    ASSERT_TRUE(y <= f.ws.TextWindowBottom || x == oldColumn || x == newColumn) << x << "," << y;
+    ASSERT_TRUE(y <= f.ws.DisplayMode.TextWindowBottom || x == oldColumn || x == newColumn) << x << "," << y;
   }
   EXPECT_EQ(f.t.row(2).substr(30, 13), "Right cursor ");
 }
@@ -142,10 +142,10 @@ TEST(DisplayCursor, StepSizeShown) {
   for (const Case& c : cases) {
     DisplayFixture f;
     f.ws.ArrayOnDisplay[0] = 1;
-    f.ws.ViewRight = f.ws.RightCursor = c.viewRight;
-    f.ws.ViewTop = f.ws.TopCursor = c.viewTop;
-    f.ws.ViewBottom = f.ws.BottomCursor = static_cast<int16_t>(-c.viewTop);
-    f.ws.StepPercent = c.stepPercent;
+    f.ws.Display.ViewRight = f.ws.Display.RightCursor = c.viewRight;
+    f.ws.Display.ViewTop = f.ws.Display.TopCursor = c.viewTop;
+    f.ws.Display.ViewBottom = f.ws.Display.BottomCursor = static_cast<int16_t>(-c.viewTop);
+    f.ws.Display.StepPercent = c.stepPercent;
     showDisplayMenu(f.ws, f.p());
     EXPECT_EQ(f.t.row(4).substr(0, 27), std::string("Step size is (%)   ") + c.shown)
         << c.viewRight << " " << c.viewTop << " " << c.stepPercent;
@@ -175,7 +175,7 @@ TEST(DisplayCursor, ReadoutsInEachUnit) {
     f.ws.sample(0, 0) = -123;
     f.ws.sample(0, 999) = 456;
     f.ws.ArrayOnDisplay[0] = 1;
-    f.ws.CursorUnits = c.units;
+    f.ws.Display.CursorUnits = c.units;
     showDisplayMenu(f.ws, f.p());
     EXPECT_EQ(f.t.row(2), c.line2) << c.fieldCenter << " " << c.frequency << " " << c.units;
   }
@@ -192,8 +192,8 @@ TEST(DisplayCursor, SwitchingTheActiveCursors) {
   switchVerticalCursor(f.ws, f.p());
   switchHorizontalCursor(f.ws, f.p());
   EXPECT_EQ(f.t.row(6).substr(39), "Active: Right cursor Top cursor");
-  EXPECT_EQ(f.ws.LeftCursorActive, 0);
-  EXPECT_EQ(f.ws.BottomCursorActive, 0);
+  EXPECT_EQ(f.ws.Display.LeftCursorActive, 0);
+  EXPECT_EQ(f.ws.Display.BottomCursorActive, 0);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ std::vector<bool> pixelsOf(const Screen& s, uint8_t attribute) {
 // with the screen's own lines.
 Screen referenceScreen(const DisplayFixture& f) {
   Screen r = makeScreen(Adapter::kVga);
-  setScreenMode(r, f.ws.ScreenMode);
-  setViewport(r, kPlotLeft, f.ws.PlotTop, kPlotRight, f.ws.PlotBottom);
-  setWorldWindow(r, f.ws.ViewLeft, f.ws.ViewBottom, f.ws.ViewRight, f.ws.ViewTop);
+  setScreenMode(r, f.ws.DisplayMode.ScreenMode);
+  setViewport(r, kPlotLeft, f.ws.DisplayMode.PlotTop, kPlotRight, f.ws.DisplayMode.PlotBottom);
+  setWorldWindow(r, f.ws.Display.ViewLeft, f.ws.Display.ViewBottom, f.ws.Display.ViewRight, f.ws.Display.ViewTop);
   return r;
 }
 
@@ -31,7 +31,7 @@ TEST(DisplayDrawArray, ThousandPointsArePolylineThroughEveryPoint) {
   DisplayFixture f;
   // A zigzag: skipping any point would change the picture.
   f.fill(0, [](int i) { return static_cast<int16_t>((i % 2 ? 1000 : -1000) + i); });
-  float top = f.ws.ViewTop, bottom = f.ws.ViewBottom, right = f.ws.ViewRight, left = f.ws.ViewLeft;
+  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom, right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
   drawArray(f.ws, f.p(), top, bottom, right, left, 0);
   const uint8_t colour = static_cast<uint8_t>(f.ws.ArrayColour[0]);
   for (int i = 0; i <= 999; ++i)
@@ -49,7 +49,7 @@ TEST(DisplayDrawArray, ThousandPointsArePolylineThroughEveryPoint) {
 TEST(DisplayDrawArray, BeyondTwoThousandPointsOneStrokePerGroup) {
   DisplayFixture f("", 4095);
   f.fill(0, [](int i) { return static_cast<int16_t>((i * 7919) % 3001 - 1500); });
-  float top = f.ws.ViewTop, bottom = f.ws.ViewBottom, right = f.ws.ViewRight, left = f.ws.ViewLeft;
+  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom, right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
   drawArray(f.ws, f.p(), top, bottom, right, left, 0);
   const uint8_t colour = static_cast<uint8_t>(f.ws.ArrayColour[0]);
   // c = 4095 / 1024: strokes at 4, 8, ..., 4088, each over the samples x to x + 4.
@@ -74,7 +74,7 @@ TEST(DisplayDrawArray, StrokeGroupsComeFromTheViewNotTheWindow) {
     f.ws.sample(0, c.spike) = 2000;
     float top = 2048, bottom = -2048, right = 40, left = 0;
     drawArray(f.ws, f.p(), top, bottom, right, left, 0);
-    const int spikeRow = f.ws.PlotTop + static_cast<int>(std::nearbyint(48.0 * f.ws.PlotHeight / 4096));
+    const int spikeRow = f.ws.DisplayMode.PlotTop + static_cast<int>(std::nearbyint(48.0 * f.ws.DisplayMode.PlotHeight / 4096));
     for (int x = 0; x <= 40; ++x) {
       const int column = kPlotLeft + static_cast<int>(std::nearbyint(x * kPlotWidth / 40.0));
       const bool stroke = std::find(c.strokes.begin(), c.strokes.end(), x) != c.strokes.end();
@@ -89,17 +89,17 @@ TEST(DisplayDrawArray, TopNotAboveBottomIsRaisedInTheCallersVariable) {
   drawArray(f.ws, f.p(), top, bottom, right, left, 0);
   EXPECT_EQ(top, -190);
   // For the display's own view: ViewTop.
-  f.ws.ViewTop = 50;
-  f.ws.ViewBottom = 50;
+  f.ws.Display.ViewTop = 50;
+  f.ws.Display.ViewBottom = 50;
   f.ws.ArrayOnDisplay[0] = 1;
   redrawDisplay(f.ws, f.p());
-  EXPECT_EQ(f.ws.ViewTop, 60);
-  EXPECT_EQ(f.ws.ViewBottom, 50);
+  EXPECT_EQ(f.ws.Display.ViewTop, 60);
+  EXPECT_EQ(f.ws.Display.ViewBottom, 50);
   // The view is single precision: a view at the top of the sample range is raised past it.
-  f.ws.ViewTop = f.ws.ViewBottom = 32767;
+  f.ws.Display.ViewTop = f.ws.Display.ViewBottom = 32767;
   redrawDisplay(f.ws, f.p());
-  EXPECT_EQ(f.ws.ViewTop, 32777);
-  EXPECT_EQ(f.ws.LastError, 32767);  // no overflow reported
+  EXPECT_EQ(f.ws.Display.ViewTop, 32777);
+  EXPECT_EQ(f.ws.Session.LastError, 32767);  // no overflow reported
 }
 
 // Each array a flat line at its own level, so each curve is one row of its colour.
@@ -120,7 +120,7 @@ TEST(DisplayRedraw, TwelveFlaggedDrawsTheTenLowest) {
   for (int k = 0; k < 12; ++k) EXPECT_EQ(curveShown(f, k), k < 10) << "array " << k;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(f.t.row(8 + k).substr(74), " " + std::to_string(k)) << k;
   for (int line = 18; line <= 23; ++line) EXPECT_EQ(f.t.row(line), "") << line;
-  EXPECT_EQ(f.ws.LegendRow, 10);
+  EXPECT_EQ(f.ws.Display.LegendRow, 10);
   // The text window is lines 1 to 6 again, the viewport is the plot's.
   EXPECT_EQ(f.t.screen.window_bottom, 6);
   EXPECT_EQ(f.t.screen.view_x1, kPlotLeft);
@@ -137,7 +137,7 @@ TEST(DisplayRedraw, InsAddsEveryArrayAndLegendSharesLineTwentyThree) {
   for (int k = 0; k < 20; ++k) EXPECT_TRUE(curveShown(f, k)) << "array " << k;
   for (int k = 0; k < 15; ++k) EXPECT_EQ(f.t.row(8 + k).substr(74), " " + std::to_string(k)) << k;
   EXPECT_EQ(f.t.row(23).substr(74), " 19");
-  EXPECT_EQ(f.ws.WorkingArray, 19);
+  EXPECT_EQ(f.ws.Display.WorkingArray, 19);
 }
 
 TEST(DisplayRedraw, OverlayKeepsPictureAndCursors) {
@@ -177,7 +177,7 @@ TEST(DisplaySaveRestore, PicturePutBackOrRedrawnWhenPending) {
   }
   restoreDisplay(f.ws, f.p());
   // The viewport and the legend are as before; the rest of the screen is clear.
-  for (int y = f.ws.PlotTop - 1; y <= f.ws.PlotBottom + 1; ++y)
+  for (int y = f.ws.DisplayMode.PlotTop - 1; y <= f.ws.DisplayMode.PlotBottom + 1; ++y)
     for (int x = 0; x < 640; ++x)
       ASSERT_EQ(f.pixel(x, y), picture[static_cast<size_t>(y) * 640 + x]) << x << "," << y;
   EXPECT_EQ(f.t.row(1), "");
@@ -185,14 +185,14 @@ TEST(DisplaySaveRestore, PicturePutBackOrRedrawnWhenPending) {
   EXPECT_EQ(f.t.row(7).substr(73), "Array");
   EXPECT_EQ(f.t.row(8).substr(74), " 2");
   EXPECT_EQ(f.t.screen.window_bottom, 6);
-  EXPECT_EQ(f.ws.SavedDisplay.width, 0);  // released
+  EXPECT_EQ(f.ws.Display.SavedDisplay.width, 0);  // released
 
   // A changed array on the display: the next restore redraws and clears the flag.
   f.fill(2, [](int) { return int16_t{1000}; });
   MarkIfShown(f.ws, 2);
   saveDisplay(f.ws, f.p());
   restoreDisplay(f.ws, f.p());
-  EXPECT_EQ(f.ws.RedrawPending, 0);
+  EXPECT_EQ(f.ws.Session.RedrawPending, 0);
   EXPECT_EQ(f.pixel(f.columnOf(100), f.rowOf(1000)), f.ws.ArrayColour[2]);
   EXPECT_NE(f.pixel(f.columnOf(100), f.rowOf(100 - 500)), f.ws.ArrayColour[2]);
 }

@@ -37,8 +37,8 @@ TEST(DisplayMenu, TextsAtTheirLinesAndColumns) {
   f.ws.sample(2, 0) = -123;
   f.ws.sample(2, 999) = 456;
   f.ws.ArrayOnDisplay[2] = 1;
-  f.ws.WorkingArray = 2;
-  f.ws.CursorUnits = 2;
+  f.ws.Display.WorkingArray = 2;
+  f.ws.Display.CursorUnits = 2;
   showDisplayMenu(f.ws, f.p());
   EXPECT_EQ(f.t.row(1), "DISPLAY MENU   Cursor in Field values");
   EXPECT_EQ(f.t.row(2), "Left cursor   3300.00=   -123 Right cursor  3400.00=    456 Diff=   100.00");
@@ -46,8 +46,8 @@ TEST(DisplayMenu, TextsAtTheirLinesAndColumns) {
   EXPECT_EQ(f.t.row(4), "Step size is (%)     5.0000   WORKING array is  2");
   EXPECT_EQ(f.t.row(5), "Comments:" + comment);
   EXPECT_EQ(f.t.row(6), "Hit HOME to return to previous MENU    Active: Right cursor Top cursor");
-  EXPECT_EQ(f.ws.LeftReadout, 3300);
-  EXPECT_EQ(f.ws.RightReadout, 3400);
+  EXPECT_EQ(f.ws.Display.LeftReadout, 3300);
+  EXPECT_EQ(f.ws.Display.RightReadout, 3400);
 
   f.ws.ArrayOnDisplay[2] = 0;
   showDisplayMenu(f.ws, f.p());
@@ -78,10 +78,10 @@ TEST(DisplayMenu, InsertAddsAnArrayOrAStack) {
   };
   for (const Case& c : cases) {
     DisplayFixture f(c.script + "keys Home\n");
-    f.ws.SequentialArrays = c.sequentialArrays;
+    f.ws.Acquisition.SequentialArrays = c.sequentialArrays;
     run(f, c.script);
     EXPECT_EQ(displayed(f.ws), c.shown) << c.script;
-    EXPECT_EQ(f.ws.WorkingArray, c.working) << c.script;
+    EXPECT_EQ(f.ws.Display.WorkingArray, c.working) << c.script;
     EXPECT_TRUE(f.t.keys->finished()) << c.script;
   }
 }
@@ -90,10 +90,10 @@ TEST(DisplayMenu, DeleteRemovesUntilNegative) {
   // 3 is not displayed: nothing changes and the question comes again; 40 is asked again.
   DisplayFixture f("keys Del\nline 3\nwait remove-negative\nline 40\nline 1\nline -1\nwait Cursor in\nkeys Home\n");
   for (int k : {1, 2, 5}) f.ws.ArrayOnDisplay[k] = 1;
-  f.ws.WorkingArray = 1;
+  f.ws.Display.WorkingArray = 1;
   run(f, "delete");
   EXPECT_EQ(displayed(f.ws), (std::vector<int>{2, 5}));
-  EXPECT_EQ(f.ws.WorkingArray, 2);
+  EXPECT_EQ(f.ws.Display.WorkingArray, 2);
   EXPECT_EQ(f.t.row(4).substr(30), "WORKING array is  2");
 }
 
@@ -101,19 +101,19 @@ TEST(DisplayMenu, ClearedDisplayTakesOnlyInsertAndHome) {
   DisplayFixture f("keys F5 F4\nwait NO arrays selected\nkeys F5 End Up Right PgUp F1 Del Enter\n"
                    "keys Ins\nline 4\nwait Cursor in\nkeys Home\n");
   for (int k : {1, 2}) f.ws.ArrayOnDisplay[k] = 1;
-  f.ws.WorkingArray = 2;
-  f.ws.ViewLeft = f.ws.LeftCursor = 100;
-  f.ws.StepPercent = 10;
+  f.ws.Display.WorkingArray = 2;
+  f.ws.Display.ViewLeft = f.ws.Display.LeftCursor = 100;
+  f.ws.Display.StepPercent = 10;
   run(f, "F4");
   EXPECT_EQ(displayed(f.ws), std::vector<int>{4});
-  EXPECT_EQ(f.ws.CursorUnits, 1);  // the F5 before F4 only
-  EXPECT_EQ(f.ws.LeftCursorActive, 0);
-  EXPECT_EQ(f.ws.WorkingArray, 4);
-  EXPECT_EQ(f.ws.ViewLeft, 0);
-  EXPECT_EQ(f.ws.ViewTop, 4096);
-  EXPECT_EQ(f.ws.BottomCursor, -4096);
-  EXPECT_EQ(f.ws.TopCursor, 4096);
-  EXPECT_EQ(f.ws.StepPercent, 5);
+  EXPECT_EQ(f.ws.Display.CursorUnits, 1);  // the F5 before F4 only
+  EXPECT_EQ(f.ws.Display.LeftCursorActive, 0);
+  EXPECT_EQ(f.ws.Display.WorkingArray, 4);
+  EXPECT_EQ(f.ws.Display.ViewLeft, 0);
+  EXPECT_EQ(f.ws.Display.ViewTop, 4096);
+  EXPECT_EQ(f.ws.Display.BottomCursor, -4096);
+  EXPECT_EQ(f.ws.Display.TopCursor, 4096);
+  EXPECT_EQ(f.ws.Display.StepPercent, 5);
 }
 
 TEST(DisplayMenu, ViewKeys) {
@@ -129,21 +129,21 @@ TEST(DisplayMenu, ViewKeys) {
   for (const Case& c : cases) {
     DisplayFixture f(std::string("keys ") + c.keys + " Home\n");
     f.ws.ArrayOnDisplay[0] = 1;
-    f.ws.LeftCursor = 100;
-    f.ws.RightCursor = 300;
-    f.ws.TopCursor = 1000;
-    f.ws.BottomCursor = -500;
-    f.ws.StepPercent = 1;
+    f.ws.Display.LeftCursor = 100;
+    f.ws.Display.RightCursor = 300;
+    f.ws.Display.TopCursor = 1000;
+    f.ws.Display.BottomCursor = -500;
+    f.ws.Display.StepPercent = 1;
     run(f, c.keys);
-    EXPECT_EQ(f.ws.ViewLeft, c.left) << c.keys;
-    EXPECT_EQ(f.ws.ViewRight, c.right) << c.keys;
-    EXPECT_EQ(f.ws.ViewTop, c.top) << c.keys;
-    EXPECT_EQ(f.ws.ViewBottom, c.bottom) << c.keys;
-    EXPECT_EQ(f.ws.LeftCursor, c.left) << c.keys;
-    EXPECT_EQ(f.ws.RightCursor, c.right) << c.keys;
-    EXPECT_EQ(f.ws.TopCursor, c.top) << c.keys;
-    EXPECT_EQ(f.ws.BottomCursor, c.bottom) << c.keys;
-    EXPECT_EQ(f.ws.StepPercent, c.left == 0 ? 5 : 1) << c.keys;  // F2 and F3 reset the step
+    EXPECT_EQ(f.ws.Display.ViewLeft, c.left) << c.keys;
+    EXPECT_EQ(f.ws.Display.ViewRight, c.right) << c.keys;
+    EXPECT_EQ(f.ws.Display.ViewTop, c.top) << c.keys;
+    EXPECT_EQ(f.ws.Display.ViewBottom, c.bottom) << c.keys;
+    EXPECT_EQ(f.ws.Display.LeftCursor, c.left) << c.keys;
+    EXPECT_EQ(f.ws.Display.RightCursor, c.right) << c.keys;
+    EXPECT_EQ(f.ws.Display.TopCursor, c.top) << c.keys;
+    EXPECT_EQ(f.ws.Display.BottomCursor, c.bottom) << c.keys;
+    EXPECT_EQ(f.ws.Display.StepPercent, c.left == 0 ? 5 : 1) << c.keys;  // F2 and F3 reset the step
   }
 }
 
@@ -152,9 +152,9 @@ TEST(DisplayMenu, NewStepSizeAndUnits) {
                    "wait G values\nkeys Home\n");
   f.ws.ArrayOnDisplay[0] = 1;
   run(f, "step");
-  EXPECT_EQ(f.ws.StepPercent, 2.5f);
-  EXPECT_EQ(f.ws.RightCursor, 974);  // 999 - 24.975
-  EXPECT_EQ(f.ws.CursorUnits, 1);   // four presses: G, field, index, G
+  EXPECT_EQ(f.ws.Display.StepPercent, 2.5f);
+  EXPECT_EQ(f.ws.Display.RightCursor, 974);  // 999 - 24.975
+  EXPECT_EQ(f.ws.Display.CursorUnits, 1);   // four presses: G, field, index, G
   EXPECT_EQ(f.t.row(4).substr(0, 27), "Step size is (%)     2.5000");
   EXPECT_EQ(f.t.row(1), "DISPLAY MENU   Cursor in G values");
 }
@@ -171,9 +171,9 @@ TEST(DisplayMenu, NextWorkingArray) {
     Workspace ws;
     initialiseWorkspace(ws, "Tester");
     for (int k : c.shown) ws.ArrayOnDisplay[k] = 1;
-    ws.WorkingArray = c.from;
+    ws.Display.WorkingArray = c.from;
     nextWorkingArray(ws);
-    EXPECT_EQ(ws.WorkingArray, c.to) << c.from;
+    EXPECT_EQ(ws.Display.WorkingArray, c.to) << c.from;
   }
 }
 

@@ -52,7 +52,7 @@ TEST(SelectItem, HighlightLeavesNoTrace) {
   SelectItem(f.ws, f.t.p(), 3, 10, current);
   ASSERT_EQ(current, 3);
   // The box is still drawn at item 3; removing it must give back the picture exactly.
-  putImage(f.t.screen, 0, f.ws.FontHeight - 1, f.ws.HighlightBox, PutMode::kXor);
+  putImage(f.t.screen, 0, f.ws.DisplayMode.FontHeight - 1, f.ws.HighlightBox, PutMode::kXor);
   EXPECT_EQ(f.t.screen.pixels, before);
 }
 
@@ -64,7 +64,7 @@ TEST(SelectItem, HomeWithoutDisplayActionChangesNothing) {
 }
 
 void fakeDisplay(Workspace& ws, Platform& p) {
-  ++ws.LegendRow;
+  ++ws.Display.LegendRow;
   clearScreen(p.screen);
   printText(p.screen, "DISPLAY MENU");
   ReadKey(p);
@@ -79,7 +79,7 @@ TEST(SelectItem, HomeRunsDisplayAndRestoresTheMenu) {
   int current = 3;
   SelectItem(f.ws, f.t.p(), 3, 10, current);
   EXPECT_EQ(current, 6);
-  EXPECT_EQ(f.ws.LegendRow, 1);
+  EXPECT_EQ(f.ws.Display.LegendRow, 1);
   EXPECT_EQ(f.t.row(1), " MAIN MENU");
 }
 

@@ -22,7 +22,7 @@ struct ParameterFixture {
     enterDisplayMode(ws, t.p());
     BuildHighlightBox(ws, t.p());
     initialiseWorkspace(ws, "Tester");
-    ws.SpectrometerFamily = family;
+    ws.Acquisition.SpectrometerFamily = family;
     setTextWindow(t.screen, 1, 6);
   }
   TestPlatform t;
@@ -169,7 +169,7 @@ TEST(SweepCalibration, ResultOutsideTheRangeAsksAgain) {
                      "line 50");
   enterParameter(f.ws, f.t.p(), 0, kFieldSweepItem);
   EXPECT_EQ(f.ws.ArrayHeaders[0].fieldSweep, 50.0f);
-  EXPECT_EQ(f.ws.LastError, 6.0f);
+  EXPECT_EQ(f.ws.Session.LastError, 6.0f);
   EXPECT_TRUE(f.t.keys->finished());
 }
 
@@ -283,14 +283,14 @@ TEST(ArrayChoice, RefusesBeyondMaxArray) {
   };
   for (const Case& c : cases) {
     ParameterFixture f(c.script);
-    f.ws.CurrentArray = 7;
+    f.ws.Session.CurrentArray = 7;
     try {
       chooseArray(f.ws, f.t.p());
     } catch (const HarnessEnd& e) {
       ADD_FAILURE() << c.script << ": " << e.message;
     }
     EXPECT_TRUE(f.t.keys->finished()) << c.script;
-    EXPECT_EQ(f.ws.CurrentArray, c.expected) << c.script;
+    EXPECT_EQ(f.ws.Session.CurrentArray, c.expected) << c.script;
   }
   ParameterFixture f("line 3");
   f.ws.MaxArray = 5;
@@ -339,7 +339,7 @@ TEST(CommentEditor, EmptyAnswersKeepPartsAndTheCommentIsCutAt80) {
 
 TEST(ParameterMenu, Layout) {
   ParameterFixture f("");
-  f.ws.CurrentArray = 3;
+  f.ws.Session.CurrentArray = 3;
   ArrayHeader& h = f.ws.ArrayHeaders[3];
   h.fieldCenter = 3350;
   h.fieldSweep = 100.5f;
@@ -375,7 +375,7 @@ TEST(ParameterMenu, ItemsAndArrayChoice) {
     sessionCommentParts(f.ws) = CommentParts{};
     parameterMenu(f.ws, f.t.p(), true);
     EXPECT_TRUE(f.t.keys->finished());
-    EXPECT_EQ(f.ws.CurrentArray, 5);
+    EXPECT_EQ(f.ws.Session.CurrentArray, 5);
     EXPECT_EQ(f.ws.ArrayHeaders[5].power, 20.0f);
     EXPECT_EQ(f.ws.ArrayHeaders[5].comment.trimmed(), "A");
     EXPECT_EQ(f.t.row(1), "PARAMETER MENU  for Array  5");

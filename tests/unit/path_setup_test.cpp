@@ -73,24 +73,24 @@ TEST(PathSetup, AnswersStoredOrRefused) {
   for (const Case& c : cases) {
     PathFixture f(c.script);
     PathSetup(f.ws, f.t.p());
-    EXPECT_EQ(f.ws.ReadPath, c.read) << c.script.substr(0, 40);
-    EXPECT_EQ(f.ws.WritePath, c.write) << c.script.substr(0, 40);
+    EXPECT_EQ(f.ws.Files.ReadPath, c.read) << c.script.substr(0, 40);
+    EXPECT_EQ(f.ws.Files.WritePath, c.write) << c.script.substr(0, 40);
     EXPECT_TRUE(f.t.keys->finished()) << c.script.substr(0, 40);
   }
 }
 
 TEST(PathSetup, EnterAloneKeepsEvenAPathThatNoLongerWorks) {
   PathFixture f("line\nline");
-  f.ws.ReadPath = "Q:\\GONE\\";
-  f.ws.WritePath = "B:\\NOPE";
+  f.ws.Files.ReadPath = "Q:\\GONE\\";
+  f.ws.Files.WritePath = "B:\\NOPE";
   PathSetup(f.ws, f.t.p());
-  EXPECT_EQ(f.ws.ReadPath, "Q:\\GONE\\");
-  EXPECT_EQ(f.ws.WritePath, "B:\\NOPE");
+  EXPECT_EQ(f.ws.Files.ReadPath, "Q:\\GONE\\");
+  EXPECT_EQ(f.ws.Files.WritePath, "B:\\NOPE");
 }
 
 TEST(PathSetup, PromptsShowTheCurrentPaths) {
   PathFixture f("dump\nline\ndump\nline");
-  f.ws.WritePath = "C:\\OUT\\";
+  f.ws.Files.WritePath = "C:\\OUT\\";
   PathSetup(f.ws, f.t.p());
   const auto dumps = f.dumps();
   ASSERT_EQ(dumps.size(), 2u);
@@ -102,7 +102,7 @@ TEST(PathSetup, CheckedPathBecomesTheDrivesCurrentDirectory) {
   PathFixture f("line B:\\DATA\nline B:\\NOPE\nline");
   PathSetup(f.ws, f.t.p());
   EXPECT_EQ(f.currentOfB(), std::vector<std::string>{"DATA"});  // the refused one changed nothing
-  EXPECT_EQ(f.ws.WritePath, "B:\\");
+  EXPECT_EQ(f.ws.Files.WritePath, "B:\\");
 }
 
 TEST(PathSetup, RefusalsAndReportsOnScreen) {
@@ -130,8 +130,8 @@ TEST(PathSetup, HostPathsGetASlash) {
   stdfs::create_directories(data);
   PathFixture f("line " + data.string() + "\nline " + data.string() + "/\n");
   PathSetup(f.ws, f.t.p());
-  EXPECT_EQ(f.ws.ReadPath, data.string() + "/");
-  EXPECT_EQ(f.ws.WritePath, data.string() + "/");
+  EXPECT_EQ(f.ws.Files.ReadPath, data.string() + "/");
+  EXPECT_EQ(f.ws.Files.WritePath, data.string() + "/");
   stdfs::remove_all(data);
 }
 
@@ -147,7 +147,7 @@ TEST(PathSetup, TypedShellSyntaxRunsNothing) {
   for (const std::string& answer : answers) {
     PathFixture f("line " + answer + "\nline\nline");
     PathSetup(f.ws, f.t.p());
-    EXPECT_EQ(f.ws.ReadPath, "B:\\") << answer;
+    EXPECT_EQ(f.ws.Files.ReadPath, "B:\\") << answer;
     EXPECT_FALSE(stdfs::exists(marker)) << answer;
   }
 }

@@ -20,8 +20,8 @@ struct SpectrometerFixture {
     enterDisplayMode(ws, t.p());
     BuildHighlightBox(ws, t.p());
     initialiseWorkspace(ws, "Tester");
-    ws.SpectrometerFamily = family;
-    ws.ScanMode = scanMode;
+    ws.Acquisition.SpectrometerFamily = family;
+    ws.Acquisition.ScanMode = scanMode;
   }
   // The rows of each "dump" of the script.
   std::vector<std::vector<std::string>> dumps() const {
@@ -86,8 +86,8 @@ TEST(SpectrometerTypeMenu, LastItemFollowsTheFamily) {
   for (const Case& c : cases) {
     SpectrometerFixture f("keys Down Down Enter Up Up Enter", c.family, c.scanMode);
     SpectrometerTypeMenu(f.ws, f.t.p());
-    EXPECT_EQ(f.ws.SpectrometerFamily, c.familyAfter) << c.family;
-    EXPECT_EQ(f.ws.ScanMode, 0) << c.family;
+    EXPECT_EQ(f.ws.Acquisition.SpectrometerFamily, c.familyAfter) << c.family;
+    EXPECT_EQ(f.ws.Acquisition.ScanMode, 0) << c.family;
     EXPECT_TRUE(f.t.keys->finished());
   }
 }
@@ -105,8 +105,8 @@ TEST(SpectrometerTypeMenu, FamilyToggleKeepsTheScanMode) {
     for (int16_t scanMode : {0, 1}) {
       SpectrometerFixture f("keys Enter Up Enter", c.family, scanMode);
       SpectrometerTypeMenu(f.ws, f.t.p());
-      EXPECT_EQ(f.ws.SpectrometerFamily, c.familyAfter) << c.family;
-      EXPECT_EQ(f.ws.ScanMode, scanMode) << c.family;
+      EXPECT_EQ(f.ws.Acquisition.SpectrometerFamily, c.familyAfter) << c.family;
+      EXPECT_EQ(f.ws.Acquisition.ScanMode, scanMode) << c.family;
     }
   }
 }
@@ -120,8 +120,8 @@ TEST(SpectrometerTypeMenu, VarianToBrukerThenOnlyItemsThreeToSeven) {
   ASSERT_EQ(dumps.size(), 1u);
   EXPECT_EQ(dumps[0][0], kTitle + "IBM/Bruker Scan Mode");
   EXPECT_EQ(dumps[0][2], kBrukerScans);
-  EXPECT_EQ(f.ws.SpectrometerFamily, kBruker);
-  EXPECT_EQ(f.ws.ScanMode, 0);
+  EXPECT_EQ(f.ws.Acquisition.SpectrometerFamily, kBruker);
+  EXPECT_EQ(f.ws.Acquisition.ScanMode, 0);
 }
 
 // Item 6 shows "Fast scan " whatever the family; item 7 or 8 goes back to a normal scan.
@@ -146,8 +146,8 @@ TEST(SpectrometerTypeMenu, FastScanUntilANormalScanIsChosen) {
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_EQ(dumps[0][0], kTitle + "Fast scan") << c.family;
     EXPECT_EQ(dumps[1][0], kTitle + c.setUpAfter) << c.family;
-    EXPECT_EQ(f.ws.SpectrometerFamily, c.familyAfter);
-    EXPECT_EQ(f.ws.ScanMode, 0);
+    EXPECT_EQ(f.ws.Acquisition.SpectrometerFamily, c.familyAfter);
+    EXPECT_EQ(f.ws.Acquisition.ScanMode, 0);
   }
 }
 
@@ -177,9 +177,9 @@ TEST(AskSequentialArrays, AnswersOnA32ArrayWorkspace) {
   for (const Case& c : cases) {
     SpectrometerFixture f(c.script, kBruker, 0);
     ASSERT_EQ(f.ws.MaxArray, 31);
-    f.ws.SequentialArrays = 7;
+    f.ws.Acquisition.SequentialArrays = 7;
     AskSequentialArrays(f.ws, f.t.p());
-    EXPECT_EQ(f.ws.SequentialArrays, c.expected) << c.script.substr(0, 40);
+    EXPECT_EQ(f.ws.Acquisition.SequentialArrays, c.expected) << c.script.substr(0, 40);
     EXPECT_TRUE(f.t.keys->finished()) << c.script.substr(0, 40);
   }
 }
@@ -208,7 +208,7 @@ TEST(SpectrometerTypeMenu, SequentialArraysInTheTitle) {
   ASSERT_EQ(dumps.size(), 2u);
   EXPECT_EQ(dumps[0][0], kTitle + "Fast scan  in  32  sequential arrays.");
   EXPECT_EQ(dumps[1][0], kTitle + "Fast scan");  // one array: nothing about sequences
-  EXPECT_EQ(f.ws.SequentialArrays, 0);
+  EXPECT_EQ(f.ws.Acquisition.SequentialArrays, 0);
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ TEST(DisplayAdapter, TableForEachAdapter) {
     TestPlatform t(c.script, c.adapter);
     Workspace ws;
     ASSERT_TRUE(setUpDisplayAdapter(ws, t.p()));
-    EXPECT_EQ(ws.ScreenMode, c.mode) << c.says;
-    EXPECT_EQ(ws.MaxColour, c.maxColour) << c.says;
-    EXPECT_EQ(ws.FontHeight, c.fontHeight) << c.says;
-    EXPECT_EQ(ws.TextWindowBottom, c.textWindowBottom) << c.says;
-    EXPECT_EQ(ws.PlotTop, c.plotTop) << c.says;
-    EXPECT_EQ(ws.PlotBottom, c.plotBottom) << c.says;
-    EXPECT_EQ(ws.PlotHeight, c.plotHeight) << c.says;
+    EXPECT_EQ(ws.DisplayMode.ScreenMode, c.mode) << c.says;
+    EXPECT_EQ(ws.DisplayMode.MaxColour, c.maxColour) << c.says;
+    EXPECT_EQ(ws.DisplayMode.FontHeight, c.fontHeight) << c.says;
+    EXPECT_EQ(ws.DisplayMode.TextWindowBottom, c.textWindowBottom) << c.says;
+    EXPECT_EQ(ws.DisplayMode.PlotTop, c.plotTop) << c.says;
+    EXPECT_EQ(ws.DisplayMode.PlotBottom, c.plotBottom) << c.says;
+    EXPECT_EQ(ws.DisplayMode.PlotHeight, c.plotHeight) << c.says;
     EXPECT_TRUE(screenShows(t.screen, c.says)) << c.says;
     EXPECT_TRUE(t.keys->finished()) << c.says;
   }
@@ -106,7 +106,7 @@ void runArraySizeScreenOnVga(Workspace& ws, TestPlatform& t) {
   classifyDisplayMode(ws, 13);
   enterDisplayMode(ws, t.p());
   BuildHighlightBox(ws, t.p());
-  ws.SpeedCount = 1000;
+  ws.Session.SpeedCount = 1000;
   runArraySizeScreen(ws, t.p());
 }
 
@@ -127,7 +127,7 @@ TEST(ArraySizeScreen, ToggleAndSizes) {
     TestPlatform t(c.script);
     Workspace ws;
     runArraySizeScreenOnVga(ws, t);
-    EXPECT_EQ(ws.SpectrometerFamily, c.family) << c.script;
+    EXPECT_EQ(ws.Acquisition.SpectrometerFamily, c.family) << c.script;
     EXPECT_EQ(ws.MaxPoint, c.maxPoint) << c.script;
     EXPECT_EQ(ws.MaxArray, c.maxArray) << c.script;
   }
@@ -157,7 +157,7 @@ TEST(ReportError, MessagesAndRepeats) {
   ReportError(ws, t.p(), 53);  // reported in full again
   ReportError(ws, t.p(), 5);
   ReportError(ws, t.p(), 5);   // repeated: no pause, reads a key without waiting
-  EXPECT_EQ(ws.LastError, 5);
+  EXPECT_EQ(ws.Session.LastError, 5);
   EXPECT_EQ(t.row(1), "Either no .FLS or no .ASC files on this disk.");
   EXPECT_EQ(t.row(2), " Hit ENTER to continue.Either no .FLS or no .ASC files on this disk.");
   EXPECT_EQ(t.row(3), " Hit ENTER to continue.Error  5");
@@ -189,7 +189,7 @@ TEST(ReportError, OverflowThroughOneHelper) {
   int16_t value = 7;
   EXPECT_FALSE(storeRounded(ws, t.p(), 32767.5, value));
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(ws.LastError, 6);
+  EXPECT_EQ(ws.Session.LastError, 6);
   EXPECT_TRUE(storeRounded(ws, t.p(), -32768.4, value));
   EXPECT_EQ(value, -32768);
 }
@@ -208,7 +208,7 @@ TEST(StartupSteps, BoardThenDisplay) {
     Workspace ws;
     classifyDisplayMode(ws, 13);
     enterDisplayMode(ws, p);
-    ws.SpectrometerFamily = family;
+    ws.Acquisition.SpectrometerFamily = family;
     initialiseWorkspace(ws, "x");
     attachSubsystems(ws);
     ASSERT_EQ(ws.StartupSteps.size(), 2u);

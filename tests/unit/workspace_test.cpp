@@ -38,7 +38,7 @@ TEST(Workspace, FreshHeadersAndSettings) {
   Workspace ws;
   ws.MaxPoint = 4999;
   ws.MaxArray = maxArrayFor(ws.MaxPoint);
-  ws.MinScanTime = 2.5f;  // rounds to the even 2
+  ws.Session.MinScanTime = 2.5f;  // rounds to the even 2
   initialiseWorkspace(ws, std::string(50, 'n'));
   ASSERT_EQ(ws.ArrayHeaders.size(), 6u);
   for (const ArrayHeader& h : ws.ArrayHeaders) {
@@ -52,13 +52,13 @@ TEST(Workspace, FreshHeadersAndSettings) {
     EXPECT_EQ(h.fileName.text(), std::string(8, '\0'));
   }
   for (int16_t v : ws.SpectrumData) ASSERT_EQ(v, 0);
-  EXPECT_EQ(ws.ViewRight, 4999);
-  EXPECT_EQ(ws.RightCursor, 4999);
-  EXPECT_EQ(ws.ScanSeconds, 2);
-  EXPECT_EQ(ws.AcqControlCode, 1);  // display on + Varian external + no markers
-  EXPECT_EQ(ws.ReadPath, "B:\\");
-  EXPECT_EQ(ws.Paper, "8.5 X 11");
-  EXPECT_EQ(ws.LastError, 32767);
+  EXPECT_EQ(ws.Display.ViewRight, 4999);
+  EXPECT_EQ(ws.Display.RightCursor, 4999);
+  EXPECT_EQ(ws.Acquisition.ScanSeconds, 2);
+  EXPECT_EQ(ws.Acquisition.AcqControlCode, 1);  // display on + Varian external + no markers
+  EXPECT_EQ(ws.Files.ReadPath, "B:\\");
+  EXPECT_EQ(ws.Plotting.Paper, "8.5 X 11");
+  EXPECT_EQ(ws.Session.LastError, 32767);
   EXPECT_EQ(ws.Board.digitalOutputWord, 0xFFFF);
   EXPECT_EQ(ws.Board.card2Base, 0x06E2);
   EXPECT_EQ(ws.Board.counter0Control + ws.Board.counter1Control + ws.Board.counter2Control, 0);
@@ -78,10 +78,10 @@ TEST(Workspace, MarkIfShown) {
   Workspace ws;
   initialiseWorkspace(ws, "x");
   MarkIfShown(ws, 3);
-  EXPECT_EQ(ws.RedrawPending, 0);
+  EXPECT_EQ(ws.Session.RedrawPending, 0);
   ws.ArrayOnDisplay[3] = 1;
   MarkIfShown(ws, 3);
-  EXPECT_EQ(ws.RedrawPending, 1);
+  EXPECT_EQ(ws.Session.RedrawPending, 1);
 }
 
 }  // namespace
