@@ -39,6 +39,22 @@ void saveDisplay(Workspace& ws, Platform& p);
 // Rebuilds the graphics screen: a full redraw when RedrawPending (cleared here) or when nothing
 // was saved, otherwise the saved picture and the legend. The text window is lines 1 to 6 after.
 void restoreDisplay(Workspace& ws, Platform& p);
+// Borrows the whole screen for text for one command: saveDisplay now, restoreDisplay when the
+// command's scope ends, early returns included. A program that ends while the screen is
+// borrowed (its window closed, its key script out) leaves the screen as it stands.
+class BorrowedScreen {
+ public:
+  BorrowedScreen(Workspace& ws, Platform& p);
+  ~BorrowedScreen();
+  BorrowedScreen(const BorrowedScreen&) = delete;
+  BorrowedScreen& operator=(const BorrowedScreen&) = delete;
+
+ private:
+  Workspace& ws_;
+  Platform& p_;
+  int exceptions_ = 0;  // uncaught exceptions when borrowed
+};
+
 // The refresh run before each appearance of the main menu: saveDisplay, then restoreDisplay.
 void refreshDisplay(Workspace& ws, Platform& p);
 

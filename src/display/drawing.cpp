@@ -1,10 +1,11 @@
 // Drawing the arrays, the legend, and keeping the picture around text-only work.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
 
-#include "core/error_report.h"
 #include "core/display_mode_switch.h"
+#include "core/error_report.h"
 #include "display/cursors.h"
 #include "display/display.h"
 #include "platform/numbers.h"
@@ -164,6 +165,15 @@ void saveDisplay(Workspace& ws, Platform& p) {
   int first = 0, last = 0;
   textLinesOf(s, ws.DisplayMode.PlotTop, ws.DisplayMode.PlotBottom, first, last);
   ws.Display.SavedDisplayText = captureTextRows(s, first, last);
+}
+
+BorrowedScreen::BorrowedScreen(Workspace& ws, Platform& p)
+    : ws_(ws), p_(p), exceptions_(std::uncaught_exceptions()) {
+  saveDisplay(ws_, p_);
+}
+
+BorrowedScreen::~BorrowedScreen() {
+  if (std::uncaught_exceptions() == exceptions_) restoreDisplay(ws_, p_);
 }
 
 void restoreDisplay(Workspace& ws, Platform& p) {

@@ -174,10 +174,9 @@ void listDataFiles(Workspace& ws, Platform& p, const std::string& path) {
 }
 
 void deleteFiles(Workspace& ws, Platform& p) {
-  saveDisplay(ws, p);
+  const BorrowedScreen borrowed(ws, p);
   if (ws.Files.ReadPath != ws.Files.WritePath) deleteUnder(ws, p, ws.Files.ReadPath);
   deleteUnder(ws, p, ws.Files.WritePath);
-  restoreDisplay(ws, p);
 }
 
 std::string askLoadName(Workspace&, Platform& p) {
@@ -190,19 +189,15 @@ std::string askSaveName(Workspace& ws, Platform& p) {
 }
 
 void readFileCommand(Workspace& ws, Platform& p) {
-  saveDisplay(ws, p);
+  const BorrowedScreen borrowed(ws, p);
   ws.Session.LastError = 32767;
   listDataFiles(ws, p, ws.Files.ReadPath);
   if (ws.Session.LastError == static_cast<float>(kDiskNotReady)) {
     PauseForEnter(ws, p);
-    restoreDisplay(ws, p);
     return;
   }
   const std::string name = askLoadName(ws, p);
-  if (name.empty()) {
-    restoreDisplay(ws, p);
-    return;
-  }
+  if (name.empty()) return;
   const int16_t n = AskDestinationArray(ws, p);
   ws.Session.CurrentArray = n;
   FixedText<8>& fileName = ws.ArrayHeaders[n].fileName;
@@ -212,17 +207,13 @@ void readFileCommand(Workspace& ws, Platform& p) {
   const ReadOutcome outcome = readDataFile(ws, p, n, &filled);
   if (outcome == ReadOutcome::kBroken) fileName = previous;  // a broken file changes nothing
   for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
-  restoreDisplay(ws, p);
 }
 
 void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
-  saveDisplay(ws, p);
+  const BorrowedScreen borrowed(ws, p);
   clearScreen(p.screen);
   const std::string name = askSaveName(ws, p);
-  if (name.empty()) {
-    restoreDisplay(ws, p);
-    return;
-  }
+  if (name.empty()) return;
   const int16_t array = AskSourceArray(ws, p);
   ws.Files.SaveArray = array;
   ws.ArrayHeaders[array].fileName = name;
@@ -230,7 +221,6 @@ void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
   const std::string path = ws.Files.WritePath + name + (dataFile ? ".FLS" : ".ASC");
   if (const int error = openForWriting(p.files, kDataFileNumber, path)) {
     ReportError(ws, p, error);
-    restoreDisplay(ws, p);
     return;
   }
   bool written = dataFile ? writeDataFileBlocks(ws, p, array) : writePoints(ws, p, array);
@@ -238,7 +228,6 @@ void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
   if (written && reportIfFailed(ws, p, closeFile(p.files, kDataFileNumber))) written = false;
   if (written && dataFile) showWrittenMessage(ws, p);
   PauseForEnter(ws, p);
-  restoreDisplay(ws, p);
 }
 
 }  // namespace tavi

@@ -114,7 +114,7 @@ void listMenu(Workspace& ws, Platform& p) {
 
 void listDiskFiles(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  saveDisplay(ws, p);
+  const BorrowedScreen borrowed(ws, p);
   clearScreen(s);
   const std::string directory = ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath;
   std::vector<DirectoryEntry> entries;
@@ -131,12 +131,11 @@ void listDiskFiles(Workspace& ws, Platform& p) {
     if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + listedName(entries[i]), summary);
     if ((i + 1) % 3 == 0) stop = pauseAndAsk(p, "Hit ENTER to continue, any other key to exit ");
   }
-  restoreDisplay(ws, p);
 }
 
 void listArrays(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  saveDisplay(ws, p);
+  const BorrowedScreen borrowed(ws, p);
   clearScreen(s);
   locate(s, 1, 1);
   for (int k = 0; k <= ws.MaxArray; ++k) {
@@ -157,7 +156,6 @@ void listArrays(Workspace& ws, Platform& p) {
     printLineEnd(s);
     if ((k + 1) % 4 == 0 && pauseAndAsk(p, "Hit ENTER to continue, any other key to exit.")) break;
   }
-  restoreDisplay(ws, p);
 }
 
 }  // namespace tavi
