@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/serial.h"
 #include "platform/x86_ports.h"
+#include "simulator/plotter_port.h"
 #include "simulator/simulated_hardware.h"
 #include "subsystems.h"
 
@@ -125,7 +126,7 @@ int runWindow(const LauncherOptions& o) {
   if (!bus) return fail(error, 1);
   FileSystem files;
   if (!mapDrives(files, o, error)) return fail(error);
-  std::unique_ptr<SerialPort> serial = makeSerialPort(o.plotter);
+  std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);
   Screen screen = makeScreen(o.adapter);
   auto window = openSdlWindow(screen);
   if (!window) return 1;

@@ -1,5 +1,5 @@
-// Option strings, number fields, the absent port and the launcher's factory. The two working
-// backends are in serial_termios.cpp and serial_plotter.cpp.
+// Option strings, number fields and the absent port. The working backend is in
+// serial_termios.cpp.
 #include "platform/serial.h"
 
 #include <algorithm>
@@ -164,12 +164,6 @@ int NoSerialPort::open(std::string_view options) {
   SerialOptions parsed;
   if (int error = parseSerialOptions(options, parsed)) return error;
   return kDeviceUnavailable;
-}
-
-std::unique_ptr<SerialPort> makeSerialPort(const std::string& plotter_option) {
-  if (plotter_option.rfind("/dev/", 0) == 0)
-    return std::make_unique<TermiosSerialPort>(plotter_option);
-  return std::make_unique<EmulatedPlotterPort>(plotter_option);
 }
 
 }  // namespace tavi

@@ -7,13 +7,11 @@
 //
 // Backends (they coexist at run time, hence the virtual base):
 //   TermiosSerialPort    a real serial line (/dev/ttyS0, /dev/ttyUSB0), raw mode, RTS/CTS.
-//   EmulatedPlotterPort  an HP-GL plotter in software: keeps every byte, answers its queries.
 //   NoSerialPort         no port at all: every open fails with "device unavailable" (68).
+// The emulated plotter is no backend of the platform: it is a simulated device with its own port
+// in front of it, and the launcher chooses which port the system gets.
 //
-// Sections: option strings, number fields, the interface, the backends, the launcher's factory.
-#include <cstdint>
-#include <cstdio>
-#include <memory>
+// Sections: option strings, number fields, the interface, the backends.
 #include <string>
 #include <string_view>
 
@@ -142,80 +140,5 @@ struct TermiosSerialPort : SerialPort {
   int write_timeout_ms_ = 0;  // no-progress limit of a write: CS, or 65535 when CS is 0
   std::string received_;      // bytes read from the line and not yet taken as a number
 };
-
-// The emulated pen plotter on COM1, as far as the serial line sees it: it takes every byte at
-// once (it never drops clear-to-send, so writes never time out), keeps the whole stream of the run
-// for the HP-GL picture and for tests, appends it to a capture file if one is named, and answers
-// the queries in the stream like an HP 7475A (six pens, A and B paper), each answer a decimal
-// number and a CR:
-//   ESC.B  free buffer space   1024 (the buffer is always empty: bytes are taken at once)
-//   ESC.L  buffer size         1024
-//   ESC.O  extended status     8 (buffer empty, ready)
-//   ESC.E  extended error      0, or 11 after an unknown ESC. instruction; reading clears it
-//   OS     status byte         16 (ready) + 8 (initialized since the last OS: power-on, IN)
-//                              + 1 (pen down)
-//   OE     HP-GL error         0 (the emulation does not check the HP-GL)
-//   OF     units per mm        40,40
-//   OI     identification      7475A (a text)
-// Other output instructions (OA, OC, OP, OW ...) need the pen's geometry and are not answered.
-// Label texts (LB up to the label terminator, set by DT) are skipped, so their letters are not
-// taken for instructions; ESC. instructions are recognised anywhere, as the plotter's interface
-// does. The output terminator is always CR (ESC.M is accepted and ignored).
-// The capture file is created (emptied) at the first open and written through at every write;
-// when it cannot be created the open fails with 68, a failing write to it is a device I/O
-// error (57). Opening clears unread answers, as a serial open clears the receive buffer.
-// Answers are made while the query is written: a read takes the next one at once, and with none
-// waiting it is a device time-out (24) at once.
-struct EmulatedPlotterPort : SerialPort {
-  // An empty path keeps the stream in memory only.
-  explicit EmulatedPlotterPort(std::string capture_path = "");
-  ~EmulatedPlotterPort() override;
-  EmulatedPlotterPort(const EmulatedPlotterPort&) = delete;
-  EmulatedPlotterPort& operator=(const EmulatedPlotterPort&) = delete;
-
-  int open(std::string_view options) override;
-  int write(std::string_view bytes) override;
-  int readNumber(double& value, int timeout_ms) override;
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-
-  // Every byte written since the port was made, across opens and closes.
-  const std::string& captured() const { return captured_; }
-  const std::string& capturePath() const { return capture_path_; }
-
- private:
-  enum class Parse : uint8_t {
-    kInstruction,       // HP-GL: mnemonics, parameters, separators
-    kLabel,             // inside LB text, up to the label terminator
-    kLabelTerminator,   // the byte after DT
-    kEscape,            // after ESC
-    kEscapeDot,         // after ESC "."
-    kEscapeParameters,  // parameters of ESC.@ .H .I .M .N, up to ":"
-  };
-  void take(uint8_t byte);
-  void runInstruction(char first, char second);
-  void answer(std::string_view text);
-
-  std::string capture_path_;
-  std::FILE* capture_ = nullptr;
-  bool open_ = false;
-  std::string captured_;
-  std::string answers_;  // answers sent and not yet read
-  Parse parse_ = Parse::kInstruction;
-  Parse resume_ = Parse::kInstruction;  // HP-GL state to go back to after an ESC. instruction
-  char mnemonic_first_ = 0;             // first letter of a mnemonic, 0 when none is pending
-  uint8_t label_terminator_ = 3;        // ETX until DT sets another
-  bool pen_down_ = false;
-  bool initialized_ = true;  // status bit 3: set at power-on and by IN, cleared by reading OS
-  int extended_error_ = 0;
-};
-
-// ---- The launcher's factory -----------------------------------------------------------------
-//
-// From the value of "--plotter" (empty: the option was not given):
-//   absent                    the emulated plotter, stream kept in memory;
-//   a path starting "/dev/"   the serial device at that path (TermiosSerialPort);
-//   any other path            the emulated plotter, capturing the stream to that file.
-std::unique_ptr<SerialPort> makeSerialPort(const std::string& plotter_option);
 
 }  // namespace tavi

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -154,114 +153,10 @@ TEST(SerialNumberField, WaitsForTheEndOfTheField) {
   EXPECT_EQ(endless.size(), 45u);
 }
 
-// ---- The emulated plotter ----
-
+// The options a plot opens the port with for its probe.
 constexpr const char* kProbeOptions = "COM1:9600,N,8,1,RS,CS1000,DS,CD";
 
-// What a plotter has in its answer queue: every number it can still give, in order.
-std::vector<double> readAll(SerialPort& port) {
-  std::vector<double> values;
-  double value = 0;
-  while (port.readNumber(value, 0) == kNoError) values.push_back(value);
-  return values;
-}
-
-TEST(SerialEmulatedPlotter, CapturesEveryByteAcrossOpens) {
-  const std::filesystem::path path =
-      std::filesystem::path(testing::TempDir()) / "serial_capture_test.plt";
-  std::filesystem::remove(path);
-  const std::string first = "\x1b.@:\x1b.H:\x1b.E\r\nIN;\r\n"s;
-  const std::string second = "LBA\0\xff\x80\x03\r\n"s;
-  {
-    EmulatedPlotterPort plotter(path.string());
-    EXPECT_FALSE(std::filesystem::exists(path));  // nothing is created before the first open
-    ASSERT_EQ(plotter.open(kProbeOptions), kNoError);
-    ASSERT_EQ(plotter.write(first), kNoError);
-    plotter.close();
-    ASSERT_EQ(plotter.open("COM1:9600,N,8,1,RS,CS65535,DS,CD"), kNoError);
-    ASSERT_EQ(plotter.write(second), kNoError);
-    EXPECT_EQ(plotter.captured(), first + second);
-    std::ifstream file(path, std::ios::binary);  // written through, before the port goes away
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), first + second);
-  }
-  std::filesystem::remove(path);
-}
-
-TEST(SerialEmulatedPlotter, AnswersTheStartOfAPlot) {
-  EmulatedPlotterPort plotter;
-  ASSERT_EQ(plotter.open(kProbeOptions), kNoError);
-  ASSERT_EQ(plotter.write("\r\n"), kNoError);
-  plotter.close();
-  ASSERT_EQ(plotter.open("COM1:9600,N,8,1,RS,CS65535,DS,CD"), kNoError);
-  ASSERT_EQ(plotter.write("\x1b.@:\x1b.H:\x1b.E\r\n"), kNoError);
-  double value = -1;
-  ASSERT_EQ(plotter.readNumber(value, kAnswerTimeoutMs), kNoError);
-  EXPECT_EQ(value, 0);  // no I/O error
-  EXPECT_EQ(plotter.readNumber(value, kAnswerTimeoutMs), kDeviceTimeout);  // one answer only
-}
-
-TEST(SerialEmulatedPlotter, AnswersItsQueries) {
-  struct Case {
-    const char* stream;
-    std::vector<double> answers;
-  };
-  const Case cases[] = {
-      {"\x1b.B\x1b.L\x1b.O", {1024, 1024, 8}},
-      {"OF;", {40, 40}},
-      {"OI;OE;", {7475, 0}},
-      // Status: ready (16), initialized (8) until OS is read, pen down (1).
-      {"OS;OS;PD;OS;PU;IN;OS;", {24, 16, 17, 24}},
-      {"PA 10,10 PD YT;OS;pu;os;", {25, 16}},  // mnemonics in any case, amid parameters
-      // An unknown ESC. instruction is error 11, and reading the error clears it.
-      {"\x1b.Q\x1b.E\x1b.E", {11, 0}},
-      // Label texts hold no instructions; ESC. instructions act even inside them.
-      {"LBOS OE OI\x1b.O\x03OE;", {8, 0}},
-      {"DT#;LBOS\x03OS#OS;", {24}},  // DT sets the label terminator
-      {"DT;LBOS\x03OS;", {24}},      // DT; is ETX again
-      // Parameters of ESC.@ and ESC.M end at ":" or at the first byte that is no parameter.
-      {"\x1b.@1024;0:OS;\x1b.M10;;13:\x1b.@OE;", {24, 0}},
-      // ESC.K drops the instruction being read.
-      {"O\x1b.KS;OS;", {24}},
-  };
-  for (const Case& c : cases) {
-    EmulatedPlotterPort plotter;
-    ASSERT_EQ(plotter.open(kProbeOptions), kNoError);
-    ASSERT_EQ(plotter.write(c.stream), kNoError);
-    EXPECT_EQ(readAll(plotter), c.answers) << c.stream;
-  }
-}
-
-TEST(SerialEmulatedPlotter, InstructionsMaySpanWrites) {
-  EmulatedPlotterPort plotter;
-  ASSERT_EQ(plotter.open(kProbeOptions), kNoError);
-  for (const char* piece : {"\x1b", ".", "B", "O", "S;LB", "OS", "\x03"})
-    ASSERT_EQ(plotter.write(piece), kNoError);
-  EXPECT_EQ(readAll(plotter), (std::vector<double>{1024, 24}));
-}
-
-TEST(SerialEmulatedPlotter, OpenClearsUnreadAnswers) {
-  EmulatedPlotterPort plotter;
-  ASSERT_EQ(plotter.open(kProbeOptions), kNoError);
-  ASSERT_EQ(plotter.write("\x1b.B\x1b.E"), kNoError);
-  ASSERT_EQ(plotter.open(kProbeOptions), kNoError);  // reopening an open port
-  EXPECT_TRUE(readAll(plotter).empty());
-}
-
-TEST(SerialEmulatedPlotter, RefusesWhatAPortRefuses) {
-  EmulatedPlotterPort plotter;
-  double value = 0;
-  EXPECT_EQ(plotter.write("IN;"), kIllegalFunctionCall);  // not open
-  EXPECT_EQ(plotter.readNumber(value, 0), kIllegalFunctionCall);
-  EXPECT_EQ(plotter.open("COM1:9600,X"), kIllegalFunctionCall);
-  EXPECT_FALSE(plotter.isOpen());
-  EXPECT_EQ(plotter.open("COM2:9600,N,8,1"), kDeviceUnavailable);
-  EXPECT_FALSE(plotter.isOpen());
-  EXPECT_TRUE(plotter.captured().empty());
-
-  EmulatedPlotterPort nowhere("/nonexistent-directory/plot.hpgl");
-  EXPECT_EQ(nowhere.open(kProbeOptions), kDeviceUnavailable);
-  EXPECT_FALSE(nowhere.isOpen());
-}
+// ---- No serial port ----
 
 TEST(SerialNoPort, OpenIsDeviceUnavailable) {
   NoSerialPort port;
@@ -271,23 +166,6 @@ TEST(SerialNoPort, OpenIsDeviceUnavailable) {
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(port.write("\r\n"), kIllegalFunctionCall);
   EXPECT_EQ(port.readNumber(value, 0), kIllegalFunctionCall);
-}
-
-TEST(SerialFactory, ChoosesTheBackendFromThePlotterOption) {
-  auto memory = makeSerialPort("");
-  auto* plotter = dynamic_cast<EmulatedPlotterPort*>(memory.get());
-  ASSERT_NE(plotter, nullptr);
-  EXPECT_EQ(plotter->capturePath(), "");
-
-  auto file = makeSerialPort("out/plot.hpgl");
-  plotter = dynamic_cast<EmulatedPlotterPort*>(file.get());
-  ASSERT_NE(plotter, nullptr);
-  EXPECT_EQ(plotter->capturePath(), "out/plot.hpgl");
-
-  auto device = makeSerialPort("/dev/ttyS0");
-  auto* line = dynamic_cast<TermiosSerialPort*>(device.get());
-  ASSERT_NE(line, nullptr);
-  EXPECT_EQ(line->devicePath(), "/dev/ttyS0");
 }
 
 // ---- Line settings of the termios backend ----
