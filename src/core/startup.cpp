@@ -58,24 +58,24 @@ void classifyDisplayMode(Workspace& ws, int highestMode) {
 
 bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  // 1. The highest mode the platform accepts.
+  // The highest mode the platform accepts.
   int highest = 0;
   for (int mode = 1; mode <= kHighestProbedMode; ++mode)
     if (adapterAcceptsMode(s.adapter, mode)) highest = mode;
   setScreenMode(s, 0);
 
-  // 2. Nothing to draw spectra on.
+  // Nothing to draw spectra on.
   if (highest < 2) {
     printText(s, "Cannot use this program without at least a CGA adapter.");
     printLineEnd(s);
     return false;
   }
 
-  // 3. The table row.
+  // The display-mode settings of the table row.
   classifyDisplayMode(ws, highest);
   const bool ega = ws.DisplayMode.ScreenMode >= 7 && ws.DisplayMode.ScreenMode <= 10;
 
-  // 4. An EGA with 64 KB refuses colour 15 in its high-resolution modes; the operator decides.
+  // An EGA with 64 KB refuses colour 15 in its high-resolution modes; the operator decides.
   if (ega) {
     setScreenMode(s, ws.DisplayMode.ScreenMode);
     const bool refused = drawLine(s, 0, 0, 10, 0, 15) != 0;
@@ -89,7 +89,7 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     ws.DisplayMode.MaxColour = answer == 1.0f ? 3 : 15;
   }
 
-  // 5. What was found.
+  // What was found.
   printText(s, "Display adapter is ");
   if (ws.DisplayMode.ScreenMode == 2) {
     printText(s, "CGA.");
@@ -108,11 +108,9 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     printText(s, "VGA.");
   }
   printLineEnd(s);
-
-  // 6.
   PauseForEnter(ws, p);
 
-  // 7. The palette, loaded whenever the display mode is entered.
+  // The palette, loaded whenever the display mode is entered.
   if (ega) {
     for (int i = 0; i < 16; ++i) ws.DisplayMode.Palette[i] = i;
     ws.DisplayMode.PaletteChosen = true;

@@ -104,14 +104,12 @@ void nextWorkingArray(Workspace& ws) {
 
 void showDisplayMenu(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  // 1.
   clearTextWindow(s);
   computeSteps(ws);
   const int count = displayedArrayCount(ws);
-  // 2.
   print(p, 1, 1, "DISPLAY MENU");
   if (count > 0) {
-    // 3.
+    // The cursor readouts, steps and working array.
     printText(s, "   Cursor in ");
     printText(s, cursorUnitsName(ws));
     const std::string comment =
@@ -134,10 +132,8 @@ void showDisplayMenu(Workspace& ws, Platform& p) {
     print(p, 4, 31, "WORKING array is ");
     printInteger(s, ws.Display.WorkingArray);
   } else {
-    // 4.
     print(p, 4, 1, "NO arrays selected. Press INSERT to select working array");
   }
-  // 5.
   print(p, 6, 1, "Hit HOME to return to previous MENU");
 }
 

@@ -79,37 +79,32 @@ void setPlotViewport(Workspace& ws, Platform& p) {
 
 void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& right, float& left, int k) {
   Screen& s = p.screen;
-  // 1.
   setPlotViewport(ws, p);
-  // 2.
   if (top <= bottom) top = bottom + 10;
-  // 3. A window without width draws nothing rather than falling back to pixels.
+  // A window without width draws nothing rather than falling back to pixels.
   const bool window = !reportIfFailed(ws, p, setWorldWindow(s, left, bottom, right, top));
-  // 4. Points per half column of the display's own view, whatever window was passed.
+  // Points per half column of the display's own view, whatever window was passed.
   const float c = static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft) / 1024.0f;
   if (window && k >= 0 && k <= ws.MaxArray) {
     const int colour = ws.ArrayColour[k];
-    // 5. and 6. A refused colour is reported once; the rest of the curve would fail the same way.
+    // Strokes of min and max beyond two points a half column, else a line through every point.
+    // A refused colour is reported once is reported once; the rest of the curve would fail the same way.
     if (c > 2)
       drawStrokes(ws, p, left, right, c, k, colour);
     else
       drawPolyline(ws, p, left, right, k, colour);
   }
-  // 7.
   resetWorldWindow(s);
   resetViewport(s);
 }
 
 void redrawDisplay(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  // 1.
-  resetTextWindow(s);
-  writeLegendTitle(p);
-  // 2. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
+  // The legend title, then the viewport cleared. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
   setPlotViewport(ws, p);
   clearViewport(s);
   ws.Display.LegendRow = 0;
-  // 3.
+  // The displayed arrays, each with its legend number.
   float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
   for (int k = 0; k <= ws.MaxArray && ws.Display.LegendRow < kMostDrawnArrays; ++k) {
     if (ws.ArrayOnDisplay[k] == 0) continue;
@@ -122,32 +117,27 @@ void redrawDisplay(Workspace& ws, Platform& p) {
     ++ws.Display.LegendRow;
   }
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;  // a top raised above the bottom
-  // 4.
+  // The legend lines no array took.
   for (int line = kLegendLine + ws.Display.LegendRow; line < kLegendLine + kLegendLines; ++line) {
     locate(s, line, 75);
     printText(s, "   ");
   }
-  // 5.
   setTextWindow(s, 1, 6);
   setPlotViewport(ws, p);
-  // 6.
   drawAllCursors(ws, p);
 }
 
 void overlayArray(Workspace& ws, Platform& p, int k) {
   if (k < 0 || k > ws.MaxArray) return;
-  // 1.
   resetTextWindow(p.screen);
   writeLegendTitle(p);
-  // 2. The sixteenth and later additions share the last legend line.
+  // The sixteenth and later additions share the last legend line.
   ws.ArrayOnDisplay[k] = 1;
   writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
   if (ws.Display.LegendRow < kLegendLines - 1) ++ws.Display.LegendRow;
-  // 3.
   float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
   drawArray(ws, p, top, bottom, right, left, k);
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;
-  // 4.
   setTextWindow(p.screen, 1, 6);
   setPlotViewport(ws, p);
 }

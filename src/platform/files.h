@@ -94,10 +94,10 @@ struct FileSystem {
 
 // --- Drives and paths (files.cpp)
 
-// 0, or 5 when `letter` is not a letter. The drive's current directory goes back to its root.
 // "/...", "./...", "../...", "." or "..": a host path, taken as it stands (no drive mapping).
 bool isHostPath(std::string_view path);
 
+// 0, or 5 when `letter` is not a letter. The drive's current directory goes back to its root.
 int mapDrive(FileSystem& fs, char letter, const std::filesystem::path& host_directory);
 void unmapDrive(FileSystem& fs, char letter);
 inline char failedDrive(const FileSystem& fs) { return fs.failed_drive; }
@@ -132,12 +132,12 @@ int openForReading(FileSystem& fs, int number, std::string_view path);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 int openForWriting(FileSystem& fs, int number, std::string_view path);
-// 0 when the number is not open. For a written file: 0 when it has replaced the target complete;
-// 57 when a write failed now or earlier, and then the old file is intact and no temporary file is
-// left behind.
 // Puts everything written so far on the disk (a full disk shows here, not only at the close);
 // 57 when that fails, and the file is then abandoned as by a failed write.
 int flushFile(FileSystem& fs, int number);
+// 0 when the number is not open. For a written file: 0 when it has replaced the target complete;
+// 57 when a write failed now or earlier, and then the old file is intact and no temporary file is
+// left behind.
 int closeFile(FileSystem& fs, int number);
 // Closes every open file; the first error of closeFile.
 int closeAllFiles(FileSystem& fs);
