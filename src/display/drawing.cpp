@@ -100,7 +100,9 @@ void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& rig
 
 void redrawDisplay(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  // The legend title, then the viewport cleared. (The viewport is set first, so that a caller's whole-screen viewport is not cleared.)
+  resetTextWindow(s);
+  writeLegendTitle(p);
+  // The viewport is set before it is cleared, so that a caller's whole-screen viewport is not.
   setPlotViewport(ws, p);
   clearViewport(s);
   ws.Display.LegendRow = 0;
