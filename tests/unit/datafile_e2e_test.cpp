@@ -15,46 +15,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-bool rowsShow(const std::vector<std::string>& rows, const std::string& text) {
-  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
-}
-
-// From FILE MENU item 7 (" Read data"): load NAME into array k; the drive holds no ASCII file,
-// which the listing reports with a pause.
-std::string readData(const std::string& name, int k) {
-  return "keys Enter\n"
-         "wait Either no .FLS or no .ASC\n"
-         "keys Enter\n"
-         "wait to load or RETURN to exit.\n"
-         "dump\n"
-         "line " + name + "\n"
-         "wait Input the destination array\n"
-         "line " + std::to_string(k) + "\n"
-         "wait Hit RETURN to load files\n"
-         "keys Enter\n"
-         "wait Hit ENTER to continue.\n"
-         "dump\n"
-         "keys Enter\n"
-         "wait FILE MENU\n";
-}
-
-// From FILE MENU item 6 (" Save data"): array k as a data file NAME, back to the FILE MENU.
-std::string saveData(const std::string& name, int k) {
-  return "keys Enter\n"
-         "wait FILE TYPE MENU\n"
-         "keys Enter\n"
-         "wait to save or RETURN to exit.\n"
-         "line " + name + "\n"
-         "wait Input the source array\n"
-         "line " + std::to_string(k) + "\n"
-         "wait written to\n"
-         "dump\n"
-         "keys Enter\n"
-         "wait FILE TYPE MENU\n"
-         "keys Left Enter\n"
-         "wait FILE MENU\n";
-}
-
 struct DriveDirectory {
   DriveDirectory() {
     char name[] = "/tmp/tavi-datafile-e2e-XXXXXX";
@@ -77,11 +37,10 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
   const std::string script =
       startupToMainMenu() +
       // Main menu item 5, " File Menu"; its selection starts on " Change path ".
-      "keys Right Right Enter\n"
-      "wait FILE MENU\n"
+      openFileMenu() +
       "dump\n"                                      // 0
-      "keys Right Right Right\n" + readData("PLAIN", 0) +  // 1, 2
-      "keys Left\n" + saveData("COPY", 0) +               // 3
+      "keys Right Right Right\n" + readDataFromFileMenu("PLAIN", 0) +  // 1, 2
+      "keys Left\n" + saveDataFromFileMenu("COPY", 0) +               // 3
       // Back to the main menu, then item 7, " List arrays or disk".
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
@@ -109,8 +68,8 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
       "wait wish to delete\n"
       "line PLAIN.FLS\n"
       "wait FILE MENU\n"
-      "keys Right Right\n" + readData("COPY", 3) +        // 7, 8
-      "keys Left\n" + saveData("COPY2", 3) +              // 9
+      "keys Right Right\n" + readDataFromFileMenu("COPY", 3) +        // 7, 8
+      "keys Left\n" + saveDataFromFileMenu("COPY2", 3) +              // 9
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
       "keys Down Down Enter\n" +
@@ -127,22 +86,22 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
   const auto listing = run.dump(1);
   EXPECT_EQ(listing[0], "Existing data files");
   EXPECT_EQ(listing[1], "GMARK   .FLS    PLAIN   .FLS");
-  EXPECT_TRUE(rowsShow(run.dump(2), "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
+  EXPECT_TRUE(screenShows(run.dump(2), "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
   EXPECT_EQ(run.dump(3)[0], "File COPY     written to B:\\ from array  0 .");
 
   EXPECT_EQ(run.dump(4)[0], "LIST MENU   Directory = B:\\");
   const auto disk = run.dump(5);
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\COPY.FLS"));
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\GMARK.FLS"));
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\PLAIN.FLS"));
-  EXPECT_TRUE(rowsShow(run.dump(6), "Array  0      From file.. COPY"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\COPY.FLS"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\GMARK.FLS"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\PLAIN.FLS"));
+  EXPECT_TRUE(screenShows(run.dump(6), "Array  0      From file.. COPY"));
 
   // The copy loads with the spectrum's parameters and size, stamped with the operator's name.
   const auto copy = run.dump(8);
-  EXPECT_TRUE(rowsShow(copy, "File COPY     read into array  3"));
-  EXPECT_TRUE(rowsShow(copy, "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
-  EXPECT_TRUE(rowsShow(copy, "FQ= 9.5 PW= 2 Size= 5  points."));
-  EXPECT_TRUE(rowsShow(copy, "Name Tester"));
+  EXPECT_TRUE(screenShows(copy, "File COPY     read into array  3"));
+  EXPECT_TRUE(screenShows(copy, "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90"));
+  EXPECT_TRUE(screenShows(copy, "FQ= 9.5 PW= 2 Size= 5  points."));
+  EXPECT_TRUE(screenShows(copy, "Name Tester"));
 
   EXPECT_EQ(drive.names(), (std::vector<std::string>{"COPY.FLS", "COPY2.FLS", "GMARK.FLS"}));
   // Saved, loaded and saved again: the same file but for the time of writing on the name line.
@@ -164,9 +123,7 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
   // The WRITE path is B:\DATA\; names that try to leave it, run something or are far too long
   // are refused and asked again, and a delete that tries to leave it deletes nothing.
   const std::string script =
-      startupToMainMenu() +
-      "keys Right Right Enter\n"
-      "wait FILE MENU\n"
+      startupToMainMenu() + openFileMenu() +
       "keys Enter\n"
       "wait READING\n"
       "line B:\\DATA\n"

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,46 @@ std::string startupToMainMenu(const std::string& user) {
          "wait CONTINUE ON\n"
          "keys Left Enter\n"
          "wait MAIN MENU\n";
+}
+
+std::string openFileMenu() { return "keys Right Right Enter\nwait FILE MENU\n"; }
+
+std::string readDataFromFileMenu(const std::string& name, int k) {
+  return "keys Enter\n"
+         "wait Either no .FLS or no .ASC\n"
+         "keys Enter\n"
+         "wait to load or RETURN to exit.\n"
+         "dump\n"
+         "line " + name + "\n"
+         "wait Input the destination array\n"
+         "line " + std::to_string(k) + "\n"
+         "wait Hit RETURN to load files\n"
+         "keys Enter\n"
+         "wait Hit ENTER to continue.\n"
+         "dump\n"
+         "keys Enter\n"
+         "wait FILE MENU\n";
+}
+
+std::string saveDataFromFileMenu(const std::string& name, int k) {
+  return "keys Enter\n"
+         "wait FILE TYPE MENU\n"
+         "keys Enter\n"
+         "wait to save or RETURN to exit.\n"
+         "line " + name + "\n"
+         "wait Input the source array\n"
+         "line " + std::to_string(k) + "\n"
+         "wait written to\n"
+         "dump\n"
+         "keys Enter\n"
+         "wait FILE TYPE MENU\n"
+         "keys Left Enter\n"
+         "wait FILE MENU\n";
+}
+
+bool screenShows(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& r) { return r.find(text) != std::string::npos; });
 }
 
 std::string confirmExitAndEnd() {

@@ -26,6 +26,20 @@ HeadlessRun runHeadless(const std::string& script, const std::vector<std::string
 // The key lines that take the start-up from the title screen to the main menu with defaults.
 std::string startupToMainMenu(const std::string& user = "Tester");
 
+// The key lines from the main menu into the FILE MENU.
+std::string openFileMenu();
+
+// From the FILE MENU with the highlight on " Read data": load NAME into array k; the drive holds no ASCII file, which the listing reports with a pause.
+// Dumps the name question and the loaded file's summary; ends back in the FILE MENU.
+std::string readDataFromFileMenu(const std::string& name, int k);
+
+// From the FILE MENU with the highlight on " Save data": array k as the data file NAME.
+// Dumps the written message; ends back in the FILE MENU.
+std::string saveDataFromFileMenu(const std::string& name, int k);
+
+// Whether any of the rows holds the text.
+bool screenShows(const std::vector<std::string>& rows, const std::string& text);
+
 // The key lines that answer the exit question with a capital Y and end the session report.
 std::string confirmExitAndEnd();
 

@@ -10,10 +10,6 @@
 namespace tavi {
 namespace {
 
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
-}
-
 TEST(Session, StartUpToMainMenuAndOut) {
   const HeadlessRun run = runHeadless(startupToMainMenu("Ada Lovelace") +
                                       "dump\n"
@@ -123,7 +119,7 @@ TEST(Session, KeysWithoutWaits) {
 TEST(Session, NoGraphicsAdapter) {
   const HeadlessRun run = runHeadless("", {"--adapter", "none"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(shows(run.lastDump(), "Cannot use this program without at least a CGA adapter."));
+  EXPECT_TRUE(screenShows(run.lastDump(), "Cannot use this program without at least a CGA adapter."));
 }
 
 TEST(Session, EgaMemoryQuestion) {
@@ -131,8 +127,8 @@ TEST(Session, EgaMemoryQuestion) {
                                       {"--adapter", "ega64"});
   EXPECT_EQ(run.status, 3);
   const auto d = run.dump(0);
-  EXPECT_TRUE(shows(d, "Tavi thinks your EGA adapter has 64k")) << run.screen;
-  EXPECT_TRUE(shows(d, "Display adapter is EGA in EGA resolution mode with 64K.")) << run.screen;
+  EXPECT_TRUE(screenShows(d, "Tavi thinks your EGA adapter has 64k")) << run.screen;
+  EXPECT_TRUE(screenShows(d, "Display adapter is EGA in EGA resolution mode with 64K.")) << run.screen;
 }
 
 TEST(Harness, BadOptionsAndScripts) {
