@@ -1,7 +1,7 @@
 #include "subsystems.h"
 
 #include "board/board.h"
-#include "core/main_menu.h"
+#include "core/main_menu_items.h"
 #include "core/set_spectrometer_type.h"
 #include "display/display.h"
 #include "files/file_menu.h"

@@ -1,6 +1,5 @@
 #include "core/menu_bar.h"
 
-#include "core/error_report.h"
 #include "platform/keyboard.h"
 #include "platform/line_input.h"
 #include "platform/numbers.h"

@@ -4,7 +4,6 @@
 #include "core/menu_bar.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

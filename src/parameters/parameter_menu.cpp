@@ -6,6 +6,7 @@
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "parameters/comment_parts.h"
 #include "parameters/sweep_output.h"
 #include "platform/errors.h"
 #include "platform/line_input.h"

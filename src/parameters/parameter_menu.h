@@ -4,7 +4,6 @@
 //
 // Items: 3 EXIT, 4 comment editor, 5 to 12 the numeric parameters, 13 cavity, 14 array choice.
 #include "core/workspace.h"
-#include "parameters/comment_parts.h"
 #include "platform/platform.h"
 
 namespace tavi {

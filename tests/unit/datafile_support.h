@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/menu_bar.h"
 #include "core/display_mode_switch.h"
+#include "core/menu_bar.h"
 #include "core/startup.h"
 #include "core/workspace.h"
-#include "platform/files.h"
 #include "e2e_support.h"
+#include "platform/files.h"
 #include "test_platform.h"
 
 namespace tavi {

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "board/board.h"
-#include "core/menu_bar.h"
 #include "core/display_mode_switch.h"
+#include "core/menu_bar.h"
 #include "core/startup.h"
+#include "parameters/comment_parts.h"
 #include "platform/line_input.h"
 #include "platform/recording_bus.h"
 #include "simulator/simulated_hardware.h"

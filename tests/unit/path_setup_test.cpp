@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/menu_bar.h"
 #include "core/display_mode_switch.h"
+#include "core/menu_bar.h"
 #include "core/startup.h"
-#include "platform/files.h"
 #include "e2e_support.h"
+#include "platform/files.h"
 #include "test_platform.h"
 
 namespace tavi {

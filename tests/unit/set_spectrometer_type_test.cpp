@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "core/menu_bar.h"
 #include "core/display_mode_switch.h"
+#include "core/menu_bar.h"
 #include "core/startup.h"
 #include "e2e_support.h"
 #include "test_platform.h"

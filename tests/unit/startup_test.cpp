@@ -1,15 +1,15 @@
-#include "core/display_mode_switch.h"
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "core/display_mode_switch.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
-#include "subsystems.h"
-#include "platform/recording_bus.h"
 #include "platform/numbers.h"
+#include "platform/recording_bus.h"
+#include "subsystems.h"
 #include "test_platform.h"
 
 namespace tavi {
