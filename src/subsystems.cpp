@@ -12,7 +12,9 @@ namespace tavi {
 namespace {
 
 // The board's start-up step: the Bruker scan-control line up, all analogue outputs to 0 V.
-void startBoard(Workspace& ws, Platform& p) { boardStartup(p, ws.Board, ws.Acquisition.SpectrometerFamily); }
+void startBoard(Workspace& ws, Platform& p) {
+  boardStartup(p, ws.Board, ws.Acquisition.SpectrometerFamily);
+}
 
 }  // namespace
 

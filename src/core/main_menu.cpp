@@ -10,10 +10,14 @@ namespace tavi {
 namespace {
 
 const MenuItem kMainMenu[] = {
-    {kCollectDataItem, " Collect data Menu"},   {kPlotItem, " Plot Menu"},
-    {kFileItem, " File Menu"},                  {kManipulationItem, " Data manipulation Menu"},
-    {kListItem, " List arrays or disk"},        {kCommentItem, " Comment arrays"},
-    {kSpectrometerTypeItem, " Set spectrometer type"}, {kExitToDosItem, " EXIT to DOS "},
+    {kCollectDataItem, " Collect data Menu"},
+    {kPlotItem, " Plot Menu"},
+    {kFileItem, " File Menu"},
+    {kManipulationItem, " Data manipulation Menu"},
+    {kListItem, " List arrays or disk"},
+    {kCommentItem, " Comment arrays"},
+    {kSpectrometerTypeItem, " Set spectrometer type"},
+    {kExitToDosItem, " EXIT to DOS "},
 };
 
 }  // namespace

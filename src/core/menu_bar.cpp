@@ -12,7 +12,8 @@ namespace {
 constexpr int kBoxWidth = 200;  // 25 columns of 8 pixels
 
 void xorBoxAt(Workspace& ws, Platform& p, int item) {
-  putImage(p.screen, kBoxWidth * (item % 3), ws.DisplayMode.FontHeight * (item / 3) - 1, ws.HighlightBox, PutMode::kXor);
+  putImage(p.screen, kBoxWidth * (item % 3), ws.DisplayMode.FontHeight * (item / 3) - 1,
+           ws.HighlightBox, PutMode::kXor);
 }
 
 // Home: the display mode borrows the text window; its pixels and text come back exactly.

@@ -175,7 +175,8 @@ void drawArraySizeScreen(Workspace& ws, Platform& p) {
   const bool bruker = ws.Acquisition.SpectrometerFamily == kBruker;
   std::vector<MenuItem> items = {{3, " CONTINUE ON "}, {4, bruker ? " Bruker" : " Varian"}};
   const int sizes = bruker ? 4 : 9;
-  for (int i = 0; i < sizes; ++i) items.push_back({5 + i, bruker ? kBrukerSizes[i] : kVarianSizes[i]});
+  for (int i = 0; i < sizes; ++i)
+    items.push_back({5 + i, bruker ? kBrukerSizes[i] : kVarianSizes[i]});
   drawMenu(p, title, items);
 }
 
@@ -188,7 +189,8 @@ void runArraySizeScreen(Workspace& ws, Platform& p) {
     const bool bruker = ws.Acquisition.SpectrometerFamily == kBruker;
     SelectItem(ws, p, 3, bruker ? 8 : 13, selection);
     if (selection == 4) {
-      ws.Acquisition.SpectrometerFamily = ws.Acquisition.SpectrometerFamily == kBruker ? kVarianInternal : kBruker;
+      ws.Acquisition.SpectrometerFamily =
+          ws.Acquisition.SpectrometerFamily == kBruker ? kVarianInternal : kBruker;
       ws.MaxPoint = ws.Acquisition.SpectrometerFamily == kBruker ? 1023 : kStartupMaxPoint;
       ws.MaxArray = kStartupMaxArray;
     } else if (selection >= 5) {
@@ -205,7 +207,8 @@ float sessionHours(float sessionStart, float now) {
 
 void reportSessionTime(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
-  const float hours = sessionHours(ws.Session.SessionStart, static_cast<float>(p.clock.secondsSinceMidnight()));
+  const float hours =
+      sessionHours(ws.Session.SessionStart, static_cast<float>(p.clock.secondsSinceMidnight()));
   printText(p.screen, "Total time for session by " + ws.Session.UserName + " is ");
   printSingle(p.screen, hours);
   printText(p.screen, " hours.");

@@ -53,7 +53,8 @@ void initialiseWorkspace(Workspace& ws, const std::string& userName) {
   AcquisitionSettings& a = ws.Acquisition;
   int16_t seconds = 0;
   a.ScanSeconds = roundToInt16(ws.Session.MinScanTime, seconds) == 0 ? seconds : int16_t{32767};
-  a.AcqControlCode = static_cast<int16_t>(a.DisplayDuringScan + a.SpectrometerFamily + a.MarkerMode);
+  a.AcqControlCode =
+      static_cast<int16_t>(a.DisplayDuringScan + a.SpectrometerFamily + a.MarkerMode);
   ws.Files = {};
   ws.Plotting = {};
 }

@@ -164,10 +164,10 @@ struct Workspace {
   // ---- Limits and tables ----
   int16_t MaxPoint = kStartupMaxPoint;  // highest point index of every array
   int16_t MaxArray = kStartupMaxArray;  // highest array index
-  std::vector<int16_t> SpectrumData;     // [array][point], (MaxArray + 1) * (MaxPoint + 1)
+  std::vector<int16_t> SpectrumData;    // [array][point], (MaxArray + 1) * (MaxPoint + 1)
   std::vector<ArrayHeader> ArrayHeaders;
-  std::vector<int16_t> ArrayOnDisplay;   // 1 while the array is drawn
-  std::vector<int16_t> ArrayColour;      // colour attribute of each array
+  std::vector<int16_t> ArrayOnDisplay;  // 1 while the array is drawn
+  std::vector<int16_t> ArrayColour;     // colour attribute of each array
   // Per-point work tables of the scan engines, 0..MaxPoint.
   std::vector<int16_t> ScanSamples;
   std::vector<int16_t> GMarkerSamples;
@@ -190,10 +190,10 @@ struct Workspace {
   PlotSettings Plotting;
 
   // ---- Acquisition board ----
-  BoardState Board;              // port map, output words, counter controls, fast-scan buffers
+  BoardState Board;  // port map, output words, counter controls, fast-scan buffers
 
   // ---- Parameters ----
-  CommentParts Comments;         // the comment parts shared by the editor of every array
+  CommentParts Comments;  // the comment parts shared by the editor of every array
 
   // ---- Menu bar ----
   PixelImage HighlightBox;       // built once at start-up

@@ -35,14 +35,18 @@ const char* readoutMask(const Workspace& ws) {
 
 float readoutValue(const Workspace& ws, int point) {
   switch (ws.Display.CursorUnits) {
-    case 1: return gValueAt(ws, ws.Display.WorkingArray, point);
-    case 2: return fieldAt(ws, ws.Display.WorkingArray, point);
+    case 1:
+      return gValueAt(ws, ws.Display.WorkingArray, point);
+    case 2:
+      return fieldAt(ws, ws.Display.WorkingArray, point);
     default: return static_cast<float>(point);
   }
 }
 
 int16_t workingSample(const Workspace& ws, int point) {
-  if (ws.Display.WorkingArray < 0 || ws.Display.WorkingArray > ws.MaxArray || point < 0 || point > ws.MaxPoint) return 0;
+  if (ws.Display.WorkingArray < 0 || ws.Display.WorkingArray > ws.MaxArray || point < 0 ||
+      point > ws.MaxPoint)
+    return 0;
   return ws.sample(ws.Display.WorkingArray, point);
 }
 
@@ -50,9 +54,12 @@ int16_t workingSample(const Workspace& ws, int point) {
 
 int16_t& cursorPosition(Workspace& ws, CursorId cursor) {
   switch (cursor) {
-    case CursorId::kTop: return ws.Display.TopCursor;
-    case CursorId::kBottom: return ws.Display.BottomCursor;
-    case CursorId::kLeft: return ws.Display.LeftCursor;
+    case CursorId::kTop:
+      return ws.Display.TopCursor;
+    case CursorId::kBottom:
+      return ws.Display.BottomCursor;
+    case CursorId::kLeft:
+      return ws.Display.LeftCursor;
     case CursorId::kRight: break;
   }
   return ws.Display.RightCursor;
@@ -82,15 +89,20 @@ void drawCursor(Workspace& ws, Platform& p, CursorId cursor) {
     const double span = static_cast<double>(ws.Display.ViewRight) - ws.Display.ViewLeft;
     if (!(span > 0)) return;
     // The same mapping as the world window, so the line sits on the curve's column.
-    const double column = roundHalfEven(kPlotLeft + (position - ws.Display.ViewLeft) * kPlotWidth / span);
+    const double column =
+        roundHalfEven(kPlotLeft + (position - ws.Display.ViewLeft) * kPlotWidth / span);
     if (column < kPlotLeft || column > kPlotRight) return;
-    putImage(p.screen, static_cast<int>(column), ws.DisplayMode.PlotTop, ws.Display.VerticalCursor, PutMode::kXor);
+    putImage(p.screen, static_cast<int>(column), ws.DisplayMode.PlotTop, ws.Display.VerticalCursor,
+             PutMode::kXor);
   } else {
     const double span = static_cast<double>(ws.Display.ViewTop) - ws.Display.ViewBottom;
     if (!(span > 0)) return;
-    const double row = roundHalfEven(ws.DisplayMode.PlotHeight - (position - ws.Display.ViewBottom) * ws.DisplayMode.PlotHeight / span);
+    const double row =
+        roundHalfEven(ws.DisplayMode.PlotHeight -
+                      (position - ws.Display.ViewBottom) * ws.DisplayMode.PlotHeight / span);
     if (row < 0 || row > ws.DisplayMode.PlotHeight) return;
-    putImage(p.screen, kPlotLeft, ws.DisplayMode.PlotTop + static_cast<int>(row), ws.Display.HorizontalCursor, PutMode::kXor);
+    putImage(p.screen, kPlotLeft, ws.DisplayMode.PlotTop + static_cast<int>(row),
+             ws.Display.HorizontalCursor, PutMode::kXor);
   }
 }
 
@@ -99,8 +111,10 @@ void drawAllCursors(Workspace& ws, Platform& p) {
 }
 
 void computeSteps(Workspace& ws) {
-  ws.Display.XStep = static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft) * ws.Display.StepPercent / 100.0f;
-  ws.Display.YStep = static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom) * ws.Display.StepPercent / 100.0f;
+  ws.Display.XStep = static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft) *
+                     ws.Display.StepPercent / 100.0f;
+  ws.Display.YStep = static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom) *
+                     ws.Display.StepPercent / 100.0f;
   if (!(ws.Display.XStep >= 1)) ws.Display.XStep = 1;
   if (!(ws.Display.YStep >= 1)) ws.Display.YStep = 1;
 }
@@ -151,8 +165,12 @@ void showVerticalDifference(Workspace& ws, Platform& p) {
 }
 
 void showStepSize(Workspace& ws, Platform& p) {
-  const float sx = ws.Display.XStep != 1 ? ws.Display.StepPercent : 100.0f / static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft);
-  const float sy = ws.Display.YStep != 1 ? ws.Display.StepPercent : 100.0f / static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom);
+  const float sx = ws.Display.XStep != 1
+                       ? ws.Display.StepPercent
+                       : 100.0f / static_cast<float>(ws.Display.ViewRight - ws.Display.ViewLeft);
+  const float sy = ws.Display.YStep != 1
+                       ? ws.Display.StepPercent
+                       : 100.0f / static_cast<float>(ws.Display.ViewTop - ws.Display.ViewBottom);
   printText(p.screen, formatUsing("###.####", std::min(sx, sy)));
 }
 
@@ -207,7 +225,8 @@ void askStepSize(Workspace& ws, Platform& p) {
 }
 
 void nextCursorUnits(Workspace& ws) {
-  ws.Display.CursorUnits = ws.Display.CursorUnits >= 2 ? 0 : static_cast<int16_t>(ws.Display.CursorUnits + 1);
+  ws.Display.CursorUnits =
+      ws.Display.CursorUnits >= 2 ? 0 : static_cast<int16_t>(ws.Display.CursorUnits + 1);
 }
 
 const char* cursorUnitsName(const Workspace& ws) {

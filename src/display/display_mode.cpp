@@ -52,7 +52,8 @@ void addArrays(Workspace& ws, Platform& p) {
     // never past MaxArray; a start outside the arrays flags nothing.
     if (start >= 0 && start <= ws.MaxArray) {
       const int first = static_cast<int>(start);
-      const int last = std::min<int>(first + std::max<int>(ws.Acquisition.SequentialArrays, 0), ws.MaxArray);
+      const int last =
+          std::min<int>(first + std::max<int>(ws.Acquisition.SequentialArrays, 0), ws.MaxArray);
       for (int k = first; k <= last; ++k) ws.ArrayOnDisplay[k] = 1;
     }
     redrawDisplay(ws, p);
@@ -98,7 +99,9 @@ int displayedArrayCount(const Workspace& ws) {
 void nextWorkingArray(Workspace& ws) {
   if (displayedArrayCount(ws) == 0) return;
   do {
-    ws.Display.WorkingArray = ws.Display.WorkingArray >= ws.MaxArray ? int16_t{0} : static_cast<int16_t>(ws.Display.WorkingArray + 1);
+    ws.Display.WorkingArray = ws.Display.WorkingArray >= ws.MaxArray
+                                  ? int16_t{0}
+                                  : static_cast<int16_t>(ws.Display.WorkingArray + 1);
   } while (ws.ArrayOnDisplay[ws.Display.WorkingArray] == 0);
 }
 
@@ -113,7 +116,9 @@ void showDisplayMenu(Workspace& ws, Platform& p) {
     printText(s, "   Cursor in ");
     printText(s, cursorUnitsName(ws));
     const std::string comment =
-        ws.Display.WorkingArray >= 0 && ws.Display.WorkingArray <= ws.MaxArray ? ws.ArrayHeaders[ws.Display.WorkingArray].comment.text() : "";
+        ws.Display.WorkingArray >= 0 && ws.Display.WorkingArray <= ws.MaxArray
+            ? ws.ArrayHeaders[ws.Display.WorkingArray].comment.text()
+            : "";
     print(p, 5, 1, "Comments:" + comment.substr(0, 70));
     print(p, 2, 1, "Left cursor  ");
     showCursorReadout(ws, p, CursorId::kLeft);

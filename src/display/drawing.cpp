@@ -74,7 +74,9 @@ bool cellInPicture(int column) {
 }  // namespace
 
 void setPlotViewport(Workspace& ws, Platform& p) {
-  reportIfFailed(ws, p, setViewport(p.screen, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight, ws.DisplayMode.PlotBottom, ws.DisplayMode.MaxColour));
+  reportIfFailed(ws, p,
+                 setViewport(p.screen, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight,
+                             ws.DisplayMode.PlotBottom, ws.DisplayMode.MaxColour));
 }
 
 void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& right, float& left, int k) {
@@ -88,7 +90,8 @@ void drawArray(Workspace& ws, Platform& p, float& top, float& bottom, float& rig
   if (window && k >= 0 && k <= ws.MaxArray) {
     const int colour = ws.ArrayColour[k];
     // Strokes of min and max beyond two points a half column, else a line through every point.
-    // A refused colour is reported once is reported once; the rest of the curve would fail the same way.
+    // A refused colour is reported once is reported once; the rest of the curve would fail the same
+    // way.
     if (c > 2)
       drawStrokes(ws, p, left, right, c, k, colour);
     else
@@ -107,7 +110,8 @@ void redrawDisplay(Workspace& ws, Platform& p) {
   clearViewport(s);
   ws.Display.LegendRow = 0;
   // The displayed arrays, each with its legend number.
-  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
+  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight,
+        left = ws.Display.ViewLeft;
   for (int k = 0; k <= ws.MaxArray && ws.Display.LegendRow < kMostDrawnArrays; ++k) {
     if (ws.ArrayOnDisplay[k] == 0) continue;
     if (ws.DisplayMode.ScreenMode == 8 || ws.DisplayMode.ScreenMode == 9)
@@ -137,7 +141,8 @@ void overlayArray(Workspace& ws, Platform& p, int k) {
   ws.ArrayOnDisplay[k] = 1;
   writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
   if (ws.Display.LegendRow < kLegendLines - 1) ++ws.Display.LegendRow;
-  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight, left = ws.Display.ViewLeft;
+  float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight,
+        left = ws.Display.ViewLeft;
   drawArray(ws, p, top, bottom, right, left, k);
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;
   setTextWindow(p.screen, 1, 6);
@@ -150,7 +155,8 @@ void saveDisplay(Workspace& ws, Platform& p) {
   resetViewport(s);
   resetTextWindow(s);
   // The whole viewport, column 576 included: a right cursor at the view's edge sits there.
-  if (getImage(s, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight, ws.DisplayMode.PlotBottom, ws.Display.SavedDisplay) != 0) {
+  if (getImage(s, kPlotLeft, ws.DisplayMode.PlotTop, kPlotRight, ws.DisplayMode.PlotBottom,
+               ws.Display.SavedDisplay) != 0) {
     ws.Display.SavedDisplay = PixelImage{};
     return;
   }

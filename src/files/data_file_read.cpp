@@ -70,7 +70,8 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   Screen& s = p.screen;
   FileSystem& fs = p.files;
   ws.Session.LastError = 32767;
-  if (const int error = openForReading(fs, kDataFileNumber, dataFileName(ws, ws.Files.ReadPath, n))) {
+  if (const int error =
+          openForReading(fs, kDataFileNumber, dataFileName(ws, ws.Files.ReadPath, n))) {
     ReportError(ws, p, error);
     closeFile(fs, kDataFileNumber);
     return ReadOutcome::kNotLoaded;

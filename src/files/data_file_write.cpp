@@ -46,8 +46,10 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
   ArrayHeader& h = ws.ArrayHeaders[array];
   DataFileType type = DataFileType::kPlain;
   if (imageCount != kNotAnImage) type = DataFileType::kImage;
-  else if (ws.Files.FileKind == 1) type = DataFileType::kGMarker;
-  else if (ws.Files.FileKind == 2) type = DataFileType::kGMarkerAndField;
+  else if (ws.Files.FileKind == 1)
+    type = DataFileType::kGMarker;
+  else if (ws.Files.FileKind == 2)
+    type = DataFileType::kGMarkerAndField;
 
   h.user = ws.Session.UserName;
   h.date = p.clock.dateText();
@@ -105,7 +107,8 @@ bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
     return false;
   }
   Screen& s = p.screen;
-  printText(s, "File " + h.fileName.text() + " written on drive " + ws.Files.WritePath + " from array ");
+  printText(
+      s, "File " + h.fileName.text() + " written on drive " + ws.Files.WritePath + " from array ");
   printInteger(s, array);
   printText(s, ".");
   printLineEnd(s);

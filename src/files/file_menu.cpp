@@ -20,10 +20,13 @@ namespace {
 constexpr size_t kScreenColumns = 80;
 
 const MenuItem kFileMenuItems[] = {
-    {3, " EXIT to MAIN MENU"}, {4, " Change path "}, {5, " Delete data"}, {6, " Save data"}, {7, " Read data"},
+    {3, " EXIT to MAIN MENU"}, {4, " Change path "}, {5, " Delete data"},
+    {6, " Save data"},         {7, " Read data"},
 };
 const MenuItem kFileTypeMenuItems[] = {
-    {3, " EXIT to MAIN MENU"}, {4, " Write data file "}, {5, " Write ASCII file"},
+    {3, " EXIT to MAIN MENU"},
+    {4, " Write data file "},
+    {5, " Write ASCII file"},
 };
 
 void printLine(Screen& s, std::string_view text) {
@@ -109,8 +112,11 @@ void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
 int chooseDataFileType(Workspace& ws, int array) {
   ws.Files.FileKind = 0;
   if (ws.Acquisition.SequentialArrays > 0)
-    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays : kNotAnImage;
-  const int markers = ws.Acquisition.MarkerMode == 8 ? 1 : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2 : 0;
+    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays
+                                                                  : kNotAnImage;
+  const int markers = ws.Acquisition.MarkerMode == 8                                         ? 1
+                      : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2
+                                                                                             : 0;
   if (array + markers <= ws.MaxArray) ws.Files.FileKind = static_cast<int16_t>(markers);
   return kNotAnImage;
 }
@@ -135,7 +141,9 @@ bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
 void fileMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
-    drawMenu(p, "FILE MENU  File paths: READ = " + ws.Files.ReadPath + " WRITE = " + ws.Files.WritePath, kFileMenuItems);
+    drawMenu(
+        p, "FILE MENU  File paths: READ = " + ws.Files.ReadPath + " WRITE = " + ws.Files.WritePath,
+        kFileMenuItems);
     SelectItem(ws, p, 3, 7, selection);
     switch (selection) {
       case 3: return;

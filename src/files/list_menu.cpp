@@ -26,7 +26,10 @@ std::string listedName(const DirectoryEntry& entry) {
 }
 
 const MenuItem kListMenuItems[] = {
-    {3, " EXIT to MAIN MENU"}, {4, " List Disk Files"}, {5, " Switch Directory"}, {6, " List Data Arrays"},
+    {3, " EXIT to MAIN MENU"},
+    {4, " List Disk Files"},
+    {5, " Switch Directory"},
+    {6, " List Data Arrays"},
 };
 
 // The listing holds at most this many files, as the shell's listing was read.
@@ -98,14 +101,16 @@ bool readSummary(Workspace& ws, Platform& p, const std::string& hostPath, DataFi
 void listMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
-    const std::string title =
-        "LIST MENU   Directory = " + (ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath);
+    const std::string title = "LIST MENU   Directory = " +
+                              (ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath);
     drawMenu(p, title, kListMenuItems);
     SelectItem(ws, p, 3, 6, selection);
     switch (selection) {
       case 3: return;
       case 4: listDiskFiles(ws, p); break;
-      case 5: ws.Files.ListUsesReadPath = static_cast<int16_t>(ws.Files.ListUsesReadPath ? 0 : -1); break;
+      case 5:
+        ws.Files.ListUsesReadPath = static_cast<int16_t>(ws.Files.ListUsesReadPath ? 0 : -1);
+        break;
       case 6: listArrays(ws, p); break;
       default: break;
     }

@@ -160,8 +160,9 @@ void editComment(Workspace& ws, Platform& p, CommentParts& parts, int array) {
 void calibrateCenter(Workspace& ws, Platform& p, int array) {
   ClearLine(p, 1);
   setFieldSweepOutput(ws, p, 0.0f);
-  printText(p.screen, ws.Acquisition.SpectrometerFamily == kVarianExternal ? "External scan at field center "
-                                                                : "Turn field sweep off ");
+  printText(p.screen, ws.Acquisition.SpectrometerFamily == kVarianExternal
+                          ? "External scan at field center "
+                          : "Turn field sweep off ");
   printText(p.screen, "Enter field center ");
   ws.ArrayHeaders[array].fieldCenter = readSingle(p);
 }

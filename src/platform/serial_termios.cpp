@@ -1,4 +1,6 @@
 // A host serial device through termios. Termios types stay in this backend.
+#include "platform/serial_termios.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,8 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
-
-#include "platform/serial_termios.h"
 
 namespace tavi {
 namespace {

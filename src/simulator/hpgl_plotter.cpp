@@ -68,21 +68,36 @@ void take(HpglPlotter& p, uint8_t byte, size_t offset) {
     case HpglParse::kEscapeDot:
       p.parse = p.resume;
       switch (byte) {
-        case 'B': answer(p, std::to_string(kBufferBytes)); return;
-        case 'L': answer(p, std::to_string(kBufferBytes)); return;
-        case 'O': answer(p, "8"); return;
+        case 'B':
+          answer(p, std::to_string(kBufferBytes));
+          return;
+        case 'L':
+          answer(p, std::to_string(kBufferBytes));
+          return;
+        case 'O':
+          answer(p, "8");
+          return;
         case 'E':
           answer(p, std::to_string(p.extended_error));
           p.extended_error = 0;
           return;
-        case '@': case 'H': case 'I': case 'M': case 'N':
+        case '@':
+        case 'H':
+        case 'I':
+        case 'M':
+        case 'N':
           p.parse = HpglParse::kEscapeParameters;
           return;
         case 'K':  // abort graphics: the instruction being read is dropped
           p.resume = p.parse = HpglParse::kInstruction;
           p.mnemonic_first = 0;
           return;
-        case '(': case ')': case 'Y': case 'Z': case 'J': case 'R':
+        case '(':
+        case ')':
+        case 'Y':
+        case 'Z':
+        case 'J':
+        case 'R':
           return;
         default:
           p.extended_error = 11;  // invalid byte after "ESC."

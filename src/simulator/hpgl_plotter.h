@@ -53,9 +53,9 @@ struct HpglPlotter {
 
   HpglParse parse = HpglParse::kInstruction;
   HpglParse resume = HpglParse::kInstruction;  // where the HP-GL goes on after an ESC. instruction
-  char mnemonic_first = 0;       // first letter of a mnemonic, 0 when none is pending
-  size_t mnemonic_offset = 0;    // its offset in `stream`
-  uint8_t label_terminator = 3;  // ETX until DT sets another
+  char mnemonic_first = 0;                     // first letter of a mnemonic, 0 when none is pending
+  size_t mnemonic_offset = 0;                  // its offset in `stream`
+  uint8_t label_terminator = 3;                // ETX until DT sets another
   bool pen_down = false;
   bool initialized = true;  // status bit 3: set at power-on and by IN, cleared by reading OS
   int extended_error = 0;

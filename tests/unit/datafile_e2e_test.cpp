@@ -38,23 +38,24 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
       startupToMainMenu() +
       // Main menu item 5, " File Menu"; its selection starts on " Change path ".
       openFileMenu() +
-      "dump\n"                                      // 0
-      "keys Right Right Right\n" + readDataFromFileMenu("PLAIN", 0) +  // 1, 2
-      "keys Left\n" + saveDataFromFileMenu("COPY", 0) +               // 3
+      "dump\n"  // 0
+      "keys Right Right Right\n" +
+      readDataFromFileMenu("PLAIN", 0) +                 // 1, 2
+      "keys Left\n" + saveDataFromFileMenu("COPY", 0) +  // 3
       // Back to the main menu, then item 7, " List arrays or disk".
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
       "keys Right Right Enter\n"
       "wait LIST MENU\n"
-      "dump\n"                                      // 4
+      "dump\n"  // 4
       "keys Enter\n"
       "wait Hit ENTER to continue, any other key to exit \n"
-      "dump\n"                                      // 5
+      "dump\n"  // 5
       "line\n"
       "wait LIST MENU\n"
       "keys Down Enter\n"
       "wait Hit ENTER to continue, any other key to exit.\n"
-      "dump\n"                                      // 6
+      "dump\n"  // 6
       "line no more\n"
       "wait LIST MENU\n"
       "keys Up Enter\n"
@@ -68,8 +69,9 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
       "wait wish to delete\n"
       "line PLAIN.FLS\n"
       "wait FILE MENU\n"
-      "keys Right Right\n" + readDataFromFileMenu("COPY", 3) +        // 7, 8
-      "keys Left\n" + saveDataFromFileMenu("COPY2", 3) +              // 9
+      "keys Right Right\n" +
+      readDataFromFileMenu("COPY", 3) +                   // 7, 8
+      "keys Left\n" + saveDataFromFileMenu("COPY2", 3) +  // 9
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
       "keys Down Down Enter\n" +
@@ -136,7 +138,9 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
       "wait to save or RETURN to exit.\n"
       "line ..\\KEEP\n"
       "line $(touch X)\n"
-      "line " + std::string(200, 'L') + "\n"
+      "line " +
+      std::string(200, 'L') +
+      "\n"
       "line |X\n"
       "line ~ A\n"
       "wait Input the source array\n"

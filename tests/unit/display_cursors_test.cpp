@@ -37,7 +37,8 @@ TEST(DisplayCursor, DrawnTwiceRestoresThePixelsUnderIt) {
       EXPECT_EQ(changed, vertical ? static_cast<size_t>(f.ws.DisplayMode.PlotHeight) : 512u)
           << "mode " << f.ws.DisplayMode.ScreenMode << " cursor " << static_cast<int>(cursor);
       drawCursor(f.ws, f.p(), cursor);
-      EXPECT_EQ(f.t.screen.pixels, before) << "mode " << f.ws.DisplayMode.ScreenMode << " cursor " << static_cast<int>(cursor);
+      EXPECT_EQ(f.t.screen.pixels, before)
+          << "mode " << f.ws.DisplayMode.ScreenMode << " cursor " << static_cast<int>(cursor);
     }
   }
 }
@@ -48,7 +49,8 @@ TEST(DisplayCursor, LinesSitOnTheCurvesColumnsAndRows) {
   f.ws.Display.TopCursor = 1024;
   const uint8_t before = f.pixel(f.columnOf(500), f.ws.DisplayMode.PlotTop + 10);
   drawCursor(f.ws, f.p(), CursorId::kRight);
-  EXPECT_EQ(f.pixel(f.columnOf(500), f.ws.DisplayMode.PlotTop + 10), before ^ f.ws.DisplayMode.MaxColour);
+  EXPECT_EQ(f.pixel(f.columnOf(500), f.ws.DisplayMode.PlotTop + 10),
+            before ^ f.ws.DisplayMode.MaxColour);
   drawCursor(f.ws, f.p(), CursorId::kTop);
   EXPECT_EQ(f.pixel(kPlotLeft + 100, f.rowOf(1024)), f.ws.DisplayMode.MaxColour);
 }
@@ -121,7 +123,8 @@ TEST(DisplayCursor, MoveRedrawsOnlyTheTwoLinesAndTheReadout) {
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] == f.t.screen.pixels[i]) continue;
     const int x = static_cast<int>(i % 640), y = static_cast<int>(i / 640);
-    ASSERT_TRUE(y <= f.ws.DisplayMode.TextWindowBottom || x == oldColumn || x == newColumn) << x << "," << y;
+    ASSERT_TRUE(y <= f.ws.DisplayMode.TextWindowBottom || x == oldColumn || x == newColumn)
+        << x << "," << y;
   }
   EXPECT_EQ(f.t.row(2).substr(30, 13), "Right cursor ");
 }

@@ -23,7 +23,8 @@ Screen referenceScreen(const DisplayFixture& f) {
   Screen r = makeScreen(Adapter::kVga);
   setScreenMode(r, f.ws.DisplayMode.ScreenMode);
   setViewport(r, kPlotLeft, f.ws.DisplayMode.PlotTop, kPlotRight, f.ws.DisplayMode.PlotBottom);
-  setWorldWindow(r, f.ws.Display.ViewLeft, f.ws.Display.ViewBottom, f.ws.Display.ViewRight, f.ws.Display.ViewTop);
+  setWorldWindow(r, f.ws.Display.ViewLeft, f.ws.Display.ViewBottom, f.ws.Display.ViewRight,
+                 f.ws.Display.ViewTop);
   return r;
 }
 
@@ -31,7 +32,8 @@ TEST(DisplayDrawArray, ThousandPointsArePolylineThroughEveryPoint) {
   DisplayFixture f;
   // A zigzag: skipping any point would change the picture.
   f.fill(0, [](int i) { return static_cast<int16_t>((i % 2 ? 1000 : -1000) + i); });
-  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom, right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
+  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom,
+        right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
   drawArray(f.ws, f.p(), top, bottom, right, left, 0);
   const uint8_t colour = static_cast<uint8_t>(f.ws.ArrayColour[0]);
   for (int i = 0; i <= 999; ++i)
@@ -49,7 +51,8 @@ TEST(DisplayDrawArray, ThousandPointsArePolylineThroughEveryPoint) {
 TEST(DisplayDrawArray, BeyondTwoThousandPointsOneStrokePerGroup) {
   DisplayFixture f("", 4095);
   f.fill(0, [](int i) { return static_cast<int16_t>((i * 7919) % 3001 - 1500); });
-  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom, right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
+  float top = f.ws.Display.ViewTop, bottom = f.ws.Display.ViewBottom,
+        right = f.ws.Display.ViewRight, left = f.ws.Display.ViewLeft;
   drawArray(f.ws, f.p(), top, bottom, right, left, 0);
   const uint8_t colour = static_cast<uint8_t>(f.ws.ArrayColour[0]);
   // c = 4095 / 1024: strokes at 4, 8, ..., 4088, each over the samples x to x + 4.
@@ -74,7 +77,9 @@ TEST(DisplayDrawArray, StrokeGroupsComeFromTheViewNotTheWindow) {
     f.ws.sample(0, c.spike) = 2000;
     float top = 2048, bottom = -2048, right = 40, left = 0;
     drawArray(f.ws, f.p(), top, bottom, right, left, 0);
-    const int spikeRow = f.ws.DisplayMode.PlotTop + static_cast<int>(std::nearbyint(48.0 * f.ws.DisplayMode.PlotHeight / 4096));
+    const int spikeRow =
+        f.ws.DisplayMode.PlotTop +
+        static_cast<int>(std::nearbyint(48.0 * f.ws.DisplayMode.PlotHeight / 4096));
     for (int x = 0; x <= 40; ++x) {
       const int column = kPlotLeft + static_cast<int>(std::nearbyint(x * kPlotWidth / 40.0));
       const bool stroke = std::find(c.strokes.begin(), c.strokes.end(), x) != c.strokes.end();

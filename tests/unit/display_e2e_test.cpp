@@ -23,8 +23,10 @@ MenuPicture chosenMenu;
 void snapshotMenu(Workspace& ws, Platform& p) {
   const auto rows = textRows(p.screen);
   chosenMenu.rows.assign(rows.begin(), rows.begin() + 6);
-  chosenMenu.pixels.assign(p.screen.pixels.begin(),
-                           p.screen.pixels.begin() + static_cast<long>(ws.DisplayMode.TextWindowBottom + 1) * p.screen.geometry.width);
+  chosenMenu.pixels.assign(
+      p.screen.pixels.begin(),
+      p.screen.pixels.begin() +
+          static_cast<long>(ws.DisplayMode.TextWindowBottom + 1) * p.screen.geometry.width);
 }
 
 // The dumps written by the scripted keyboard, each a list of rows.

@@ -36,10 +36,14 @@ struct DisplayFixture {
   uint8_t pixel(int x, int y) const { return t.screen.pixels[static_cast<size_t>(y) * t.screen.geometry.width + x]; }
   // Screen column of a point index and row of a sample value in the current view.
   int columnOf(double index) const {
-    return kPlotLeft + static_cast<int>(std::nearbyint((index - ws.Display.ViewLeft) * kPlotWidth / (ws.Display.ViewRight - ws.Display.ViewLeft)));
+    return kPlotLeft +
+           static_cast<int>(std::nearbyint((index - ws.Display.ViewLeft) * kPlotWidth /
+                                           (ws.Display.ViewRight - ws.Display.ViewLeft)));
   }
   int rowOf(double value) const {
-    return ws.DisplayMode.PlotTop + static_cast<int>(std::nearbyint((ws.Display.ViewTop - value) * ws.DisplayMode.PlotHeight / (ws.Display.ViewTop - ws.Display.ViewBottom)));
+    return ws.DisplayMode.PlotTop + static_cast<int>(std::nearbyint(
+                                        (ws.Display.ViewTop - value) * ws.DisplayMode.PlotHeight /
+                                        (ws.Display.ViewTop - ws.Display.ViewBottom)));
   }
   void fill(int k, int16_t (*f)(int)) {
     for (int i = 0; i <= ws.MaxPoint; ++i) ws.sample(k, i) = f(i);

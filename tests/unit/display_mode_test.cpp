@@ -154,7 +154,7 @@ TEST(DisplayMenu, NewStepSizeAndUnits) {
   run(f, "step");
   EXPECT_EQ(f.ws.Display.StepPercent, 2.5f);
   EXPECT_EQ(f.ws.Display.RightCursor, 974);  // 999 - 24.975
-  EXPECT_EQ(f.ws.Display.CursorUnits, 1);   // four presses: G, field, index, G
+  EXPECT_EQ(f.ws.Display.CursorUnits, 1);    // four presses: G, field, index, G
   EXPECT_EQ(f.t.row(4).substr(0, 27), "Step size is (%)     2.5000");
   EXPECT_EQ(f.t.row(1), "DISPLAY MENU   Cursor in G values");
 }

@@ -103,9 +103,13 @@ std::string readDataFromFileMenu(const std::string& name, int k) {
          "keys Enter\n"
          "wait to load or RETURN to exit.\n"
          "dump\n"
-         "line " + name + "\n"
+         "line " +
+         name +
+         "\n"
          "wait Input the destination array\n"
-         "line " + std::to_string(k) + "\n"
+         "line " +
+         std::to_string(k) +
+         "\n"
          "wait Hit RETURN to load files\n"
          "keys Enter\n"
          "wait Hit ENTER to continue.\n"
@@ -119,9 +123,13 @@ std::string saveDataFromFileMenu(const std::string& name, int k) {
          "wait FILE TYPE MENU\n"
          "keys Enter\n"
          "wait to save or RETURN to exit.\n"
-         "line " + name + "\n"
+         "line " +
+         name +
+         "\n"
          "wait Input the source array\n"
-         "line " + std::to_string(k) + "\n"
+         "line " +
+         std::to_string(k) +
+         "\n"
          "wait written to\n"
          "dump\n"
          "keys Enter\n"

@@ -29,8 +29,9 @@ std::string startupToMainMenu(const std::string& user = "Tester");
 // The key lines from the main menu into the FILE MENU.
 std::string openFileMenu();
 
-// From the FILE MENU with the highlight on " Read data": load NAME into array k; the drive holds no ASCII file, which the listing reports with a pause.
-// Dumps the name question and the loaded file's summary; ends back in the FILE MENU.
+// From the FILE MENU with the highlight on " Read data": load NAME into array k; the drive holds no
+// ASCII file, which the listing reports with a pause. Dumps the name question and the loaded file's
+// summary; ends back in the FILE MENU.
 std::string readDataFromFileMenu(const std::string& name, int k);
 
 // From the FILE MENU with the highlight on " Save data": array k as the data file NAME.

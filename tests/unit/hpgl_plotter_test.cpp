@@ -2,14 +2,14 @@
 // port in front of it as the system uses it.
 #include "simulator/hpgl_plotter.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/errors.h"
 #include "platform/serial.h"
@@ -62,7 +62,7 @@ TEST(EmulatedPlotterPort, AnswersTheStartOfAPlot) {
   ASSERT_EQ(port.write("\x1b.@:\x1b.H:\x1b.E\r\n"), kNoError);
   double value = -1;
   ASSERT_EQ(port.readNumber(value, kAnswerTimeoutMs), kNoError);
-  EXPECT_EQ(value, 0);  // no I/O error
+  EXPECT_EQ(value, 0);                                                  // no I/O error
   EXPECT_EQ(port.readNumber(value, kAnswerTimeoutMs), kDeviceTimeout);  // one answer only
 }
 
@@ -163,9 +163,9 @@ TEST(HpglPlotter, EachInStartsAPlot) {
       // The probe and the interface set-up come before the first plot.
       {{"\r\n", "\x1b.@:\x1b.H:\x1b.E\r\n", "IN;\r\nPA1,1;\r\n"}, {"IN;\r\nPA1,1;\r\n"}},
       {{"IN;SP1;SP0;\r\n", "\x1b.E\r\nIN;SP0;"}, {"IN;SP1;SP0;\r\n\x1b.E\r\n", "IN;SP0;"}},
-      {{"PU;i", "n;PA"}, {"in;PA"}},         // across writes, in any case
-      {{"PU;I\x1b.BN;"}, {"I\x1b.BN;"}},    // an ESC. instruction inside the mnemonic
-      {{"IN;LBIN\x03PA"}, {"IN;LBIN\x03PA"}},  // no IN in a label
+      {{"PU;i", "n;PA"}, {"in;PA"}},               // across writes, in any case
+      {{"PU;I\x1b.BN;"}, {"I\x1b.BN;"}},           // an ESC. instruction inside the mnemonic
+      {{"IN;LBIN\x03PA"}, {"IN;LBIN\x03PA"}},      // no IN in a label
       {{"IN;PU;I\x1b.KN;"}, {"IN;PU;I\x1b.KN;"}},  // ESC.K drops the I: no second IN
   };
   for (const Case& c : cases) {

@@ -86,7 +86,7 @@ TEST(SelectItem, HomeRunsDisplayAndRestoresTheMenu) {
 TEST(ReadKey, CodesAndPause) {
   TestPlatform t("keys x Enter Esc P Up\ntype abc\nkeys Esc c");
   EXPECT_EQ(ReadKey(t.p()), kReadKeyEnter);  // x was discarded
-  EXPECT_EQ(ReadKey(t.p()), 'P');             // Escape and the character after it
+  EXPECT_EQ(ReadKey(t.p()), 'P');            // Escape and the character after it
   EXPECT_EQ(ReadKey(t.p()), kScanUp);
   Workspace ws;
   PauseForEnter(ws, t.p());  // letters ignored, Escape c ends it

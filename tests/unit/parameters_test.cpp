@@ -1,5 +1,3 @@
-#include "parameters/parameter_menu.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "core/menu_bar.h"
 #include "core/startup.h"
 #include "parameters/comment_parts.h"
+#include "parameters/parameter_menu.h"
 #include "platform/line_input.h"
 #include "platform/recording_bus.h"
 #include "simulator/simulated_hardware.h"

@@ -1,7 +1,6 @@
 #include "core/path_setup.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,8 +1,7 @@
 #include "platform/serial.h"
 
-#include "platform/serial_termios.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "platform/serial_termios.h"
 
 namespace tavi {
 namespace {

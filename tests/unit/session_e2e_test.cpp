@@ -119,7 +119,8 @@ TEST(Session, KeysWithoutWaits) {
 TEST(Session, NoGraphicsAdapter) {
   const HeadlessRun run = runHeadless("", {"--adapter", "none"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(screenShows(run.lastDump(), "Cannot use this program without at least a CGA adapter."));
+  EXPECT_TRUE(
+      screenShows(run.lastDump(), "Cannot use this program without at least a CGA adapter."));
 }
 
 TEST(Session, EgaMemoryQuestion) {
@@ -128,7 +129,8 @@ TEST(Session, EgaMemoryQuestion) {
   EXPECT_EQ(run.status, 3);
   const auto d = run.dump(0);
   EXPECT_TRUE(screenShows(d, "Tavi thinks your EGA adapter has 64k")) << run.screen;
-  EXPECT_TRUE(screenShows(d, "Display adapter is EGA in EGA resolution mode with 64K.")) << run.screen;
+  EXPECT_TRUE(screenShows(d, "Display adapter is EGA in EGA resolution mode with 64K."))
+      << run.screen;
 }
 
 TEST(Harness, BadOptionsAndScripts) {
