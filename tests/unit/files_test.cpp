@@ -195,8 +195,11 @@ TEST(PcNames, EveryPcCharacterSpellsOneHostCharacterAndBack) {
     const char* capitals;
   };
   // Pairs of the set capitalise; a letter whose capital the set lacks keeps its accent.
-  for (const Capital& c : {Capital{"a\x84\x94\x81\x82\x86\x87\x91\xA4\xE5\xED", "A\x8E\x99\x9A\x90\x8F\x80\x92\xA5\xE4\xE8"},
-                           Capital{"\x83\xE1\x8E-z", "\x83\xE1\x8E-Z"}})
+  const Capital capitals[] = {
+      {"a\x84\x94\x81\x82\x86\x87\x91\xA4\xE5\xED", "A\x8E\x99\x9A\x90\x8F\x80\x92\xA5\xE4\xE8"},
+      {"\x83\xE1\x8E-z", "\x83\xE1\x8E-Z"},
+  };
+  for (const Capital& c : capitals)
     EXPECT_EQ(pcCapitals(c.pc), c.capitals) << c.pc;
   EXPECT_EQ(hostNameInCapitals("m\xC3\xBCll-\xC5\x82-\xFF.fls"), "M\xC3\x9CLL-\xC5\x82-\xFF.FLS");
 }
