@@ -128,7 +128,8 @@ int runWindow(const LauncherOptions& o) {
   if (!mapDrives(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);
   Screen screen = makeScreen(o.adapter);
-  auto window = openSdlWindow(screen);
+  // F12 pictures go where the spectra go: the directory of drive B:.
+  auto window = openSdlWindow(screen, files.drive_roots['B' - 'A']);
   if (!window) return 1;
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
   Workspace ws;

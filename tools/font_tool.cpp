@@ -1,5 +1,6 @@
 // Turns the console fonts (PSF1, gzip-compressed, with a Unicode table) into a C++ source file
 // holding the 256 glyphs of the PC character set (code page 437) for each cell height.
+// Characters a font has no glyph for are drawn blank; one line tells how many there are.
 //
 // usage: font_tool OUTPUT.cpp FONT8.psf.gz FONT14.psf.gz FONT16.psf.gz
 #include <zlib.h>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int heights[3] = {8, 14, 16};
+  int blank[3] = {0, 0, 0};
   std::string body;
   for (int f = 0; f < 3; ++f) {
     Psf psf;
@@ -99,9 +101,7 @@ int main(int argc, char** argv) {
       auto it = psf.glyph_of.find(u);
       std::vector<uint8_t> glyph(heights[f], 0);
       if (c != 0 && it != psf.glyph_of.end()) glyph = psf.glyphs[it->second];
-      else if (c != 0 && c != 32 && c != 255) {
-        std::fprintf(stderr, "%s: no glyph for U+%04X (character %d)\n", argv[2 + f], u, c);
-      }
+      else if (c != 0 && c != 32 && c != 255) ++blank[f];
       body += "  {";
       for (int r = 0; r < heights[f]; ++r) {
         char hex[8];
@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
     }
     body += "};\n";
   }
+  if (blank[0] + blank[1] + blank[2] > 0)
+    std::printf("Console font: PC characters drawn blank for want of a glyph: %d (8x8), %d (8x14), %d (8x16)\n",
+                blank[0], blank[1], blank[2]);
   std::ofstream out(argv[1], std::ios::binary);
   out << "// Generated from the console fonts at build time; do not edit.\n"
          "#include \"platform/font.h\"\n\nnamespace tavi {\n\n"

@@ -1,6 +1,6 @@
 #include "files/list_menu.h"
 
-#include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/line_input.h"
@@ -19,11 +20,7 @@ namespace tavi {
 namespace {
 
 // The file as the directory listing names it: base name in capitals and ".FLS".
-std::string listedName(const DirectoryEntry& entry) {
-  std::string name = entry.name;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name + ".FLS";
-}
+std::string listedName(const DirectoryEntry& entry) { return pcCapitals(entry.name) + ".FLS"; }
 
 const MenuItem kListMenuItems[] = {
     {3, " EXIT to MAIN MENU"},
@@ -89,8 +86,8 @@ void showFileSummary(Screen& s, const std::string& file, const DataFileSummary& 
 }
 
 // Reads the summary items of one file; false (reported) when it cannot be read.
-bool readSummary(Workspace& ws, Platform& p, const std::string& hostPath, DataFileSummary& d) {
-  if (reportIfFailed(ws, p, openForReading(p.files, kDataFileNumber, hostPath))) return false;
+bool readSummary(Workspace& ws, Platform& p, const std::filesystem::path& hostPath, DataFileSummary& d) {
+  if (reportIfFailed(ws, p, openHostFileForReading(p.files, kDataFileNumber, hostPath))) return false;
   const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
   closeFile(p.files, kDataFileNumber);
   return !reportIfFailed(ws, p, error);
@@ -131,7 +128,7 @@ void listDiskFiles(Workspace& ws, Platform& p) {
   bool stop = false;
   for (size_t i = 0; i < entries.size() && i < kMostFilesListed && !stop; ++i) {
     // Opened by its host name in the directory found, so that a name is never read as a path.
-    const std::string hostPath = (resolved.host / entries[i].host_name).string();
+    const std::filesystem::path hostPath = resolved.host / entries[i].host_name;
     DataFileSummary summary;
     if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + listedName(entries[i]), summary);
     if ((i + 1) % 3 == 0) stop = pauseAndAsk(p, "Hit ENTER to continue, any other key to exit ");

@@ -1,6 +1,7 @@
 #pragma once
 // The PC character set (code page 437) as Unicode code points: the font is looked up through it,
-// and screen dumps are written with it.
+// screen dumps are written with it, and file names pass through it between the screen (PC
+// characters) and the host (UTF-8).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,26 +52,121 @@ inline uint8_t pcCharacterOf(uint32_t code_point) {
   return 0;
 }
 
+// The code point of the UTF-8 sequence at text[i], and its length in bytes; length 0 at a
+// malformed sequence.
+inline uint32_t decodeUtf8(std::string_view text, size_t i, size_t& length) {
+  length = 0;
+  const auto c = static_cast<unsigned char>(text[i]);
+  const int extra = c < 0x80 ? 0 : c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return 0;
+  uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto d = static_cast<unsigned char>(text[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    u = (u << 6) | (d & 0x3F);
+  }
+  length = static_cast<size_t>(extra) + 1;
+  return u;
+}
+
+inline void appendUtf8(std::string& out, uint32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
 // UTF-8 text as PC characters. False (with `out` holding what came before) at a malformed
 // sequence or a character the code page does not have.
 inline bool pcTextOfUtf8(std::string_view text, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int extra = c < 0x80 ? 0 : c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
-    uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      u = (u << 6) | (d & 0x3F);
-    }
-    const uint8_t pc = pcCharacterOf(u);
-    if (pc == 0) return false;
+    size_t length = 0;
+    const uint8_t pc = pcCharacterOf(decodeUtf8(text, i, length));
+    if (length == 0 || pc == 0) return false;
     out.push_back(static_cast<char>(pc));
-    i += static_cast<size_t>(extra) + 1;
+    i += length;
   }
   return true;
+}
+
+// PC characters as UTF-8: a typed file name as the host spells it.
+inline std::string utf8OfPcText(std::string_view pc) {
+  std::string out;
+  for (char c : pc) appendUtf8(out, kCodePage437[static_cast<uint8_t>(c)]);
+  return out;
+}
+
+// A host name (UTF-8) as the screen shows it: every character the PC set lacks, and every byte
+// of a malformed sequence, becomes "?". True when nothing had to be replaced, so that the name
+// can also be typed.
+inline bool pcTextOfHostName(std::string_view host_name, std::string& out) {
+  out.clear();
+  bool exact = true;
+  for (size_t i = 0; i < host_name.size();) {
+    size_t length = 0;
+    const uint8_t pc = pcCharacterOf(decodeUtf8(host_name, i, length));
+    exact = exact && length != 0 && pc != 0;
+    out.push_back(length != 0 && pc != 0 ? static_cast<char>(pc) : '?');
+    i += length != 0 ? length : 1;
+  }
+  return exact;
+}
+
+// The capital of a PC character: the ASCII letters' and those of the accented and Greek letters
+// whose capital the PC set also has (ä Ä, é É, ñ Ñ, σ Σ, ...). Every other character, a letter
+// without a capital in the set (â, ß) included, stays as it is, so no name loses its accents.
+inline uint8_t pcCapital(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81: return 0x9A;  // ü Ü
+    case 0x82: return 0x90;  // é É
+    case 0x84: return 0x8E;  // ä Ä
+    case 0x86: return 0x8F;  // å Å
+    case 0x87: return 0x80;  // ç Ç
+    case 0x91: return 0x92;  // æ Æ
+    case 0x94: return 0x99;  // ö Ö
+    case 0xA4: return 0xA5;  // ñ Ñ
+    case 0xE5: return 0xE4;  // σ Σ
+    case 0xED: return 0xE8;  // φ Φ
+    default: return c;
+  }
+}
+
+inline std::string pcCapitals(std::string_view pc) {
+  std::string out(pc);
+  for (char& c : out) c = static_cast<char>(pcCapital(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// A host name (UTF-8) with its characters capitalised by the PC set's pairs; characters outside
+// the set, and malformed bytes, are kept as they are.
+inline std::string hostNameInCapitals(std::string_view host_name) {
+  std::string out;
+  for (size_t i = 0; i < host_name.size();) {
+    size_t length = 0;
+    const uint32_t u = decodeUtf8(host_name, i, length);
+    const uint8_t pc = length != 0 ? pcCharacterOf(u) : 0;
+    if (pc != 0) {
+      appendUtf8(out, kCodePage437[pcCapital(pc)]);
+    } else {
+      length = length != 0 ? length : 1;
+      out.append(host_name.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace tavi

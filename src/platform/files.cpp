@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/files_detail.h"
 
@@ -11,29 +12,26 @@ namespace tavi {
 
 namespace stdfs = std::filesystem;
 
+namespace {
+
+char driveLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
 namespace files_detail {
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperAscii(c);
-  return out;
-}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    if (pcCapital(static_cast<uint8_t>(a[i])) != pcCapital(static_cast<uint8_t>(b[i]))) return false;
   return true;
 }
 
 bool hasDrive(std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return false;
-  const char letter = upperAscii(path[0]);
+  const char letter = driveLetter(path[0]);
   return letter >= 'A' && letter <= 'Z';
 }
-
 
 bool canEnter(const FileSystem& fs, const stdfs::path& directory) {
   for (const stdfs::path& refused : fs.not_enterable) {
@@ -76,16 +74,20 @@ std::vector<std::string> splitComponents(std::string_view text, bool backslash_t
   return parts;
 }
 
-// The entry of `directory` whose name equals `name` ignoring case: the exact spelling first,
-// else the first such name in byte order. Empty when there is none.
-std::string findEntry(const stdfs::path& directory, const std::string& name) {
+// The host name of the entry of `directory` that a typed name (PC text) names: the name's own
+// UTF-8 spelling when it exists, else the first in byte order of the names that equal it
+// ignoring case. A host name the PC set cannot spell is never found this way. Empty when there
+// is none.
+std::string findEntry(const stdfs::path& directory, std::string_view name) {
   std::error_code ec;
-  if (stdfs::exists(stdfs::symlink_status(directory / name, ec))) return name;
-  std::string best;
+  const std::string spelled = utf8OfPcText(name);
+  if (stdfs::exists(stdfs::symlink_status(directory / spelled, ec))) return spelled;
+  std::string best, shown;
   stdfs::directory_iterator it(directory, ec);
   for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (equalIgnoringCase(candidate, name) && (best.empty() || candidate < best))
+    if (pcTextOfHostName(candidate, shown) && equalIgnoringCase(shown, name) &&
+        (best.empty() || candidate < best))
       best = std::move(candidate);
   }
   return best;
@@ -118,7 +120,7 @@ int walk(const FileSystem& fs, const stdfs::path& root, std::vector<std::string>
     if (name.empty()) {
       if (!last) return kPathNotFound;
       out.exists = false;
-      name = part;
+      name = utf8OfPcText(part);
     } else if (!last && !stdfs::is_directory(dir / name, ec)) {
       return kPathNotFound;
     }
@@ -141,7 +143,7 @@ FileSystem::~FileSystem() { closeAllFiles(*this); }
 
 int mapDrive(FileSystem& fs, char letter, const stdfs::path& host_directory) {
   if (!hasDrive(std::string{letter, ':'})) return kIllegalFunctionCall;
-  const int index = upperAscii(letter) - 'A';
+  const int index = driveLetter(letter) - 'A';
   std::error_code ec;
   stdfs::path absolute = stdfs::absolute(host_directory, ec);
   fs.drive_roots[index] = ec ? host_directory : absolute;
@@ -151,7 +153,7 @@ int mapDrive(FileSystem& fs, char letter, const stdfs::path& host_directory) {
 
 void unmapDrive(FileSystem& fs, char letter) {
   if (!hasDrive(std::string{letter, ':'})) return;
-  const int index = upperAscii(letter) - 'A';
+  const int index = driveLetter(letter) - 'A';
   fs.drive_roots[index].clear();
   fs.drive_current[index].clear();
 }
@@ -165,7 +167,7 @@ int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
   }
   char drive = fs.default_drive;
   if (hasDrive(path)) {
-    drive = upperAscii(path[0]);
+    drive = driveLetter(path[0]);
     path.remove_prefix(2);
   }
   const int index = drive - 'A';
@@ -181,8 +183,11 @@ int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
                          splitComponents(path, true), true, out);
   if (error) return error;
   out.display = std::string{drive, ':', '\\'};
-  for (size_t i = 0; i < out.components.size(); ++i)
-    out.display += (i ? "\\" : "") + out.components[i];
+  std::string shown;
+  for (size_t i = 0; i < out.components.size(); ++i) {
+    pcTextOfHostName(out.components[i], shown);
+    out.display += (i ? "\\" : "") + shown;
+  }
   return kNoError;
 }
 

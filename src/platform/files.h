@@ -11,11 +11,16 @@
 //   "/abs/x", "./x", "../x", ".", ".."   host paths, taken as they are (relative ones from the
 //                     process's current directory); no drive applies
 // In DOS paths "\" and "/" both separate components, "." stays and ".." goes up one directory but
-// never above the drive's root (76), so a DOS path stays inside its drive's host tree. Every
-// component names the existing entry whose name equals it ignoring ASCII case (the exact spelling
-// first, else the first such name in byte order); a file that does not exist yet is created with
-// its name in capitals. A drive letter with no mapping, or mapped to a missing host directory, is
-// not ready (71); failedDrive tells which letter it was.
+// never above the drive's root (76), so a DOS path stays inside its drive's host tree. A drive letter
+// with no mapping, or mapped to a missing host directory, is not ready (71); failedDrive tells
+// which letter it was.
+//
+// Names. Typed paths and the names listed are PC text (code page 437), as the screen shows them;
+// host names are UTF-8. Every typed component names the existing entry whose name, in PC text,
+// equals it ignoring case by the PC set's capitals (code_page.h: ä and Ä alike): its own UTF-8
+// spelling first, else the first such name in byte order. A file that does not exist yet is
+// created with its UTF-8 name in those capitals. A host name with characters the PC set lacks is
+// listed with "?" in their place and cannot be named by a typed path (only wildcards match it).
 //
 // Every call returns 0 or a run-time error number (errors.h).
 #include <array>
@@ -129,6 +134,8 @@ int changeDirectory(FileSystem& fs, std::string_view path);
 // 53 when the file does not exist, 75 when it is a directory or cannot be read, 57 on a read
 // fault. The whole file is read at once; a Ctrl-Z ends the text as in DOS text files.
 int openForReading(FileSystem& fs, int number, std::string_view path);
+// The same for a file already found on the host (a listed entry), by its host path as it stands.
+int openHostFileForReading(FileSystem& fs, int number, const std::filesystem::path& host);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 int openForWriting(FileSystem& fs, int number, std::string_view path);
@@ -162,7 +169,8 @@ bool atEndOfFile(const FileSystem& fs, int number);
 //
 // A pattern is a directory path followed by a file name with DOS wildcards ("B:\DATA\*.FLS"); an
 // empty file name means "*.*". Names are compared as a name part and an extension part (split at
-// the last "."), each of any length (long host names are not cut to 8.3), ignoring ASCII case:
+// the last "."), each of any length (long host names are not cut to 8.3), as PC text (the
+// pattern as typed, the name as listed) ignoring case:
 // "?" matches one character, or nothing past the end of the part ("A?.FLS" matches A.FLS and
 // AB.FLS); "*" matches the rest of its part, and what follows it in the part is ignored, as in
 // DOS ("*X.FLS" is "*.FLS"). A pattern without "." matches only names without extension. Only
@@ -171,14 +179,15 @@ bool atEndOfFile(const FileSystem& fs, int number);
 // entered or read, 71 for a drive that is not ready.
 
 struct DirectoryEntry {
-  std::string host_name;  // the name on the host
+  std::string host_name;  // the name on the host (UTF-8)
+  // The name as the screen shows it (PC text, "?" for what the PC set lacks), split in two:
   std::string name;       // the part before the last "."
   std::string extension;  // the part after it; empty when the name has no "."
   uint64_t size_bytes = 0;
   int64_t modified_unix_s = 0;  // seconds since 1970-01-01 UTC
 };
 
-bool matchesPattern(std::string_view pattern, std::string_view host_name);
+bool matchesPattern(std::string_view pattern, std::string_view shown_name);
 
 // The matching files, sorted by name part, then extension, ignoring case.
 int listMatchingFiles(FileSystem& fs, std::string_view pattern, std::vector<DirectoryEntry>& out);

@@ -8,8 +8,7 @@
 
 namespace tavi::files_detail {
 
-char upperAscii(char c);
-std::string upperAscii(std::string_view text);
+// PC text (names as typed and as listed) compared ignoring case, by the PC set's capitals.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // "X:" at the start, X a letter.

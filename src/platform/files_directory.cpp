@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/files_detail.h"
@@ -13,7 +14,6 @@
 namespace tavi {
 
 namespace stdfs = std::filesystem;
-using files_detail::upperAscii;
 
 namespace {
 
@@ -30,7 +30,8 @@ bool matchesPart(std::string_view pattern, std::string_view part) {
     if (pattern[i] == '*') return true;
     if (i >= part.size()) {
       if (pattern[i] != '?') return false;  // "?" also matches the padding past the end
-    } else if (pattern[i] != '?' && upperAscii(pattern[i]) != upperAscii(part[i])) {
+    } else if (pattern[i] != '?' &&
+               pcCapital(static_cast<uint8_t>(pattern[i])) != pcCapital(static_cast<uint8_t>(part[i]))) {
       return false;
     }
   }
@@ -57,10 +58,13 @@ int matchFiles(FileSystem& fs, std::string_view pattern, ResolvedPath& directory
   stdfs::directory_iterator it(directory.host, ec);
   for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
     std::string host_name = it->path().filename().string();
-    if (host_name.starts_with('.') || !matchesPattern(name_pattern, host_name)) continue;
+    // Patterns are typed, so they are matched against the name as the screen shows it.
+    std::string shown;
+    pcTextOfHostName(host_name, shown);
+    if (host_name.starts_with('.') || !matchesPattern(name_pattern, shown)) continue;
     struct stat status {};
     if (::stat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    const auto [name, extension] = splitName(host_name);
+    const auto [name, extension] = splitName(shown);
     out.push_back({host_name, std::string(name), std::string(extension),
                    static_cast<uint64_t>(status.st_size), static_cast<int64_t>(status.st_mtime)});
   }
@@ -69,8 +73,8 @@ int matchFiles(FileSystem& fs, std::string_view pattern, ResolvedPath& directory
     return kPathFileAccessError;
   }
   std::sort(out.begin(), out.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return std::tuple(upperAscii(a.name), upperAscii(a.extension), a.host_name) <
-           std::tuple(upperAscii(b.name), upperAscii(b.extension), b.host_name);
+    return std::tuple(pcCapitals(a.name), pcCapitals(a.extension), a.host_name) <
+           std::tuple(pcCapitals(b.name), pcCapitals(b.extension), b.host_name);
   });
   return out.empty() ? kFileNotFound : kNoError;
 }
@@ -95,9 +99,9 @@ std::string localDateTime(int64_t unix_s) {
 
 }  // namespace
 
-bool matchesPattern(std::string_view pattern, std::string_view host_name) {
+bool matchesPattern(std::string_view pattern, std::string_view shown_name) {
   const auto [pattern_name, pattern_extension] = splitName(pattern);
-  const auto [name, extension] = splitName(host_name);
+  const auto [name, extension] = splitName(shown_name);
   return matchesPart(pattern_name, name) && matchesPart(pattern_extension, extension);
 }
 
@@ -112,17 +116,19 @@ int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::
   std::vector<DirectoryEntry> entries;
   if (const int error = matchFiles(fs, pattern, directory, entries)) return error;
   lines.push_back("");
-  if (directory.drive)
-    lines.push_back(std::string(" Volume in drive ") + directory.drive + " is " +
-                    fs.drive_roots[directory.drive - 'A'].string());
-  else
+  if (directory.drive) {
+    std::string root;
+    pcTextOfHostName(fs.drive_roots[directory.drive - 'A'].string(), root);
+    lines.push_back(std::string(" Volume in drive ") + directory.drive + " is " + root);
+  } else {
     lines.push_back(" Volume is the host file system");
+  }
   lines.push_back(" Directory of " + directory.display);
   lines.push_back("");
   uint64_t total_bytes = 0;
   for (const DirectoryEntry& entry : entries) {
-    lines.push_back(padRight(upperAscii(entry.name), 8) + " " +
-                    padRight(upperAscii(entry.extension), 3) + " " +
+    lines.push_back(padRight(pcCapitals(entry.name), 8) + " " +
+                    padRight(pcCapitals(entry.extension), 3) + " " +
                     padLeft(std::to_string(entry.size_bytes), 10) + "  " +
                     localDateTime(entry.modified_unix_s));
     total_bytes += entry.size_bytes;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/files_detail.h"
@@ -110,9 +111,14 @@ int openForReading(FileSystem& fs, int number, std::string_view path) {
   ResolvedPath resolved;
   if (const int error = resolvePath(fs, path, resolved)) return error;
   if (!resolved.exists) return kFileNotFound;
+  return openHostFileForReading(fs, number, resolved.host);
+}
+
+int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host) {
+  if (const int error = numberFreeToOpen(fs, number)) return error;
   std::error_code ec;
-  if (stdfs::is_directory(resolved.host, ec)) return kPathFileAccessError;
-  const int fd = ::open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (stdfs::is_directory(host, ec)) return kPathFileAccessError;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? kFileNotFound : accessError(errno);
   std::string text;
   char buffer[65536];
@@ -151,7 +157,7 @@ int openForWriting(FileSystem& fs, int number, std::string_view path) {
     keep_mode = ::stat(resolved.host.c_str(), &old_status) == 0;
   } else {
     file.target_path =
-        resolved.host.parent_path() / files_detail::upperAscii(resolved.host.filename().string());
+        resolved.host.parent_path() / hostNameInCapitals(resolved.host.filename().string());
   }
   const stdfs::path directory = file.target_path.parent_path();
   for (int attempt = 0; file.fd < 0; ++attempt) {

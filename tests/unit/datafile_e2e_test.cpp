@@ -171,5 +171,56 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
   EXPECT_EQ(data, std::vector<std::string>{"~ A.FLS"});
 }
 
+TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
+  DriveDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MÜLL.FLS");
+  // Ł is not in the PC character set.
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MŁLL.FLS");
+  const std::string script =
+      startupToMainMenu() +
+      "keys Right Right Enter\n"
+      "wait FILE MENU\n"
+      "keys Right Right Right\n" + readData("müll", 0) +  // 0, 1
+      "keys Left\n" + saveData("ÄÖÜ", 0) +                // 2
+      "keys Right\n" + readData("ÄÖÜ", 3) +               // 3, 4
+      "keys Left Left Left Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Right Right Enter\n"
+      "wait LIST MENU\n"
+      "keys Enter\n"
+      "wait Hit ENTER to continue, any other key to exit \n"
+      "dump\n"                                            // 5
+      "line\n"
+      "wait LIST MENU\n"
+      "keys Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Down Enter\n" +
+      confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dumpCount(), 6u) << run.screen;
+
+  EXPECT_EQ(run.dump(0)[1], "M?LL    .FLS    MÜLL    .FLS");
+  EXPECT_TRUE(rowsShow(run.dump(1), "File müll     read into array  0")) << run.screen;
+  EXPECT_EQ(run.dump(2)[0], "File ÄÖÜ      written to B:\\ from array  0 .");
+  EXPECT_EQ(run.dump(3)[1], "M?LL    .FLS    MÜLL    .FLS    ÄÖÜ     .FLS");
+  EXPECT_TRUE(rowsShow(run.dump(4), "File ÄÖÜ      read into array  3"));
+  EXPECT_TRUE(rowsShow(run.dump(4), "FQ= 9.5 PW= 2 Size= 5  points."));
+  const auto disk = run.dump(5);
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\M?LL.FLS"));
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\MÜLL.FLS"));
+  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\ÄÖÜ.FLS"));
+  // The file outside the set is summarised too, read by its host name.
+  EXPECT_EQ(std::count_if(disk.begin(), disk.end(),
+                          [](const std::string& r) { return r.find("FC= 3400") != std::string::npos; }),
+            3);
+
+  EXPECT_EQ(drive.names(), (std::vector<std::string>{"MÜLL.FLS", "MŁLL.FLS", "ÄÖÜ.FLS"}));
+  const std::vector<std::string> saved = crlfLines(readHostFile(drive.path / "ÄÖÜ.FLS"));
+  ASSERT_EQ(saved.size(), 5u + 5u);
+  EXPECT_EQ(std::vector<std::string>(saved.end() - 5, saved.end()),
+            (std::vector<std::string>{" 0 ", " 12 ", "-7 ", " 32767 ", "-32768 "}));
+}
+
 }  // namespace
 }  // namespace tavi

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -172,6 +173,87 @@ TEST_F(FilesTest, NamesMatchIgnoringCase) {
   EXPECT_EQ(names("Data"), (Names{"Mixed.fls", "NEW.FLS"}));
   EXPECT_EQ(slurp("Data/Mixed.fls"), "replaced");
   EXPECT_EQ(slurp("Data/NEW.FLS"), "new");
+}
+
+// Names in PC text as typed: "\x8E\x99\x9A" is ÄÖÜ, "\x84\x94\x81" äöü, "\x9A" Ü, "\x81" ü.
+TEST(PcNames, EveryPcCharacterSpellsOneHostCharacterAndBack) {
+  for (int c = 1; c < 256; ++c) {
+    const std::string pc(1, static_cast<char>(c));
+    std::string back;
+    EXPECT_TRUE(pcTextOfHostName(utf8OfPcText(pc), back)) << c;
+    EXPECT_EQ(back, pc) << c;
+  }
+  std::string shown;
+  // Ł and the euro sign are not in the set; a malformed byte is shown the same way.
+  EXPECT_FALSE(pcTextOfHostName("M\xC5\x81LL\xE2\x82\xAC.FLS", shown));
+  EXPECT_EQ(shown, "M?LL?.FLS");
+  EXPECT_FALSE(pcTextOfHostName("A\xFF" "B", shown));
+  EXPECT_EQ(shown, "A?B");
+
+  struct Capital {
+    const char* pc;
+    const char* capitals;
+  };
+  // Pairs of the set capitalise; a letter whose capital the set lacks keeps its accent.
+  const Capital capitals[] = {
+      {"a\x84\x94\x81\x82\x86\x87\x91\xA4\xE5\xED", "A\x8E\x99\x9A\x90\x8F\x80\x92\xA5\xE4\xE8"},
+      {"\x83\xE1\x8E-z", "\x83\xE1\x8E-Z"},
+  };
+  for (const Capital& c : capitals)
+    EXPECT_EQ(pcCapitals(c.pc), c.capitals) << c.pc;
+  EXPECT_EQ(hostNameInCapitals("m\xC3\xBCll-\xC5\x82-\xFF.fls"), "M\xC3\x9CLL-\xC5\x82-\xFF.FLS");
+}
+
+TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
+  // Saved as typed in PC text: the host name is UTF-8, in capitals.
+  ASSERT_EQ(openForWriting(fs_, 1, "B:\\\x84\x94\x81.fls"), 0);
+  EXPECT_EQ(writeText(fs_, 1, " 1 "), 0);
+  EXPECT_EQ(closeFile(fs_, 1), 0);
+  EXPECT_EQ(names(), Names{"ÄÖÜ.FLS"});
+  for (const char* typed : {"B:\\\x8E\x99\x9A.FLS", "b:\\\x84\x94\x81.fls", "\x84\x99\x9A.FlS"}) {
+    EXPECT_EQ(openForReading(fs_, 2, typed), 0) << typed;
+    closeFile(fs_, 2);
+  }
+  // An existing name is replaced under its own spelling, whatever the case typed.
+  put("müll.fls", " 2 ");
+  ASSERT_EQ(openForWriting(fs_, 1, "B:\\M\x9ALL.FLS"), 0);
+  EXPECT_EQ(writeText(fs_, 1, " 3 "), 0);
+  EXPECT_EQ(closeFile(fs_, 1), 0);
+  EXPECT_EQ(slurp("müll.fls"), " 3 ");
+
+  // Listed in PC text; a name with characters outside the set shows "?" and is found only by
+  // wildcards, never by a typed name.
+  put("MŁLL.FLS", " 4 ");
+  put("Ä/INNEN.FLS", " 5 ");
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(listMatchingFiles(fs_, "B:\\*.FLS", entries), 0);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].host_name, "MŁLL.FLS");
+  EXPECT_EQ(entries[0].name, "M?LL");
+  EXPECT_EQ(entries[1].name, "m\x81ll");
+  EXPECT_EQ(entries[1].extension, "fls");
+  EXPECT_EQ(entries[2].name, "\x8E\x99\x9A");
+  EXPECT_EQ(openForReading(fs_, 2, "B:\\M?LL.FLS"), kFileNotFound);
+  EXPECT_TRUE(matchesPattern("M?LL.FLS", entries[0].name + ".FLS"));
+  EXPECT_TRUE(matchesPattern("\x84*.*", entries[2].name + ".FLS"));
+  std::vector<std::string> lines;
+  ASSERT_EQ(directoryListing(fs_, "B:\\M*.FLS", lines), 0);
+  EXPECT_EQ(lines[4].rfind("M?LL ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5].rfind("M\x9ALL ", 0), 0u) << lines[5];
+
+  // Directories too; the listing names them in PC text.
+  ASSERT_EQ(changeDirectory(fs_, "B:\\\x84"), 0);
+  ASSERT_EQ(directoryListing(fs_, "B:*.FLS", lines), 0);
+  EXPECT_EQ(lines[2], " Directory of B:\\\x8E");
+  ASSERT_EQ(openForReading(fs_, 2, "B:innen.fls"), 0);
+  double value = 0;
+  EXPECT_EQ(readNumber(fs_, 2, value), 0);
+  EXPECT_EQ(value, 5);
+  // Wildcards delete what no typed name could.
+  int deleted = 0;
+  EXPECT_EQ(deleteMatchingFiles(fs_, "B:\\M?LL.*", &deleted), 0);
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(names(), (Names{"Ä", "ÄÖÜ.FLS"}));
 }
 
 TEST_F(FilesTest, WrittenLinesEndCrlfAndZonesGoOnPast80) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -22,6 +23,7 @@ constexpr const char* kTitle = "TAVI cw-EPR workstation";
 
 struct SdlWindow : KeySource {
   Screen& screen;
+  std::filesystem::path picture_directory;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -32,7 +34,7 @@ struct SdlWindow : KeySource {
   std::deque<KeyPress> pending;
   std::vector<uint32_t> rgb;
 
-  explicit SdlWindow(Screen& s) : screen(s) {}
+  SdlWindow(Screen& s, std::filesystem::path pictures) : screen(s), picture_directory(std::move(pictures)) {}
 
   KeyPress poll(KeyWait wait) override {
     pumpEvents();
@@ -123,9 +125,10 @@ struct SdlWindow : KeySource {
     std::tm local{};
     localtime_r(&t, &local);
     std::strftime(name, sizeof name, "TAVI-%Y%m%d-%H%M%S.png", &local);
-    const int err = writePng(screen, name);
-    SDL_SetWindowTitle(window, err ? "TAVI - the screenshot could not be written"
-                                   : (std::string("TAVI - screen saved as ") + name).c_str());
+    const std::string path = (picture_directory / name).string();
+    const int err = writePng(screen, path);
+    SDL_SetWindowTitle(window, err ? ("TAVI - the screenshot could not be written to " + path).c_str()
+                                   : ("TAVI - screen saved as " + path).c_str());
   }
 
   void present(bool force) {
@@ -168,7 +171,8 @@ void destroyWindow(SdlWindow* w) {
 }
 }  // namespace
 
-std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen) {
+std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen,
+                                                               const std::filesystem::path& picture_directory) {
   std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> none(nullptr, destroyWindow);
   // Interrupt and terminate signals end the program as they would any other; the window's own
   // close button is what asks for confirmation.
@@ -186,7 +190,7 @@ std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen) {
     SDL_Quit();
     return none;
   }
-  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen), destroyWindow);
+  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen, picture_directory), destroyWindow);
   w->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
                                SDL_WINDOW_RESIZABLE);
   if (!w->window) {
