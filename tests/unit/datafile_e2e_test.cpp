@@ -180,9 +180,9 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
       startupToMainMenu() +
       "keys Right Right Enter\n"
       "wait FILE MENU\n"
-      "keys Right Right Right\n" + readData("müll", 0) +  // 0, 1
-      "keys Left\n" + saveData("ÄÖÜ", 0) +                // 2
-      "keys Right\n" + readData("ÄÖÜ", 3) +               // 3, 4
+      "keys Right Right Right\n" + readDataFromFileMenu("müll", 0) +  // 0, 1
+      "keys Left\n" + saveDataFromFileMenu("ÄÖÜ", 0) +                // 2
+      "keys Right\n" + readDataFromFileMenu("ÄÖÜ", 3) +               // 3, 4
       "keys Left Left Left Left Enter\n"
       "wait MAIN MENU\n"
       "keys Right Right Enter\n"
@@ -201,15 +201,15 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
   ASSERT_GE(run.dumpCount(), 6u) << run.screen;
 
   EXPECT_EQ(run.dump(0)[1], "M?LL    .FLS    MÜLL    .FLS");
-  EXPECT_TRUE(rowsShow(run.dump(1), "File müll     read into array  0")) << run.screen;
+  EXPECT_TRUE(screenShows(run.dump(1), "File müll     read into array  0")) << run.screen;
   EXPECT_EQ(run.dump(2)[0], "File ÄÖÜ      written to B:\\ from array  0 .");
   EXPECT_EQ(run.dump(3)[1], "M?LL    .FLS    MÜLL    .FLS    ÄÖÜ     .FLS");
-  EXPECT_TRUE(rowsShow(run.dump(4), "File ÄÖÜ      read into array  3"));
-  EXPECT_TRUE(rowsShow(run.dump(4), "FQ= 9.5 PW= 2 Size= 5  points."));
+  EXPECT_TRUE(screenShows(run.dump(4), "File ÄÖÜ      read into array  3"));
+  EXPECT_TRUE(screenShows(run.dump(4), "FQ= 9.5 PW= 2 Size= 5  points."));
   const auto disk = run.dump(5);
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\M?LL.FLS"));
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\MÜLL.FLS"));
-  EXPECT_TRUE(rowsShow(disk, "Filename = B:\\ÄÖÜ.FLS"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\M?LL.FLS"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\MÜLL.FLS"));
+  EXPECT_TRUE(screenShows(disk, "Filename = B:\\ÄÖÜ.FLS"));
   // The file outside the set is summarised too, read by its host name.
   EXPECT_EQ(std::count_if(disk.begin(), disk.end(),
                           [](const std::string& r) { return r.find("FC= 3400") != std::string::npos; }),
