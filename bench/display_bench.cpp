@@ -53,7 +53,7 @@ struct DisplayBench {
     }
     ws.Display.WorkingArray = 0;
     redrawDisplay(ws, p);
-    setTextWindow(screen, 1, 6);
+    ignoreError(setTextWindow(screen, 1, 6));
   }
   Screen screen;
   VirtualClock clock;

@@ -37,15 +37,15 @@ void runUntilExitConfirmed(Workspace& ws, Platform& p) {
     if (ws.MainLoopRefresh) {
       ws.MainLoopRefresh(ws, p);
     } else {
-      setTextWindow(p.screen, 1, 6);
+      ignoreError(setTextWindow(p.screen, 1, 6));
       clearTextWindow(p.screen);
     }
     MainMenu(ws, p);
-    setTextWindow(p.screen, 1, 6);
+    ignoreError(setTextWindow(p.screen, 1, 6));
     clearTextWindow(p.screen);
-    locate(p.screen, 1, 1);
+    ignoreError(locate(p.screen, 1, 1));
     printText(p.screen, "Do you really want to exit this program?");
-    locate(p.screen, 2, 1);
+    ignoreError(locate(p.screen, 2, 1));
     const std::string answer =
         lineInput(p, "Type Y (Capital Y) if you do, any other key to return to program ");
     resetTextWindow(p.screen);

@@ -12,19 +12,20 @@ namespace {
 constexpr int kBoxWidth = 200;  // 25 columns of 8 pixels
 
 void xorBoxAt(Workspace& ws, Platform& p, int item) {
-  putImage(p.screen, kBoxWidth * (item % 3), ws.DisplayMode.FontHeight * (item / 3) - 1,
-           ws.HighlightBox, PutMode::kXor);
+  ignoreError(putImage(p.screen, kBoxWidth * (item % 3), ws.DisplayMode.FontHeight * (item / 3) - 1,
+                       ws.HighlightBox, PutMode::kXor));
 }
 
 // Home: the display mode borrows the text window; its pixels and text come back exactly.
 void runDisplayFromMenu(Workspace& ws, Platform& p) {
   PixelImage saved;
-  getImage(p.screen, 0, 0, p.screen.geometry.width - 1, ws.DisplayMode.TextWindowBottom, saved);
+  ignoreError(getImage(p.screen, 0, 0, p.screen.geometry.width - 1, ws.DisplayMode.TextWindowBottom,
+                       saved));
   const TextRows savedText = captureTextRows(p.screen, 1, 6);
   ws.DisplayAction(ws, p);
-  setTextWindow(p.screen, 1, 6);
+  ignoreError(setTextWindow(p.screen, 1, 6));
   clearTextWindow(p.screen);
-  putImage(p.screen, 0, 0, saved, PutMode::kXor);
+  ignoreError(putImage(p.screen, 0, 0, saved, PutMode::kXor));
   restoreTextRows(p.screen, savedText);
 }
 
@@ -34,7 +35,7 @@ int16_t askArray(Workspace& ws, Platform& p, const char* prompt) {
   printText(p.screen, ") ");
   const float value = AskNumberInRange(p, 0, ws.MaxArray);
   int16_t k = 0;
-  roundToInt16(value, k);  // within 0..MaxArray, so it fits
+  ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
   return k;
 }
 
@@ -44,19 +45,21 @@ void BuildHighlightBox(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
   resetViewport(p.screen);
   resetWorldWindow(p.screen);
-  drawBox(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, p.screen.foreground);
-  getImage(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, ws.HighlightBox);
+  ignoreError(
+      drawBox(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, p.screen.foreground));
+  ignoreError(
+      getImage(p.screen, 0, 0, kBoxWidth - 1, ws.DisplayMode.FontHeight + 1, ws.HighlightBox));
   clearScreen(p.screen);
 }
 
 void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> items) {
   constexpr size_t kScreenColumns = 80;
-  setTextWindow(p.screen, 1, 6);
+  ignoreError(setTextWindow(p.screen, 1, 6));
   clearTextWindow(p.screen);
-  locate(p.screen, 1, 1);
+  ignoreError(locate(p.screen, 1, 1));
   printText(p.screen, title.substr(0, kScreenColumns));
   for (const MenuItem& m : items) {
-    locate(p.screen, itemLine(m.number), itemColumn(m.number));
+    ignoreError(locate(p.screen, itemLine(m.number), itemColumn(m.number)));
     printText(p.screen, m.text);
     printText(p.screen, m.value);
   }
@@ -98,7 +101,7 @@ void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
     xorBoxAt(ws, p, shown);
   }
   current = shown;
-  setTextWindow(p.screen, 1, 6);
+  ignoreError(setTextWindow(p.screen, 1, 6));
 }
 
 uint8_t ReadKey(Platform& p) {
@@ -131,9 +134,9 @@ float AskNumberInRange(Platform& p, float low, float high) {
   while (!(value >= low && value <= high)) {
     std::string text;
     do {
-      locate(p.screen, line, column);
+      ignoreError(locate(p.screen, line, column));
       printText(p.screen, std::string(20, ' '));
-      locate(p.screen, line, column);
+      ignoreError(locate(p.screen, line, column));
       text = lineInput(p, "");
     } while (text.empty());
     value = static_cast<float>(numericValue(text));

@@ -103,7 +103,8 @@ void AskSequentialArrays(Workspace& ws, Platform& p) {
     printZone(p.screen);
     const double answer = numericInput(p, "");
     // A whole number: a fraction rounds; anything far outside the range is just out of range.
-    if (std::fabs(answer) <= highest + 1) roundToInt32(answer, scans);
+    if (std::fabs(answer) <= highest + 1)
+      ignoreError(roundToInt32(answer, scans));
     else scans = -1;
   }
   ws.Acquisition.SequentialArrays = scans > 0 ? static_cast<int16_t>(scans - 1) : int16_t{0};

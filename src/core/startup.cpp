@@ -62,7 +62,7 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
   int highest = 0;
   for (int mode = 1; mode <= kHighestProbedMode; ++mode)
     if (adapterAcceptsMode(s.adapter, mode)) highest = mode;
-  setScreenMode(s, 0);
+  ignoreError(setScreenMode(s, 0));
 
   // Nothing to draw spectra on.
   if (highest < 2) {
@@ -77,9 +77,9 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
 
   // An EGA with 64 KB refuses colour 15 in its high-resolution modes; the operator decides.
   if (ega) {
-    setScreenMode(s, ws.DisplayMode.ScreenMode);
+    ignoreError(setScreenMode(s, ws.DisplayMode.ScreenMode));
     const bool refused = drawLine(s, 0, 0, 10, 0, 15) != 0;
-    drawLine(s, 0, 0, 10, 0, 0);
+    ignoreError(drawLine(s, 0, 0, 10, 0, 0));
     printText(s, "Tavi thinks your EGA adapter has ");
     printText(s, refused ? "64k" : "256k");
     printLineEnd(s);
@@ -102,7 +102,7 @@ bool setUpDisplayAdapter(Workspace& ws, Platform& p) {
     } else {
       printText(s, "with 256K.");
       ws.DisplayMode.TextColour7 = true;
-      setTextColours(s, 7, 0);
+      ignoreError(setTextColours(s, 7, 0));
     }
   } else {
     printText(s, "VGA.");
@@ -149,7 +149,7 @@ void showTitleAndCalibrate(Workspace& ws, Platform& p) {
 void logIn(Workspace& ws, Platform& p) {
   p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
   clearScreen(p.screen);
-  locate(p.screen, 15, 15);
+  ignoreError(locate(p.screen, 15, 15));
   ws.Session.UserName = lineInput(p, "Please enter your name ", AnswerMarker::kNone);
   printText(p.screen, "Current time is " + p.clock.timeText() + " on date " + p.clock.dateText() +
                           " for user " + ws.Session.UserName);
@@ -236,7 +236,7 @@ void runTavi(Workspace& ws, Platform& p) {
     if (step) step(ws, p);
   runUntilExitConfirmed(ws, p);
   reportSessionTime(ws, p);
-  setScreenMode(p.screen, 0);
+  ignoreError(setScreenMode(p.screen, 0));
 }
 
 }  // namespace tavi

@@ -10,7 +10,7 @@ namespace {
 void centred(Screen& s, int line, const std::string& text) {
   const int columns = s.geometry.text_columns;
   const int column = text.size() >= static_cast<size_t>(columns) ? 1 : 1 + (columns - static_cast<int>(text.size())) / 2;
-  locate(s, line, column);
+  ignoreError(locate(s, line, column));
   printText(s, text);
 }
 
@@ -27,7 +27,7 @@ void showTitleScreen(Screen& s) {
   centred(s, 20, "J. A. Weil and J. R. Bolton,");
   centred(s, 21, "Electron Paramagnetic Resonance: Elementary Theory and Practical Applications,");
   centred(s, 22, "2nd edition, Wiley-Interscience, Hoboken (2007).");
-  locate(s, 24, 1);  // the pause that follows goes below the title
+  ignoreError(locate(s, 24, 1));  // the pause that follows goes below the title
 }
 
 }  // namespace tavi

@@ -76,11 +76,11 @@ void buildCursorImages(Workspace& ws, Platform& p) {
   PixelImage under;
   if (reportIfFailed(ws, p, getImage(s, kPlotLeft, top, right, bottom, under))) return;
   reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, kPlotLeft, bottom, ws.DisplayMode.MaxColour));
-  getImage(s, kPlotLeft, top, kPlotLeft, bottom, ws.Display.VerticalCursor);
-  putImage(s, kPlotLeft, top, under, PutMode::kReplace);
+  ignoreError(getImage(s, kPlotLeft, top, kPlotLeft, bottom, ws.Display.VerticalCursor));
+  ignoreError(putImage(s, kPlotLeft, top, under, PutMode::kReplace));
   reportIfFailed(ws, p, drawLine(s, kPlotLeft, top, right, top, ws.DisplayMode.MaxColour));
-  getImage(s, kPlotLeft, top, right, top, ws.Display.HorizontalCursor);
-  putImage(s, kPlotLeft, top, under, PutMode::kReplace);
+  ignoreError(getImage(s, kPlotLeft, top, right, top, ws.Display.HorizontalCursor));
+  ignoreError(putImage(s, kPlotLeft, top, under, PutMode::kReplace));
 }
 
 void drawCursor(Workspace& ws, Platform& p, CursorId cursor) {
@@ -92,8 +92,8 @@ void drawCursor(Workspace& ws, Platform& p, CursorId cursor) {
     const double column =
         roundHalfEven(kPlotLeft + (position - ws.Display.ViewLeft) * kPlotWidth / span);
     if (column < kPlotLeft || column > kPlotRight) return;
-    putImage(p.screen, static_cast<int>(column), ws.DisplayMode.PlotTop, ws.Display.VerticalCursor,
-             PutMode::kXor);
+    ignoreError(putImage(p.screen, static_cast<int>(column), ws.DisplayMode.PlotTop,
+                         ws.Display.VerticalCursor, PutMode::kXor));
   } else {
     const double span = static_cast<double>(ws.Display.ViewTop) - ws.Display.ViewBottom;
     if (!(span > 0)) return;
@@ -101,8 +101,8 @@ void drawCursor(Workspace& ws, Platform& p, CursorId cursor) {
         roundHalfEven(ws.DisplayMode.PlotHeight -
                       (position - ws.Display.ViewBottom) * ws.DisplayMode.PlotHeight / span);
     if (row < 0 || row > ws.DisplayMode.PlotHeight) return;
-    putImage(p.screen, kPlotLeft, ws.DisplayMode.PlotTop + static_cast<int>(row),
-             ws.Display.HorizontalCursor, PutMode::kXor);
+    ignoreError(putImage(p.screen, kPlotLeft, ws.DisplayMode.PlotTop + static_cast<int>(row),
+                         ws.Display.HorizontalCursor, PutMode::kXor));
   }
 }
 
@@ -150,14 +150,14 @@ void showCursorReadout(Workspace& ws, Platform& p, CursorId cursor) {
   printText(s, "= ");
   printText(s, formatUsing("######", workingSample(ws, point)));
   (cursor == CursorId::kLeft ? ws.Display.LeftReadout : ws.Display.RightReadout) = value;
-  locate(s, 2, 61);
+  ignoreError(locate(s, 2, 61));
   printText(s, "Diff=               ");
-  locate(s, 2, 67);
+  ignoreError(locate(s, 2, 67));
   printText(s, formatUsing(mask, ws.Display.RightReadout - ws.Display.LeftReadout));
 }
 
 void showVerticalDifference(Workspace& ws, Platform& p) {
-  locate(p.screen, 3, 61);
+  ignoreError(locate(p.screen, 3, 61));
   printText(p.screen, "Diff= ");
   // Wider than 16 bits: the full range of F3 gives 65534.
   printInteger(p.screen, static_cast<long long>(ws.Display.TopCursor) - ws.Display.BottomCursor);
@@ -178,11 +178,11 @@ void cursorUpDown(Workspace& ws, Platform& p, int direction) {
   const bool bottom = ws.Display.BottomCursorActive != 0;
   moveCursor(ws, p, bottom ? CursorId::kBottom : CursorId::kTop, direction);
   if (bottom) {
-    locate(p.screen, 3, 31);
+    ignoreError(locate(p.screen, 3, 31));
     printText(p.screen, "Bottom cursor ");
     printInteger(p.screen, ws.Display.BottomCursor);
   } else {
-    locate(p.screen, 3, 1);
+    ignoreError(locate(p.screen, 3, 1));
     printText(p.screen, "Top cursor    ");
     printInteger(p.screen, ws.Display.TopCursor);
   }
@@ -194,11 +194,11 @@ void cursorRightLeft(Workspace& ws, Platform& p, int direction) {
   const bool left = ws.Display.LeftCursorActive != 0;
   moveCursor(ws, p, left ? CursorId::kLeft : CursorId::kRight, direction);
   if (left) {
-    locate(p.screen, 2, 1);
+    ignoreError(locate(p.screen, 2, 1));
     printText(p.screen, "Left cursor  ");
     showCursorReadout(ws, p, CursorId::kLeft);
   } else {
-    locate(p.screen, 2, 31);
+    ignoreError(locate(p.screen, 2, 31));
     printText(p.screen, "Right cursor ");
     showCursorReadout(ws, p, CursorId::kRight);
   }
@@ -206,20 +206,20 @@ void cursorRightLeft(Workspace& ws, Platform& p, int direction) {
 
 void switchVerticalCursor(Workspace& ws, Platform& p) {
   ws.Display.LeftCursorActive = ws.Display.LeftCursorActive != 0 ? 0 : 1;
-  locate(p.screen, 6, 48);
+  ignoreError(locate(p.screen, 6, 48));
   printText(p.screen, ws.Display.LeftCursorActive != 0 ? "Left cursor  " : "Right cursor ");
 }
 
 void switchHorizontalCursor(Workspace& ws, Platform& p) {
   ws.Display.BottomCursorActive = ws.Display.BottomCursorActive != 0 ? 0 : 1;
-  locate(p.screen, 6, 61);
+  ignoreError(locate(p.screen, 6, 61));
   printText(p.screen, ws.Display.BottomCursorActive != 0 ? "Bottom cursor " : "Top cursor    ");
 }
 
 void askStepSize(Workspace& ws, Platform& p) {
-  locate(p.screen, 4, 1);
+  ignoreError(locate(p.screen, 4, 1));
   printText(p.screen, std::string(30, ' '));
-  locate(p.screen, 4, 1);
+  ignoreError(locate(p.screen, 4, 1));
   ws.Display.StepPercent = static_cast<float>(numericInput(p, "INPUT step size (%)"));
   computeSteps(ws);
 }

@@ -85,7 +85,7 @@ void clearDisplay(Workspace& ws, Platform& p) {
 }
 
 void print(Platform& p, int line, int column, const std::string& text) {
-  locate(p.screen, line, column);
+  ignoreError(locate(p.screen, line, column));
   printText(p.screen, text);
 }
 
@@ -144,7 +144,7 @@ void showDisplayMenu(Workspace& ws, Platform& p) {
 
 void runDisplay(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
-  setTextWindow(s, 1, 6);
+  ignoreError(setTextWindow(s, 1, 6));
   clearTextWindow(s);
   setPlotViewport(ws, p);
   showDisplayMenu(ws, p);

@@ -18,12 +18,12 @@ namespace {
 int roundIndex(float value) { return static_cast<int>(roundHalfEven(value)); }
 
 void writeLegendTitle(Platform& p) {
-  locate(p.screen, kLegendLine - 1, 74);
+  ignoreError(locate(p.screen, kLegendLine - 1, 74));
   printText(p.screen, "Array");
 }
 
 void writeLegendNumber(Platform& p, int line, int k) {
-  locate(p.screen, line, 75);
+  ignoreError(locate(p.screen, line, 75));
   printInteger(p.screen, k);
 }
 
@@ -54,7 +54,7 @@ void drawPolyline(Workspace& ws, Platform& p, float left, float right, int k, in
   }
   if (first > ws.MaxPoint) return;
   if (reportIfFailed(ws, p, drawPoint(p.screen, first, ws.sample(k, first), colour))) return;
-  for (int h = next; h <= last; ++h) drawLineTo(p.screen, h, ws.sample(k, h), colour);
+  for (int h = next; h <= last; ++h) ignoreError(drawLineTo(p.screen, h, ws.sample(k, h), colour));
 }
 
 // The lines whose cells' centres lie in pixel rows top..bottom, as clearViewport counts them.
@@ -125,10 +125,10 @@ void redrawDisplay(Workspace& ws, Platform& p) {
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;  // a top raised above the bottom
   // The legend lines no array took.
   for (int line = kLegendLine + ws.Display.LegendRow; line < kLegendLine + kLegendLines; ++line) {
-    locate(s, line, 75);
+    ignoreError(locate(s, line, 75));
     printText(s, "   ");
   }
-  setTextWindow(s, 1, 6);
+  ignoreError(setTextWindow(s, 1, 6));
   setPlotViewport(ws, p);
   drawAllCursors(ws, p);
 }
@@ -145,7 +145,7 @@ void overlayArray(Workspace& ws, Platform& p, int k) {
         left = ws.Display.ViewLeft;
   drawArray(ws, p, top, bottom, right, left, k);
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;
-  setTextWindow(p.screen, 1, 6);
+  ignoreError(setTextWindow(p.screen, 1, 6));
   setPlotViewport(ws, p);
 }
 
@@ -186,7 +186,8 @@ void restoreDisplay(Workspace& ws, Platform& p) {
     ws.Session.RedrawPending = 0;
     redrawDisplay(ws, p);
   } else {
-    putImage(s, kPlotLeft, ws.DisplayMode.PlotTop, ws.Display.SavedDisplay, PutMode::kReplace);
+    ignoreError(
+        putImage(s, kPlotLeft, ws.DisplayMode.PlotTop, ws.Display.SavedDisplay, PutMode::kReplace));
     // The text cells under the picture come back with it (the dumps read the text grid).
     const TextRows& kept = ws.Display.SavedDisplayText;
     const int lines = kept.columns > 0 ? static_cast<int>(kept.characters.size()) / kept.columns : 0;
@@ -204,7 +205,7 @@ void restoreDisplay(Workspace& ws, Platform& p) {
       ++ws.Display.LegendRow;
     }
   }
-  setTextWindow(s, 1, 6);
+  ignoreError(setTextWindow(s, 1, 6));
   ws.Display.SavedDisplay = PixelImage{};
   ws.Display.SavedDisplayText = TextRows{};
 }

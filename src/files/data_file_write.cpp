@@ -118,7 +118,7 @@ bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
 void showWrittenMessage(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   clearTextWindow(s);
-  locate(s, 1, 1);
+  ignoreError(locate(s, 1, 1));
   const int k = ws.Files.SaveArray;
   const std::string name =
       k >= 0 && k <= ws.MaxArray ? ws.ArrayHeaders[k].fileName.text() : std::string();

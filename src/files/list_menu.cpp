@@ -139,7 +139,7 @@ void listArrays(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   const BorrowedScreen borrowed(ws, p);
   clearScreen(s);
-  locate(s, 1, 1);
+  ignoreError(locate(s, 1, 1));
   for (int k = 0; k <= ws.MaxArray; ++k) {
     const ArrayHeader& h = ws.ArrayHeaders[k];
     printText(s, "Array ");

@@ -73,7 +73,7 @@ void drawParameterMenu(Workspace& ws, Platform& p) {
   items.push_back({kCavityItem, " Cav:", h.cavity.text()});
   items.push_back({kArrayItem, " Array = ", formatInteger(ws.Session.CurrentArray)});
   drawMenu(p, "PARAMETER MENU  for Array " + formatInteger(ws.Session.CurrentArray), items);
-  locate(p.screen, 6, 1);
+  ignoreError(locate(p.screen, 6, 1));
   printText(p.screen, h.comment.text());
 }
 

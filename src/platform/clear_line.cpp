@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/screen.h"
 
 namespace tavi {
 
 void ClearLine(Platform& p, int line) {
-  locate(p.screen, line, 1);
+  // Callers name a line of the text window, always on the screen.
+  ignoreError(locate(p.screen, line, 1));
   printText(p.screen, std::string(80, ' '));
-  locate(p.screen, line, 1);
+  ignoreError(locate(p.screen, line, 1));
 }
 
 }  // namespace tavi

@@ -21,4 +21,8 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
+// Marks a platform call whose error is of no consequence where it stands (a position known to
+// be on the screen, a clean-up after a failure already reported); the call site says why.
+inline void ignoreError(ErrorNumber) {}
+
 }  // namespace tavi

@@ -21,9 +21,10 @@ void eraseLastCharacter(Screen& s) {
   } else {
     return;
   }
-  locate(s, line, column);
+  // One cell back from where the cursor was: still on the screen.
+  ignoreError(locate(s, line, column));
   printText(s, " ");
-  locate(s, line, column);
+  ignoreError(locate(s, line, column));
 }
 
 }  // namespace

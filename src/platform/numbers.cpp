@@ -81,7 +81,7 @@ namespace {
 
 // Stores `rounded` when it lies in [low, high]; NaN fails every comparison and so overflows.
 template <typename Int>
-int storeInRange(double rounded, double low, double high, Int& out) {
+ErrorNumber storeInRange(double rounded, double low, double high, Int& out) {
   if (!(rounded >= low && rounded <= high)) return kOverflow;
   out = static_cast<Int>(rounded);
   return kNoError;
@@ -89,15 +89,15 @@ int storeInRange(double rounded, double low, double high, Int& out) {
 
 }  // namespace
 
-int roundToInt16(double value, int16_t& out) {
+ErrorNumber roundToInt16(double value, int16_t& out) {
   return storeInRange(roundHalfEven(value), -32768.0, 32767.0, out);
 }
 
-int floorToInt16(double value, int16_t& out) {
+ErrorNumber floorToInt16(double value, int16_t& out) {
   return storeInRange(std::floor(value), -32768.0, 32767.0, out);
 }
 
-int roundToInt32(double value, int32_t& out) {
+ErrorNumber roundToInt32(double value, int32_t& out) {
   return storeInRange(roundHalfEven(value), -2147483648.0, 2147483647.0, out);
 }
 

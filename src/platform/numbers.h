@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace tavi {
 
 std::string formatInteger(long long value);
@@ -63,9 +65,11 @@ double roundHalfEven(double value);
 // Conversions to 16-bit integers that raise the overflow error (6) instead of wrapping.
 // Return 0 and store the result, or return 6 and leave `out` alone.
 // NaN and infinity are overflow too.
-int roundToInt16(double value, int16_t& out);   // nearest, halves to even
-int floorToInt16(double value, int16_t& out);   // INT: largest integer not above
-int roundToInt32(double value, int32_t& out);   // 32-bit integers, halves to even
+[[nodiscard]] ErrorNumber roundToInt16(double value, int16_t& out);  // nearest, halves to even
+[[nodiscard]] ErrorNumber floorToInt16(double value,
+                                       int16_t& out);  // INT: largest integer not above
+[[nodiscard]] ErrorNumber roundToInt32(double value,
+                                       int32_t& out);  // 32-bit integers, halves to even
 
 // Print zones: the column where a comma moves the print position (the next 14-column zone
 // strictly after `column`, so at least one blank). Columns count from 1.

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace tavi {
 
 // ---- Modes and adapters ------------------------------------------------------------------
@@ -69,13 +71,13 @@ Screen makeScreen(Adapter adapter);
 
 // Switches mode (clears the screen, resets text window, viewport, world window and palette).
 // Returns 0, or 5 when the adapter does not accept the mode.
-int setScreenMode(Screen& s, int mode);
+[[nodiscard]] ErrorNumber setScreenMode(Screen& s, int mode);
 
 // ---- Text ----------------------------------------------------------------------------------
 
 // Moves the cursor (anywhere on the screen, also outside the text window); 5 when the position is
 // off the screen.
-int locate(Screen& s, int line, int column);
+[[nodiscard]] ErrorNumber locate(Screen& s, int line, int column);
 // The cursor cell. Right after the last column was written (wrap pending) this is still that
 // cell: the move to the next line happens with the next character or line end.
 int cursorLine(const Screen& s);
@@ -103,10 +105,10 @@ void clearScreen(Screen& s);
 void clearTextWindow(Screen& s);
 // Makes lines top..bottom the text window (the cursor goes to its first line).
 // 5 when the lines are off the screen.
-int setTextWindow(Screen& s, int top, int bottom);
+[[nodiscard]] ErrorNumber setTextWindow(Screen& s, int top, int bottom);
 void resetTextWindow(Screen& s);
 // Text colours for what is printed next; 5 for an attribute the mode cannot show.
-int setTextColours(Screen& s, int foreground, int background);
+[[nodiscard]] ErrorNumber setTextColours(Screen& s, int foreground, int background);
 
 // Attributes the current mode accepts for text and drawing: 0 .. attributeCount - 1. The
 // two-colour modes accept 0 to 15 (every non-zero one shows as 1); a 64 KB EGA has 4 in modes
@@ -118,13 +120,13 @@ int attributeCount(const Screen& s);
 // Viewport in absolute pixels, inclusive, corners in any order; frame < 0 draws no frame,
 // otherwise a rectangle just outside it in that attribute (the parts on the screen). 5 when off
 // the screen or the frame attribute is refused.
-int setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame = -1);
+[[nodiscard]] ErrorNumber setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame = -1);
 void resetViewport(Screen& s);
 // World window over the viewport: x grows left to right, y bottom to top. The corners may come
 // in any order: the smaller x and y map to the viewport's left and bottom pixels, the larger to
 // its right and top pixels. It stays in force when the viewport changes. 5 when the window has
 // no width or no height.
-int setWorldWindow(Screen& s, double x1, double y1, double x2, double y2);
+[[nodiscard]] ErrorNumber setWorldWindow(Screen& s, double x1, double y1, double x2, double y2);
 void resetWorldWindow(Screen& s);
 // Clears the viewport to the background (text cells whose centre lies inside it are cleared too).
 void clearViewport(Screen& s);
@@ -135,10 +137,13 @@ void clearViewport(Screen& s);
 // two-colour mode every non-zero attribute draws in the foreground colour. Pixel positions are
 // rounded to the nearest integer, halves to even. Every successful call sets the last point to
 // its end point (for a box, the second corner); a refused one leaves it.
-int drawPoint(Screen& s, double x, double y, int attribute);
-int drawLine(Screen& s, double x1, double y1, double x2, double y2, int attribute);
-int drawLineTo(Screen& s, double x, double y, int attribute);  // from the last point
-int drawBox(Screen& s, double x1, double y1, double x2, double y2, int attribute);
+[[nodiscard]] ErrorNumber drawPoint(Screen& s, double x, double y, int attribute);
+[[nodiscard]] ErrorNumber drawLine(Screen& s, double x1, double y1, double x2, double y2,
+                                   int attribute);
+[[nodiscard]] ErrorNumber drawLineTo(Screen& s, double x, double y,
+                                     int attribute);  // from the last point
+[[nodiscard]] ErrorNumber drawBox(Screen& s, double x1, double y1, double x2, double y2,
+                                  int attribute);
 
 // A copied pixel rectangle.
 struct PixelImage {
@@ -148,23 +153,24 @@ struct PixelImage {
 };
 enum class PutMode { kReplace, kXor };
 // Copies the rectangle between two corners in absolute pixels, inclusive; 5 off the screen.
-int getImage(const Screen& s, int x1, int y1, int x2, int y2, PixelImage& out);
+[[nodiscard]] ErrorNumber getImage(const Screen& s, int x1, int y1, int x2, int y2,
+                                   PixelImage& out);
 // Puts an image with its top-left corner at an absolute pixel; 5 when it does not fit.
-int putImage(Screen& s, int x, int y, const PixelImage& image, PutMode mode);
+[[nodiscard]] ErrorNumber putImage(Screen& s, int x, int y, const PixelImage& image, PutMode mode);
 
 // Loads the palette. An entry is an EGA colour number 0..63 in the EGA modes (7 to 10), or
 // 65536 * blue + 256 * green + red with levels 0..63 in modes 11 to 13. 5 when out of range or
 // the mode has no palette (text mode, 1, 2); nothing changes then. EGA colour numbers are rgbRGB
 // (lower-case bits one third, upper-case two thirds of full intensity). A monochrome screen (10)
 // checks the entries but keeps showing its four grey levels.
-int loadPalette(Screen& s, const std::array<int32_t, 16>& entries);
+[[nodiscard]] ErrorNumber loadPalette(Screen& s, const std::array<int32_t, 16>& entries);
 
 // ---- Pictures ------------------------------------------------------------------------------
 
 // The screen as 0xRRGGBB pixels, width * height.
 void renderRgb(const Screen& s, std::vector<uint32_t>& out);
 // Writes the screen as a PNG picture; 75 when the file cannot be written.
-int writePng(const Screen& s, const std::string& host_path);
+[[nodiscard]] ErrorNumber writePng(const Screen& s, const std::string& host_path);
 // Every text row with its trailing blanks removed, as UTF-8.
 std::vector<std::string> textRows(const Screen& s);
 // Whether the text appears anywhere on the text screen (within one row).

@@ -130,7 +130,7 @@ bool drawSegment(Screen& s, double x1, double y1, double x2, double y2, uint8_t 
 
 }  // namespace
 
-int setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame) {
+ErrorNumber setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 < 0 || y1 < 0 || x2 >= s.geometry.width || y2 >= s.geometry.height) return kIllegalFunctionCall;
@@ -155,9 +155,12 @@ int setViewport(Screen& s, int x1, int y1, int x2, int y2, int frame) {
   return kNoError;
 }
 
-void resetViewport(Screen& s) { setViewport(s, 0, 0, s.geometry.width - 1, s.geometry.height - 1); }
+void resetViewport(Screen& s) {
+  ignoreError(
+      setViewport(s, 0, 0, s.geometry.width - 1, s.geometry.height - 1));  // the screen itself
+}
 
-int setWorldWindow(Screen& s, double x1, double y1, double x2, double y2) {
+ErrorNumber setWorldWindow(Screen& s, double x1, double y1, double x2, double y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (!(x1 < x2) || !(y1 < y2)) return kIllegalFunctionCall;
@@ -190,7 +193,7 @@ void clearViewport(Screen& s) {
   ++s.version;
 }
 
-int drawPoint(Screen& s, double x, double y, int attribute) {
+ErrorNumber drawPoint(Screen& s, double x, double y, int attribute) {
   if (!attributeAccepted(s, attribute)) return kIllegalFunctionCall;
   double px, py;
   toScreen(s, x, y, px, py);
@@ -202,7 +205,7 @@ int drawPoint(Screen& s, double x, double y, int attribute) {
   return kNoError;
 }
 
-int drawLine(Screen& s, double x1, double y1, double x2, double y2, int attribute) {
+ErrorNumber drawLine(Screen& s, double x1, double y1, double x2, double y2, int attribute) {
   if (!attributeAccepted(s, attribute)) return kIllegalFunctionCall;
   drawSegment(s, x1, y1, x2, y2, storedAttribute(s, attribute));
   s.last_x = x2;
@@ -211,11 +214,11 @@ int drawLine(Screen& s, double x1, double y1, double x2, double y2, int attribut
   return kNoError;
 }
 
-int drawLineTo(Screen& s, double x, double y, int attribute) {
+ErrorNumber drawLineTo(Screen& s, double x, double y, int attribute) {
   return drawLine(s, s.last_x, s.last_y, x, y, attribute);
 }
 
-int drawBox(Screen& s, double x1, double y1, double x2, double y2, int attribute) {
+ErrorNumber drawBox(Screen& s, double x1, double y1, double x2, double y2, int attribute) {
   if (!attributeAccepted(s, attribute)) return kIllegalFunctionCall;
   const uint8_t a = storedAttribute(s, attribute);
   drawSegment(s, x1, y1, x2, y1, a);
@@ -228,7 +231,7 @@ int drawBox(Screen& s, double x1, double y1, double x2, double y2, int attribute
   return kNoError;
 }
 
-int getImage(const Screen& s, int x1, int y1, int x2, int y2, PixelImage& out) {
+ErrorNumber getImage(const Screen& s, int x1, int y1, int x2, int y2, PixelImage& out) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 < 0 || y1 < 0 || x2 >= s.geometry.width || y2 >= s.geometry.height) return kIllegalFunctionCall;
@@ -242,7 +245,7 @@ int getImage(const Screen& s, int x1, int y1, int x2, int y2, PixelImage& out) {
   return kNoError;
 }
 
-int putImage(Screen& s, int x, int y, const PixelImage& image, PutMode mode) {
+ErrorNumber putImage(Screen& s, int x, int y, const PixelImage& image, PutMode mode) {
   if (image.width < 0 || image.height < 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     return kIllegalFunctionCall;

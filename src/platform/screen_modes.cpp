@@ -96,11 +96,11 @@ int attributeCount(const Screen& s) {
 Screen makeScreen(Adapter adapter) {
   Screen s;
   s.adapter = adapter;
-  setScreenMode(s, 0);
+  ignoreError(setScreenMode(s, 0));  // every adapter has the text mode
   return s;
 }
 
-int setScreenMode(Screen& s, int mode) {
+ErrorNumber setScreenMode(Screen& s, int mode) {
   const ModeGeometry* g = modeGeometry(mode);
   if (g == nullptr || !adapterAcceptsMode(s.adapter, mode)) return kIllegalFunctionCall;
   s.geometry = *g;
@@ -126,7 +126,7 @@ int setScreenMode(Screen& s, int mode) {
   return kNoError;
 }
 
-int loadPalette(Screen& s, const std::array<int32_t, 16>& entries) {
+ErrorNumber loadPalette(Screen& s, const std::array<int32_t, 16>& entries) {
   const int mode = s.geometry.mode;
   std::array<Rgb, 16> palette = s.palette;
   if (mode >= 7 && mode <= 10) {

@@ -33,7 +33,7 @@ void renderRgb(const Screen& s, std::vector<uint32_t>& out) {
   std::transform(s.pixels.begin(), s.pixels.end(), out.begin(), [&](uint8_t p) { return colours[p & 15]; });
 }
 
-int writePng(const Screen& s, const std::string& host_path) {
+ErrorNumber writePng(const Screen& s, const std::string& host_path) {
   std::vector<uint8_t> rgb(s.pixels.size() * 3);
   for (size_t i = 0; i < s.pixels.size(); ++i) {
     const Rgb& c = s.palette[s.pixels[i] & 15];

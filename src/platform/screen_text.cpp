@@ -112,7 +112,7 @@ void printNumberText(Screen& s, const std::string& text) {
 
 }  // namespace
 
-int locate(Screen& s, int line, int column) {
+ErrorNumber locate(Screen& s, int line, int column) {
   if (line < 1 || line > s.geometry.text_rows || column < 1 || column > s.geometry.text_columns)
     return kIllegalFunctionCall;
   s.cursor_line = line;
@@ -168,7 +168,7 @@ void clearTextWindow(Screen& s) {
   ++s.version;
 }
 
-int setTextWindow(Screen& s, int top, int bottom) {
+ErrorNumber setTextWindow(Screen& s, int top, int bottom) {
   if (top < 1 || bottom > s.geometry.text_rows || top > bottom) return kIllegalFunctionCall;
   s.window_top = top;
   s.window_bottom = bottom;
@@ -179,9 +179,11 @@ int setTextWindow(Screen& s, int top, int bottom) {
   return kNoError;
 }
 
-void resetTextWindow(Screen& s) { setTextWindow(s, 1, s.geometry.text_rows); }
+void resetTextWindow(Screen& s) {
+  ignoreError(setTextWindow(s, 1, s.geometry.text_rows));  // the whole screen
+}
 
-int setTextColours(Screen& s, int foreground, int background) {
+ErrorNumber setTextColours(Screen& s, int foreground, int background) {
   if (!attributeAccepted(s, foreground) || !attributeAccepted(s, background)) return kIllegalFunctionCall;
   s.foreground = foreground;
   s.background = background;

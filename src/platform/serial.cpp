@@ -70,7 +70,7 @@ bool isFieldEnd(char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n';
 
 }  // namespace
 
-int parseSerialOptions(std::string_view text, SerialOptions& out) {
+ErrorNumber parseSerialOptions(std::string_view text, SerialOptions& out) {
   text = trimBlanks(text);
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon < 4 || upperCase(text.substr(0, 3)) != "COM")
@@ -160,9 +160,9 @@ bool takeNumberField(std::string& pending, double& value) {
   return true;
 }
 
-int NoSerialPort::open(std::string_view options) {
+ErrorNumber NoSerialPort::open(std::string_view options) {
   SerialOptions parsed;
-  if (int error = parseSerialOptions(options, parsed)) return error;
+  if (const ErrorNumber error = parseSerialOptions(options, parsed)) return error;
   return kDeviceUnavailable;
 }
 

@@ -60,7 +60,7 @@ struct SerialOptions {
 };
 
 // Returns 0 and fills `out`, or returns kIllegalFunctionCall (5) and leaves `out` alone.
-int parseSerialOptions(std::string_view text, SerialOptions& out);
+[[nodiscard]] ErrorNumber parseSerialOptions(std::string_view text, SerialOptions& out);
 
 // ---- Number fields --------------------------------------------------------------------------
 //
@@ -79,14 +79,14 @@ struct SerialPort {
 
   // Opens with an option string such as "COM1:9600,N,8,1,RS,CS1000,DS,CD". Opening a port that
   // is open closes it first. This platform has one port, COM1: "COM2:" is device unavailable (68).
-  virtual int open(std::string_view options) = 0;
+  [[nodiscard]] virtual ErrorNumber open(std::string_view options) = 0;
   // Writes the bytes as they stand. Waits for clear-to-send as the CS time-out of the open
   // says; a time-out is a device time-out (24) and whatever was not sent is dropped.
-  virtual int write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual ErrorNumber write(std::string_view bytes) = 0;
   // Reads one number field (see takeNumberField), waiting up to `timeout_ms` for it to be
   // complete; nothing complete in time is a device time-out (24). The old INPUT # waited without
   // limit; a limit keeps a silent line from hanging the program.
-  virtual int readNumber(double& value, int timeout_ms) = 0;
+  [[nodiscard]] virtual ErrorNumber readNumber(double& value, int timeout_ms) = 0;
   // Closing a closed port does nothing.
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
@@ -101,9 +101,9 @@ inline constexpr int kAnswerTimeoutMs = 5000;
 
 // No serial port installed.
 struct NoSerialPort : SerialPort {
-  int open(std::string_view options) override;  // 5 for a bad option string, else 68
-  int write(std::string_view) override { return kIllegalFunctionCall; }
-  int readNumber(double&, int) override { return kIllegalFunctionCall; }
+  ErrorNumber open(std::string_view options) override;  // 5 for a bad option string, else 68
+  ErrorNumber write(std::string_view) override { return kIllegalFunctionCall; }
+  ErrorNumber readNumber(double&, int) override { return kIllegalFunctionCall; }
   void close() override {}
   bool isOpen() const override { return false; }
 };
@@ -125,16 +125,16 @@ struct TermiosSerialPort : SerialPort {
   TermiosSerialPort(const TermiosSerialPort&) = delete;
   TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
 
-  int open(std::string_view options) override;
-  int write(std::string_view bytes) override;
-  int readNumber(double& value, int timeout_ms) override;
+  ErrorNumber open(std::string_view options) override;
+  ErrorNumber write(std::string_view bytes) override;
+  ErrorNumber readNumber(double& value, int timeout_ms) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
 
   const std::string& devicePath() const { return device_path_; }
 
  private:
-  int waitForOutputToLeave(int no_progress_ms);
+  [[nodiscard]] ErrorNumber waitForOutputToLeave(int no_progress_ms);
   std::string device_path_;
   int fd_ = -1;
   int write_timeout_ms_ = 0;  // no-progress limit of a write: CS, or 65535 when CS is 0

@@ -93,10 +93,10 @@ TermiosSerialPort::TermiosSerialPort(std::string device_path)
 
 TermiosSerialPort::~TermiosSerialPort() { close(); }
 
-int TermiosSerialPort::open(std::string_view options) {
+ErrorNumber TermiosSerialPort::open(std::string_view options) {
   close();
   SerialOptions o;
-  if (int error = parseSerialOptions(options, o)) return error;
+  if (const ErrorNumber error = parseSerialOptions(options, o)) return error;
   if (o.port_number != 1) return kDeviceUnavailable;
 
   const int fd = ::open(device_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -134,7 +134,7 @@ void TermiosSerialPort::close() {
   received_.clear();
 }
 
-int TermiosSerialPort::write(std::string_view bytes) {
+ErrorNumber TermiosSerialPort::write(std::string_view bytes) {
   if (fd_ < 0) return kIllegalFunctionCall;
   size_t done = 0;
   auto deadline = after(write_timeout_ms_);
@@ -162,7 +162,7 @@ int TermiosSerialPort::write(std::string_view bytes) {
 
 // A write is done when its bytes have left the driver: a plotter that is off holds clear-to-send
 // low, and the bytes that fitted into the buffer must not count as sent.
-int TermiosSerialPort::waitForOutputToLeave(int no_progress_ms) {
+ErrorNumber TermiosSerialPort::waitForOutputToLeave(int no_progress_ms) {
   int last_queued = -1;
   auto deadline = after(no_progress_ms);
   for (;;) {
@@ -181,7 +181,7 @@ int TermiosSerialPort::waitForOutputToLeave(int no_progress_ms) {
   }
 }
 
-int TermiosSerialPort::readNumber(double& value, int timeout_ms) {
+ErrorNumber TermiosSerialPort::readNumber(double& value, int timeout_ms) {
   if (fd_ < 0) return kIllegalFunctionCall;
   const auto deadline = after(timeout_ms);
   bool data_announced = false;

@@ -137,13 +137,13 @@ void take(HpglPlotter& p, uint8_t byte, size_t offset) {
 
 }  // namespace
 
-int plotterOpenCapture(HpglPlotter& p) {
+ErrorNumber plotterOpenCapture(HpglPlotter& p) {
   if (p.capture_path.empty() || p.capture) return kNoError;
   p.capture.reset(std::fopen(p.capture_path.c_str(), "wb"));
   return p.capture ? kNoError : kDeviceUnavailable;
 }
 
-int plotterReceive(HpglPlotter& p, std::string_view bytes) {
+ErrorNumber plotterReceive(HpglPlotter& p, std::string_view bytes) {
   const size_t first = p.stream.size();
   p.stream.append(bytes);
   for (size_t i = 0; i < bytes.size(); ++i) take(p, static_cast<uint8_t>(bytes[i]), first + i);

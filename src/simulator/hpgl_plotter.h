@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace tavi {
 
 enum class HpglParse : uint8_t {
@@ -63,11 +65,11 @@ struct HpglPlotter {
 
 // Creates (empties) the capture file unless it is open already or none is named. Returns 0, or
 // device unavailable (68) when it cannot be created.
-int plotterOpenCapture(HpglPlotter& p);
+[[nodiscard]] ErrorNumber plotterOpenCapture(HpglPlotter& p);
 // Takes bytes from the line: keeps them, answers the queries among them at once and writes them
 // through to the capture file. Returns 0, or device I/O error (57) when the capture file cannot
 // be written (the bytes are taken all the same).
-int plotterReceive(HpglPlotter& p, std::string_view bytes);
+[[nodiscard]] ErrorNumber plotterReceive(HpglPlotter& p, std::string_view bytes);
 // Every plot of the stream so far, from its IN up to the next plot's IN or the end of the stream.
 std::vector<std::string_view> plotterPlots(const HpglPlotter& p);
 

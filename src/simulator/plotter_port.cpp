@@ -9,23 +9,23 @@ EmulatedPlotterPort::EmulatedPlotterPort(std::string capture_path) {
   plotter.capture_path = std::move(capture_path);
 }
 
-int EmulatedPlotterPort::open(std::string_view options) {
+ErrorNumber EmulatedPlotterPort::open(std::string_view options) {
   open_ = false;
   SerialOptions parsed;
-  if (int error = parseSerialOptions(options, parsed)) return error;
+  if (const ErrorNumber error = parseSerialOptions(options, parsed)) return error;
   if (parsed.port_number != 1) return kDeviceUnavailable;
-  if (int error = plotterOpenCapture(plotter)) return error;
+  if (const ErrorNumber error = plotterOpenCapture(plotter)) return error;
   plotter.answers.clear();
   open_ = true;
   return kNoError;
 }
 
-int EmulatedPlotterPort::write(std::string_view bytes) {
+ErrorNumber EmulatedPlotterPort::write(std::string_view bytes) {
   if (!open_) return kIllegalFunctionCall;
   return plotterReceive(plotter, bytes);
 }
 
-int EmulatedPlotterPort::readNumber(double& value, int /*timeout_ms*/) {
+ErrorNumber EmulatedPlotterPort::readNumber(double& value, int /*timeout_ms*/) {
   if (!open_) return kIllegalFunctionCall;
   // Answers are made while the query is written, so what is not here now never comes.
   return takeNumberField(plotter.answers, value) ? kNoError : kDeviceTimeout;

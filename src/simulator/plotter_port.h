@@ -19,9 +19,9 @@ struct EmulatedPlotterPort : SerialPort {
   // An empty path keeps the stream in memory only.
   explicit EmulatedPlotterPort(std::string capture_path = "");
 
-  int open(std::string_view options) override;
-  int write(std::string_view bytes) override;
-  int readNumber(double& value, int timeout_ms) override;
+  ErrorNumber open(std::string_view options) override;
+  ErrorNumber write(std::string_view bytes) override;
+  ErrorNumber readNumber(double& value, int timeout_ms) override;
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
 

@@ -244,7 +244,8 @@ namespace {
 
 PixelImage plotPicture(FilesFixture& f) {
   PixelImage picture;
-  getImage(f.t.screen, 64, f.ws.DisplayMode.PlotTop, 576, f.ws.DisplayMode.PlotBottom, picture);
+  ignoreError(getImage(f.t.screen, 64, f.ws.DisplayMode.PlotTop, 576, f.ws.DisplayMode.PlotBottom,
+                       picture));
   return picture;
 }
 

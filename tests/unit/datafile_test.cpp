@@ -217,7 +217,7 @@ TEST(DataFileWrite, Messages) {
   f.ws.Files.WritePath = "B:\\";
   f.ws.ArrayHeaders[3].fileName = "NAME";
   ASSERT_EQ(openForWriting(f.p().files, kDataFileNumber, "B:\\NAME.ASC"), 0);
-  locate(f.t.screen, 10, 1);
+  ignoreError(locate(f.t.screen, 10, 1));
   ASSERT_TRUE(writePoints(f.ws, f.p(), 3));
   EXPECT_EQ(f.t.row(10), "File NAME     written on drive B:\\ from array  3 .");
   ASSERT_EQ(closeFile(f.p().files, kDataFileNumber), 0);
@@ -302,7 +302,7 @@ TEST(DataFileRead, HeaderFieldsOfHandWrittenFiles) {
 TEST(DataFileRead, ShowsWhatItLoadedAndASummary) {
   FilesFixture f("keys Enter Enter");
   f.putFixture("GMARK.FLS");
-  locate(f.t.screen, 1, 1);
+  ignoreError(locate(f.t.screen, 1, 1));
   ASSERT_EQ(loadDataFile(f, 3, "GMARK"), ReadOutcome::kLoaded);
   const std::vector<std::string> expected = {
       "Loading file B:\\GMARK   .FLS into array  3",

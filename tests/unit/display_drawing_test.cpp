@@ -21,10 +21,11 @@ std::vector<bool> pixelsOf(const Screen& s, uint8_t attribute) {
 // with the screen's own lines.
 Screen referenceScreen(const DisplayFixture& f) {
   Screen r = makeScreen(Adapter::kVga);
-  setScreenMode(r, f.ws.DisplayMode.ScreenMode);
-  setViewport(r, kPlotLeft, f.ws.DisplayMode.PlotTop, kPlotRight, f.ws.DisplayMode.PlotBottom);
-  setWorldWindow(r, f.ws.Display.ViewLeft, f.ws.Display.ViewBottom, f.ws.Display.ViewRight,
-                 f.ws.Display.ViewTop);
+  ignoreError(setScreenMode(r, f.ws.DisplayMode.ScreenMode));
+  ignoreError(
+      setViewport(r, kPlotLeft, f.ws.DisplayMode.PlotTop, kPlotRight, f.ws.DisplayMode.PlotBottom));
+  ignoreError(setWorldWindow(r, f.ws.Display.ViewLeft, f.ws.Display.ViewBottom,
+                             f.ws.Display.ViewRight, f.ws.Display.ViewTop));
   return r;
 }
 
@@ -40,8 +41,8 @@ TEST(DisplayDrawArray, ThousandPointsArePolylineThroughEveryPoint) {
     ASSERT_EQ(f.pixel(f.columnOf(i), f.rowOf(f.ws.sample(0, i))), colour) << "point " << i;
 
   Screen r = referenceScreen(f);
-  drawPoint(r, 0, f.ws.sample(0, 0), colour);
-  for (int i = 1; i <= 999; ++i) drawLineTo(r, i, f.ws.sample(0, i), colour);
+  ignoreError(drawPoint(r, 0, f.ws.sample(0, 0), colour));
+  for (int i = 1; i <= 999; ++i) ignoreError(drawLineTo(r, i, f.ws.sample(0, i), colour));
   EXPECT_EQ(pixelsOf(f.t.screen, colour), pixelsOf(r, colour));
   // Window and viewport are the whole screen again.
   EXPECT_FALSE(f.t.screen.world_active);
@@ -59,7 +60,7 @@ TEST(DisplayDrawArray, BeyondTwoThousandPointsOneStrokePerGroup) {
   Screen r = referenceScreen(f);
   for (int x = 4; x <= 4088; x += 4) {
     const auto [lo, hi] = std::minmax_element(&f.ws.sample(0, x), &f.ws.sample(0, x) + 5);
-    drawLine(r, x, *hi, x, *lo, colour);
+    ignoreError(drawLine(r, x, *hi, x, *lo, colour));
   }
   EXPECT_EQ(pixelsOf(f.t.screen, colour), pixelsOf(r, colour));
 }
@@ -205,7 +206,7 @@ TEST(DisplaySaveRestore, PicturePutBackOrRedrawnWhenPending) {
 TEST(DisplaySaveRestore, TextUnderThePictureComesBack) {
   DisplayFixture f;
   // Text printed inside the plot area (an acquisition's message, say) is part of the picture.
-  locate(f.t.screen, 15, 20);
+  ignoreError(locate(f.t.screen, 15, 20));
   printText(f.t.screen, "inside");
   saveDisplay(f.ws, f.p());
   clearScreen(f.t.screen);

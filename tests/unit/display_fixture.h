@@ -30,7 +30,7 @@ struct DisplayFixture {
     ws.MaxArray = maxArrayFor(maxPoint);
     initialiseWorkspace(ws, "Tester");
     setDisplayGeometry(ws, t.p());
-    setTextWindow(t.screen, 1, 6);
+    ignoreError(setTextWindow(t.screen, 1, 6));
   }
   Platform& p() { return t.p(); }
   uint8_t pixel(int x, int y) const { return t.screen.pixels[static_cast<size_t>(y) * t.screen.geometry.width + x]; }

@@ -132,7 +132,7 @@ TEST(ScriptedKeys, WaitHoldsKeysUntilTheTextShows) {
   EXPECT_TRUE(h.keys->poll(KeyWait::kBackground).none());
   h.clock.advance(60'000'000'000);
   EXPECT_TRUE(h.keys->poll(KeyWait::kBackground).none());
-  setScreenMode(h.screen, 12);
+  ignoreError(setScreenMode(h.screen, 12));
   printText(h.screen, "READY");
   EXPECT_TRUE(h.keys->poll(KeyWait::kBackground).none());  // met now, y 20 ms later
   EXPECT_EQ(h.keys->poll(KeyWait::kOperator).code, 'y');
@@ -149,7 +149,7 @@ TEST(ScriptedKeys, WaitHoldsKeysUntilTheTextShows) {
 
 TEST(ScriptedKeys, UntilPressesUntilTheTextShows) {
   Harness h("until Down item 3");
-  setScreenMode(h.screen, 12);
+  ignoreError(setScreenMode(h.screen, 12));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(h.keys->poll(KeyWait::kOperator).code, kScanDown);
   printText(h.screen, "item 3");
   EXPECT_THROW(h.keys->poll(KeyWait::kOperator), HarnessEnd);  // met, and the script is done
@@ -169,7 +169,7 @@ TEST(ScriptedKeys, UntilPressesUntilTheTextShows) {
 
   // The 100th press gets its 20 ms to show its effect, like every press before it.
   Harness last("until Down done");
-  setScreenMode(last.screen, 12);
+  ignoreError(setScreenMode(last.screen, 12));
   for (int i = 0; i < 100; ++i) ASSERT_EQ(last.keys->poll(KeyWait::kOperator).code, kScanDown);
   EXPECT_TRUE(last.keys->poll(KeyWait::kBackground).none());  // the program is still at work
   printText(last.screen, "done");
@@ -179,7 +179,7 @@ TEST(ScriptedKeys, UntilPressesUntilTheTextShows) {
 
 TEST(ScriptedKeys, DumpShowsWhatTheKeyBeforeDid) {
   Harness h("keys a\ndump\nkeys b");
-  setScreenMode(h.screen, 12);
+  ignoreError(setScreenMode(h.screen, 12));
   EXPECT_EQ(h.keys->poll(KeyWait::kOperator).code, 'a');
   printText(h.screen, "after a");
   EXPECT_EQ(h.keys->poll(KeyWait::kOperator).code, 'b');

@@ -24,7 +24,7 @@ TEST(LineInput, EchoEditAndEnd) {
   };
   for (const Case& c : cases) {
     TestPlatform t(c.script);
-    setScreenMode(t.screen, 12);
+    ignoreError(setScreenMode(t.screen, 12));
     EXPECT_EQ(lineInput(t.p(), "Name"), c.answer) << c.script;
     EXPECT_EQ(t.row(1), c.shown) << c.script;
     EXPECT_EQ(cursorLine(t.screen), 2) << c.script;  // Enter ends the line
@@ -33,8 +33,8 @@ TEST(LineInput, EchoEditAndEnd) {
 
 TEST(LineInput, LongAnswersWrapAndStopAtTheLimit) {
   TestPlatform t("type " + std::string(300, 'x') + "\nkeys Backspace\nline");
-  setScreenMode(t.screen, 12);
-  setTextWindow(t.screen, 1, 6);
+  ignoreError(setScreenMode(t.screen, 12));
+  ignoreError(setTextWindow(t.screen, 1, 6));
   const std::string answer = lineInput(t.p(), "", AnswerMarker::kNone);
   EXPECT_EQ(answer, std::string(kMaxLineInput - 1, 'x'));
   EXPECT_EQ(t.row(1), std::string(80, 'x'));
@@ -43,7 +43,7 @@ TEST(LineInput, LongAnswersWrapAndStopAtTheLimit) {
 
 TEST(NumericInput, RedoFromStartAndEmptyIsZero) {
   TestPlatform t("line 12abc\nline 1e39\nline  -2.5 \nline");
-  setScreenMode(t.screen, 12);
+  ignoreError(setScreenMode(t.screen, 12));
   EXPECT_EQ(numericInput(t.p(), "Scans"), -2.5);
   EXPECT_EQ(t.row(1), "Scans? 12abc");
   EXPECT_EQ(t.row(2), "Redo from start");

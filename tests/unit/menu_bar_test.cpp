@@ -45,14 +45,15 @@ TEST(SelectItem, MovesClampAndWrap) {
 
 TEST(SelectItem, HighlightLeavesNoTrace) {
   MenuFixture f("keys Right Down Left Left Up Enter");
-  locate(f.t.screen, 2, 1);
+  ignoreError(locate(f.t.screen, 2, 1));
   printText(f.t.screen, " Collect data Menu");
   const std::vector<uint8_t> before = f.t.screen.pixels;
   int current = 3;
   SelectItem(f.ws, f.t.p(), 3, 10, current);
   ASSERT_EQ(current, 3);
   // The box is still drawn at item 3; removing it must give back the picture exactly.
-  putImage(f.t.screen, 0, f.ws.DisplayMode.FontHeight - 1, f.ws.HighlightBox, PutMode::kXor);
+  ignoreError(
+      putImage(f.t.screen, 0, f.ws.DisplayMode.FontHeight - 1, f.ws.HighlightBox, PutMode::kXor));
   EXPECT_EQ(f.t.screen.pixels, before);
 }
 
@@ -73,8 +74,8 @@ void fakeDisplay(Workspace& ws, Platform& p) {
 TEST(SelectItem, HomeRunsDisplayAndRestoresTheMenu) {
   MenuFixture f("keys Down Home Home Enter");
   f.ws.DisplayAction = fakeDisplay;
-  setTextWindow(f.t.screen, 1, 6);
-  locate(f.t.screen, 1, 1);
+  ignoreError(setTextWindow(f.t.screen, 1, 6));
+  ignoreError(locate(f.t.screen, 1, 1));
   printText(f.t.screen, " MAIN MENU ");
   int current = 3;
   SelectItem(f.ws, f.t.p(), 3, 10, current);
@@ -105,7 +106,7 @@ TEST(AskNumberInRange, RefusesAndRounds) {
   };
   for (const Case& c : cases) {
     MenuFixture f(c.script);
-    locate(f.t.screen, 1, 1);
+    ignoreError(locate(f.t.screen, 1, 1));
     try {
       EXPECT_EQ(AskDestinationArray(f.ws, f.t.p()), c.expected) << c.script;
     } catch (const HarnessEnd& e) {
@@ -117,7 +118,7 @@ TEST(AskNumberInRange, RefusesAndRounds) {
 
 TEST(AskNumberInRange, PromptAndAnswerField) {
   MenuFixture f("line 40\nline 7");
-  setTextWindow(f.t.screen, 1, 6);
+  ignoreError(setTextWindow(f.t.screen, 1, 6));
   ClearLine(f.t.p(), 1);
   AskDestinationArray(f.ws, f.t.p());
   // The refused 40 was blanked and the answer asked again at the same place.
@@ -126,8 +127,8 @@ TEST(AskNumberInRange, PromptAndAnswerField) {
 
 TEST(AskSourceAndDestination, ConsecutiveLines) {
   MenuFixture f("line 2\nline 3");
-  setTextWindow(f.t.screen, 1, 6);
-  locate(f.t.screen, 1, 1);
+  ignoreError(setTextWindow(f.t.screen, 1, 6));
+  ignoreError(locate(f.t.screen, 1, 1));
   int16_t source = -1, destination = -1;
   AskSourceAndDestination(f.ws, f.t.p(), source, destination);
   EXPECT_EQ(source, 2);
@@ -144,7 +145,7 @@ namespace {
 
 TEST(DrawMenu, TitleCutAtTheLineItemsWithValuesInTheirColumns) {
   MenuFixture f("");
-  locate(f.t.screen, 4, 1);
+  ignoreError(locate(f.t.screen, 4, 1));
   printText(f.t.screen, "left over from the last menu");
   const std::string title = std::string(79, 'T') + "XY";  // one column too long
   const MenuItem items[] = {{3, " EXIT"}, {4, " Scans =", " 5 "}, {8, " Gain=", "-1.5 "}};

@@ -23,7 +23,7 @@ struct ParameterFixture {
     BuildHighlightBox(ws, t.p());
     initialiseWorkspace(ws, "Tester");
     ws.Acquisition.SpectrometerFamily = family;
-    setTextWindow(t.screen, 1, 6);
+    ignoreError(setTextWindow(t.screen, 1, 6));
   }
   TestPlatform t;
   Workspace ws;

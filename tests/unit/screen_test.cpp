@@ -44,7 +44,7 @@ TEST(ScreenModes, ProbeFindsEachAdaptersHighestMode) {
       EXPECT_EQ(accepted, adapterAcceptsMode(c.adapter, mode));
       if (accepted) highest = mode;
       EXPECT_EQ(s.geometry.mode, accepted ? mode : 0) << "a refused mode leaves text mode";
-      setScreenMode(s, 0);
+      ignoreError(setScreenMode(s, 0));
     }
     EXPECT_EQ(highest, c.highest);
     EXPECT_TRUE(adapterAcceptsMode(c.adapter, 0));
@@ -77,7 +77,7 @@ TEST(ScreenText, GlyphPixelsComeFromTheModesFont) {
   for (const int mode : {12, 9, 2}) {
     Screen s = screenInMode(mode);
     ASSERT_EQ(setTextColours(s, mode == 2 ? 1 : 14, mode == 2 ? 0 : 1), 0);
-    locate(s, 3, 5);
+    ignoreError(locate(s, 3, 5));
     printText(s, "A");
     const int h = s.geometry.font_height;
     const uint8_t* glyph = h == 16 ? kFont16['A'] : h == 14 ? kFont14['A'] : kFont8['A'];
@@ -109,15 +109,15 @@ TEST(ScreenText, PrintNumbersAndZones) {
 
   // A comma past the last zone goes to the next line; a number that does not fit in the rest of
   // the line starts on the next one.
-  locate(s, 5, 72);
+  ignoreError(locate(s, 5, 72));
   printZone(s);
   EXPECT_EQ(cursorLine(s), 6);
   EXPECT_EQ(cursorColumn(s), 1);
-  locate(s, 8, 76);
+  ignoreError(locate(s, 8, 76));
   printInteger(s, 12345);
   EXPECT_EQ(textRows(s)[7], "");
   EXPECT_EQ(textRows(s)[8], " 12345");
-  locate(s, 10, 77);
+  ignoreError(locate(s, 10, 77));
   printInteger(s, 12);  // " 12 " fits exactly
   EXPECT_EQ(textRows(s)[9].substr(76), " 12");
 }
@@ -125,7 +125,7 @@ TEST(ScreenText, PrintNumbersAndZones) {
 TEST(ScreenText, ZoneStepWritesBlanks) {
   Screen s = screenInMode(12);
   printText(s, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  locate(s, 1, 3);
+  ignoreError(locate(s, 1, 3));
   printZone(s);
   EXPECT_EQ(textRows(s)[0], "AB" + std::string(12, ' ') + "OPQRSTUVWXYZ");
 }
@@ -134,11 +134,11 @@ TEST(ScreenText, ZoneStepWritesBlanks) {
 // next character, and a line end resolves it as one line.
 TEST(ScreenText, LastColumnLeavesWrapPending) {
   Screen s = screenInMode(12);
-  setTextWindow(s, 1, 6);
-  locate(s, 5, 1);
+  ignoreError(setTextWindow(s, 1, 6));
+  ignoreError(locate(s, 5, 1));
   printText(s, "above");
   const std::string full(80, '-');
-  locate(s, 6, 1);
+  ignoreError(locate(s, 6, 1));
   printText(s, full);
   EXPECT_TRUE(s.wrap_pending);
   EXPECT_EQ(cursorLine(s), 6);
@@ -149,7 +149,7 @@ TEST(ScreenText, LastColumnLeavesWrapPending) {
   EXPECT_EQ(textRows(s)[4], full);
   EXPECT_EQ(textRows(s)[5], "x");
 
-  locate(s, 2, 1);
+  ignoreError(locate(s, 2, 1));
   printText(s, full);
   printLineEnd(s);
   EXPECT_EQ(cursorLine(s), 3) << "one line end, not two";
@@ -159,11 +159,12 @@ TEST(ScreenText, LastColumnLeavesWrapPending) {
 // A scrolling text window of 6 lines moves its own rows, pixels included, and nothing else.
 TEST(ScreenText, WindowScrollKeepsRowsOutside) {
   Screen s = screenInMode(12);
-  drawLine(s, 0, 479, 639, 96, 9);  // graphics from the first row below the window down
-  locate(s, 20, 30);
+  ignoreError(
+      drawLine(s, 0, 479, 639, 96, 9));  // graphics from the first row below the window down
+  ignoreError(locate(s, 20, 30));
   printText(s, "legend");
   const std::vector<uint8_t> below = pixelRows(s, 96, 480);
-  setTextWindow(s, 1, 6);
+  ignoreError(setTextWindow(s, 1, 6));
   for (int i = 1; i <= 9; ++i) {
     printText(s, "line");
     printInteger(s, i);
@@ -176,11 +177,11 @@ TEST(ScreenText, WindowScrollKeepsRowsOutside) {
   // The window shows what printing its last six lines directly would show.
   Screen direct = screenInMode(12);
   for (int i = 5; i <= 9; ++i) {
-    locate(direct, i - 4, 1);
+    ignoreError(locate(direct, i - 4, 1));
     printText(direct, "line");
     printInteger(direct, i);
   }
-  locate(direct, 6, 1);
+  ignoreError(locate(direct, 6, 1));
   printText(direct, "last");
   EXPECT_EQ(pixelRows(s, 0, 96), pixelRows(direct, 0, 96));
   for (int row = 0; row < 6; ++row) EXPECT_EQ(textRows(s)[row], textRows(direct)[row]);
@@ -219,7 +220,7 @@ TEST(ScreenGraphics, TwoColourModeDrawsEveryNonZeroAttributeAsForeground) {
     ASSERT_EQ(drawPoint(s, attribute, 5, attribute), 0);
     EXPECT_EQ(pixelAt(s, attribute, 5), 1);
   }
-  drawPoint(s, 3, 5, 0);
+  ignoreError(drawPoint(s, 3, 5, 0));
   EXPECT_EQ(pixelAt(s, 3, 5), 0);
   std::vector<uint32_t> rgb;
   renderRgb(s, rgb);
@@ -233,11 +234,11 @@ TEST(ScreenGraphics, DrawingIsClippedToTheViewport) {
   const std::vector<uint8_t> before = s.pixels;
   // Viewport-relative pixels: a horizontal line far beyond both sides, a steep one through the
   // top-left corner, a point outside and a line entirely outside.
-  drawLine(s, -5000, 10, 1e9, 10, 7);
-  drawLine(s, -2, -4, 3, 6, 7);
-  drawPoint(s, 300, 10, 7);
-  drawLine(s, -1e30, 1e30, 1e30, -1e30, 0);  // far off: clipped, not overflowing
-  drawLine(s, -50, -50, -10, 100, 7);
+  ignoreError(drawLine(s, -5000, 10, 1e9, 10, 7));
+  ignoreError(drawLine(s, -2, -4, 3, 6, 7));
+  ignoreError(drawPoint(s, 300, 10, 7));
+  ignoreError(drawLine(s, -1e30, 1e30, 1e30, -1e30, 0));  // far off: clipped, not overflowing
+  ignoreError(drawLine(s, -50, -50, -10, 100, 7));
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       const bool inside = x >= 100 && x <= 299 && y >= 200 && y <= 249;
@@ -255,9 +256,9 @@ TEST(ScreenGraphics, DrawingIsClippedToTheViewport) {
   EXPECT_EQ(pixelAt(s, 300, 250), 4);
   EXPECT_EQ(pixelAt(s, 200, 199), 4);
   EXPECT_EQ(pixelAt(s, 99, 230), 4);
-  locate(s, 14, 20);  // a cell centred inside the viewport
+  ignoreError(locate(s, 14, 20));  // a cell centred inside the viewport
   printText(s, "inside");
-  locate(s, 12, 20);
+  ignoreError(locate(s, 12, 20));
   printText(s, "above");
   clearViewport(s);
   EXPECT_EQ(pixelAt(s, 100, 210), 0);
@@ -274,7 +275,7 @@ TEST(ScreenGraphics, LinesCoverBothEndsOnePixelPerStep) {
   } cases[] = {{10, 10, 50, 23}, {50, 23, 10, 10}, {300, 400, 290, 100}, {5, 5, 5, 5}, {600, 50, 20, 50}};
   for (const auto& c : cases) {
     std::fill(s.pixels.begin(), s.pixels.end(), 0);
-    drawLine(s, c.x1, c.y1, c.x2, c.y2, 1);
+    ignoreError(drawLine(s, c.x1, c.y1, c.x2, c.y2, 1));
     EXPECT_EQ(pixelAt(s, c.x1, c.y1), 1);
     EXPECT_EQ(pixelAt(s, c.x2, c.y2), 1);
     const int count = static_cast<int>(std::count(s.pixels.begin(), s.pixels.end(), 1));
@@ -284,22 +285,22 @@ TEST(ScreenGraphics, LinesCoverBothEndsOnePixelPerStep) {
 
 TEST(ScreenGraphics, WorldWindowMapsOntoTheViewportWithYUp) {
   Screen s = screenInMode(12);
-  setViewport(s, 20, 100, 619, 470);
+  ignoreError(setViewport(s, 20, 100, 619, 470));
   ASSERT_EQ(setWorldWindow(s, 0, -2048, 999, 2047), 0);
-  drawLine(s, 0, -2048, 999, 2047, 5);
+  ignoreError(drawLine(s, 0, -2048, 999, 2047, 5));
   EXPECT_EQ(pixelAt(s, 20, 470), 5) << "world bottom-left";
   EXPECT_EQ(pixelAt(s, 619, 100), 5) << "world top-right";
-  drawPoint(s, 0, 2047, 6);
-  drawLineTo(s, 999, 2047, 6);  // along the top from the last point
+  ignoreError(drawPoint(s, 0, 2047, 6));
+  ignoreError(drawLineTo(s, 999, 2047, 6));  // along the top from the last point
   EXPECT_EQ(pixelAt(s, 20, 100), 6);
   EXPECT_EQ(pixelAt(s, 320, 100), 6);
-  drawBox(s, 0, -2048, 999, 2047, 2);
+  ignoreError(drawBox(s, 0, -2048, 999, 2047, 2));
   EXPECT_EQ(pixelAt(s, 619, 300), 2);
   EXPECT_EQ(pixelAt(s, 20, 300), 2);
   EXPECT_EQ(pixelAt(s, 300, 150), 0);
   EXPECT_EQ(setWorldWindow(s, 1, 0, 1, 5), 5);
   resetWorldWindow(s);
-  drawPoint(s, 0, 0, 3);
+  ignoreError(drawPoint(s, 0, 0, 3));
   EXPECT_EQ(pixelAt(s, 20, 100), 3) << "pixels relative to the viewport";
 }
 
@@ -310,7 +311,7 @@ TEST(ScreenGraphics, XorPutTwiceRestoresThePicture) {
   const std::vector<uint8_t> before = s.pixels;
   // A highlight box: an outline 200 wide and font height + 2 high.
   Screen box = screenInMode(12);
-  drawBox(box, 0, 0, 199, 17, 15);
+  ignoreError(drawBox(box, 0, 0, 199, 17, 15));
   PixelImage image;
   ASSERT_EQ(getImage(box, 0, 0, 199, 17, image), 0);
   ASSERT_EQ(putImage(s, 200, 31, image, PutMode::kXor), 0);
@@ -322,7 +323,7 @@ TEST(ScreenGraphics, XorPutTwiceRestoresThePicture) {
 
   ASSERT_EQ(putImage(s, 0, 0, image, PutMode::kReplace), 0);
   PixelImage copy;
-  getImage(s, 199, 17, 0, 0, copy);
+  ignoreError(getImage(s, 199, 17, 0, 0, copy));
   EXPECT_EQ(copy.pixels, image.pixels);
   EXPECT_EQ(putImage(s, 441, 0, image, PutMode::kReplace), 5);
   EXPECT_EQ(getImage(s, 0, 0, 640, 1, copy), 5);
@@ -360,9 +361,9 @@ TEST(ScreenPalette, LoadsEgaNumbersAndVgaLevels) {
 
 TEST(ScreenPicture, TextRowsAreUtf8AndPngMatchesThePixels) {
   Screen s = screenInMode(9);
-  locate(s, 2, 3);
+  ignoreError(locate(s, 2, 3));
   printText(s, "\xB3 25\xF8");
-  drawLine(s, 0, 300, 639, 340, 12);
+  ignoreError(drawLine(s, 0, 300, 639, 340, 12));
   EXPECT_EQ(textRows(s)[1], "  \u2502 25\u00B0");
   EXPECT_TRUE(screenShows(s, "25\u00B0"));
   EXPECT_TRUE(screenShows(s, " 25"));
@@ -389,17 +390,24 @@ TEST(ScreenPicture, TextRowsAreUtf8AndPngMatchesThePixels) {
 TEST(ScreenPicture, EveryChangeBumpsTheVersion) {
   Screen s = screenInMode(12);
   PixelImage image;
-  getImage(s, 0, 0, 3, 3, image);
+  ignoreError(getImage(s, 0, 0, 3, 3, image));
   const std::function<void(Screen&)> changes[] = {
-      [](Screen& t) { printText(t, "a"); },        [](Screen& t) { printLineEnd(t); },
-      [](Screen& t) { printZone(t); },             [](Screen& t) { printInteger(t, 1); },
-      [](Screen& t) { locate(t, 3, 3); },          [](Screen& t) { clearScreen(t); },
-      [](Screen& t) { clearTextWindow(t); },       [](Screen& t) { setTextWindow(t, 1, 6); },
-      [](Screen& t) { setTextColours(t, 2, 0); },  [](Screen& t) { setViewport(t, 1, 1, 9, 9); },
-      [](Screen& t) { clearViewport(t); },         [](Screen& t) { drawPoint(t, 1, 1, 1); },
-      [](Screen& t) { drawLine(t, 1, 1, 5, 5, 1); },
-      [&](Screen& t) { putImage(t, 0, 0, image, PutMode::kXor); },
-      [](Screen& t) { loadPalette(t, {}); },       [](Screen& t) { setScreenMode(t, 9); },
+      [](Screen& t) { printText(t, "a"); },
+      [](Screen& t) { printLineEnd(t); },
+      [](Screen& t) { printZone(t); },
+      [](Screen& t) { printInteger(t, 1); },
+      [](Screen& t) { ignoreError(locate(t, 3, 3)); },
+      [](Screen& t) { clearScreen(t); },
+      [](Screen& t) { clearTextWindow(t); },
+      [](Screen& t) { ignoreError(setTextWindow(t, 1, 6)); },
+      [](Screen& t) { ignoreError(setTextColours(t, 2, 0)); },
+      [](Screen& t) { ignoreError(setViewport(t, 1, 1, 9, 9)); },
+      [](Screen& t) { clearViewport(t); },
+      [](Screen& t) { ignoreError(drawPoint(t, 1, 1, 1)); },
+      [](Screen& t) { ignoreError(drawLine(t, 1, 1, 5, 5, 1)); },
+      [&](Screen& t) { ignoreError(putImage(t, 0, 0, image, PutMode::kXor)); },
+      [](Screen& t) { ignoreError(loadPalette(t, {})); },
+      [](Screen& t) { ignoreError(setScreenMode(t, 9)); },
   };
   for (size_t i = 0; i < std::size(changes); ++i) {
     const uint64_t before = s.version;

@@ -152,7 +152,7 @@ TEST(ArraySizeScreen, Texts) {
 TEST(ReportError, MessagesAndRepeats) {
   TestPlatform t("line\nline\nline\nkeys Ctrl-E");
   Workspace ws;
-  setScreenMode(t.screen, 12);
+  ignoreError(setScreenMode(t.screen, 12));
   ReportError(ws, t.p(), 53);
   ReportError(ws, t.p(), 53);  // reported in full again
   ReportError(ws, t.p(), 5);
@@ -167,7 +167,7 @@ TEST(ReportError, MessagesAndRepeats) {
 TEST(ReportError, CtrlESilencesTheRepeats) {
   TestPlatform t("line\nsleep 1\nkeys Ctrl-E");
   Workspace ws;
-  setScreenMode(t.screen, 12);
+  ignoreError(setScreenMode(t.screen, 12));
   ReportError(ws, t.p(), 5);
   t.clock.advance(2'000'000'000);
   ReportError(ws, t.p(), 5);  // no key yet
@@ -185,7 +185,7 @@ TEST(ReportError, CtrlESilencesTheRepeats) {
 TEST(ReportError, OverflowThroughOneHelper) {
   TestPlatform t("line");
   Workspace ws;
-  setScreenMode(t.screen, 12);
+  ignoreError(setScreenMode(t.screen, 12));
   int16_t value = 7;
   EXPECT_FALSE(storeRounded(ws, t.p(), 32767.5, value));
   EXPECT_EQ(value, 7);
