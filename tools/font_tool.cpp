@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
       auto it = psf.glyph_of.find(u);
       std::vector<uint8_t> glyph(heights[f], 0);
       if (c != 0 && it != psf.glyph_of.end()) glyph = psf.glyphs[it->second];
-      else if (c != 0 && c != 32 && c != 255) ++blank[f];
+      else if (c != 0 && c != 32 && c != 255)
+        ++blank[f];
       body += "  {";
       for (int r = 0; r < heights[f]; ++r) {
         char hex[8];
@@ -113,8 +114,10 @@ int main(int argc, char** argv) {
     body += "};\n";
   }
   if (blank[0] + blank[1] + blank[2] > 0)
-    std::printf("Console font: PC characters drawn blank for want of a glyph: %d (8x8), %d (8x14), %d (8x16)\n",
-                blank[0], blank[1], blank[2]);
+    std::printf(
+        "Console font: PC characters drawn blank for want of a glyph: %d (8x8), %d (8x14), %d "
+        "(8x16)\n",
+        blank[0], blank[1], blank[2]);
   std::ofstream out(argv[1], std::ios::binary);
   out << "// Generated from the console fonts at build time; do not edit.\n"
          "#include \"platform/font.h\"\n\nnamespace tavi {\n\n"

@@ -86,8 +86,10 @@ void showFileSummary(Screen& s, const std::string& file, const DataFileSummary& 
 }
 
 // Reads the summary items of one file; false (reported) when it cannot be read.
-bool readSummary(Workspace& ws, Platform& p, const std::filesystem::path& hostPath, DataFileSummary& d) {
-  if (reportIfFailed(ws, p, openHostFileForReading(p.files, kDataFileNumber, hostPath))) return false;
+bool readSummary(Workspace& ws, Platform& p, const std::filesystem::path& hostPath,
+                 DataFileSummary& d) {
+  if (reportIfFailed(ws, p, openHostFileForReading(p.files, kDataFileNumber, hostPath)))
+    return false;
   const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
   closeFile(p.files, kDataFileNumber);
   return !reportIfFailed(ws, p, error);

@@ -57,7 +57,12 @@ inline uint8_t pcCharacterOf(uint32_t code_point) {
 inline uint32_t decodeUtf8(std::string_view text, size_t i, size_t& length) {
   length = 0;
   const auto c = static_cast<unsigned char>(text[i]);
-  const int extra = c < 0x80 ? 0 : c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  const int extra = c < 0x80    ? 0
+                    : c >= 0xF8 ? -1
+                    : c >= 0xF0 ? 3
+                    : c >= 0xE0 ? 2
+                    : c >= 0xC0 ? 1
+                                : -1;
   if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return 0;
   uint32_t u = extra == 0 ? c : c & (0x3F >> extra);
   for (int k = 1; k <= extra; ++k) {
@@ -130,17 +135,28 @@ inline bool pcTextOfHostName(std::string_view host_name, std::string& out) {
 inline uint8_t pcCapital(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   switch (c) {
-    case 0x81: return 0x9A;  // ü Ü
-    case 0x82: return 0x90;  // é É
-    case 0x84: return 0x8E;  // ä Ä
-    case 0x86: return 0x8F;  // å Å
-    case 0x87: return 0x80;  // ç Ç
-    case 0x91: return 0x92;  // æ Æ
-    case 0x94: return 0x99;  // ö Ö
-    case 0xA4: return 0xA5;  // ñ Ñ
-    case 0xE5: return 0xE4;  // σ Σ
-    case 0xED: return 0xE8;  // φ Φ
-    default: return c;
+    case 0x81:
+      return 0x9A;  // ü Ü
+    case 0x82:
+      return 0x90;  // é É
+    case 0x84:
+      return 0x8E;  // ä Ä
+    case 0x86:
+      return 0x8F;  // å Å
+    case 0x87:
+      return 0x80;  // ç Ç
+    case 0x91:
+      return 0x92;  // æ Æ
+    case 0x94:
+      return 0x99;  // ö Ö
+    case 0xA4:
+      return 0xA5;  // ñ Ñ
+    case 0xE5:
+      return 0xE4;  // σ Σ
+    case 0xED:
+      return 0xE8;  // φ Φ
+    default:
+      return c;
   }
 }
 

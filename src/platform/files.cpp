@@ -23,7 +23,8 @@ namespace files_detail {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (pcCapital(static_cast<uint8_t>(a[i])) != pcCapital(static_cast<uint8_t>(b[i]))) return false;
+    if (pcCapital(static_cast<uint8_t>(a[i])) != pcCapital(static_cast<uint8_t>(b[i])))
+      return false;
   return true;
 }
 

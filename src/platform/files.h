@@ -11,9 +11,9 @@
 //   "/abs/x", "./x", "../x", ".", ".."   host paths, taken as they are (relative ones from the
 //                     process's current directory); no drive applies
 // In DOS paths "\" and "/" both separate components, "." stays and ".." goes up one directory but
-// never above the drive's root (76), so a DOS path stays inside its drive's host tree. A drive letter
-// with no mapping, or mapped to a missing host directory, is not ready (71); failedDrive tells
-// which letter it was.
+// never above the drive's root (76), so a DOS path stays inside its drive's host tree. A drive
+// letter with no mapping, or mapped to a missing host directory, is not ready (71); failedDrive
+// tells which letter it was.
 //
 // Names. Typed paths and the names listed are PC text (code page 437), as the screen shows them;
 // host names are UTF-8. Every typed component names the existing entry whose name, in PC text,

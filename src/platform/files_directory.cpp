@@ -30,8 +30,8 @@ bool matchesPart(std::string_view pattern, std::string_view part) {
     if (pattern[i] == '*') return true;
     if (i >= part.size()) {
       if (pattern[i] != '?') return false;  // "?" also matches the padding past the end
-    } else if (pattern[i] != '?' &&
-               pcCapital(static_cast<uint8_t>(pattern[i])) != pcCapital(static_cast<uint8_t>(part[i]))) {
+    } else if (pattern[i] != '?' && pcCapital(static_cast<uint8_t>(pattern[i])) !=
+                                        pcCapital(static_cast<uint8_t>(part[i]))) {
       return false;
     }
   }

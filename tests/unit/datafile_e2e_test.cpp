@@ -176,26 +176,26 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MÜLL.FLS");
   // Ł is not in the PC character set.
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MŁLL.FLS");
-  const std::string script =
-      startupToMainMenu() +
-      "keys Right Right Enter\n"
-      "wait FILE MENU\n"
-      "keys Right Right Right\n" + readDataFromFileMenu("müll", 0) +  // 0, 1
-      "keys Left\n" + saveDataFromFileMenu("ÄÖÜ", 0) +                // 2
-      "keys Right\n" + readDataFromFileMenu("ÄÖÜ", 3) +               // 3, 4
-      "keys Left Left Left Left Enter\n"
-      "wait MAIN MENU\n"
-      "keys Right Right Enter\n"
-      "wait LIST MENU\n"
-      "keys Enter\n"
-      "wait Hit ENTER to continue, any other key to exit \n"
-      "dump\n"                                            // 5
-      "line\n"
-      "wait LIST MENU\n"
-      "keys Left Enter\n"
-      "wait MAIN MENU\n"
-      "keys Down Enter\n" +
-      confirmExitAndEnd();
+  const std::string script = startupToMainMenu() +
+                             "keys Right Right Enter\n"
+                             "wait FILE MENU\n"
+                             "keys Right Right Right\n" +
+                             readDataFromFileMenu("müll", 0) +                  // 0, 1
+                             "keys Left\n" + saveDataFromFileMenu("ÄÖÜ", 0) +   // 2
+                             "keys Right\n" + readDataFromFileMenu("ÄÖÜ", 3) +  // 3, 4
+                             "keys Left Left Left Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Right Right Enter\n"
+                             "wait LIST MENU\n"
+                             "keys Enter\n"
+                             "wait Hit ENTER to continue, any other key to exit \n"
+                             "dump\n"  // 5
+                             "line\n"
+                             "wait LIST MENU\n"
+                             "keys Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Down Enter\n" +
+                             confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   ASSERT_GE(run.dumpCount(), 6u) << run.screen;
@@ -211,9 +211,10 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
   EXPECT_TRUE(screenShows(disk, "Filename = B:\\MÜLL.FLS"));
   EXPECT_TRUE(screenShows(disk, "Filename = B:\\ÄÖÜ.FLS"));
   // The file outside the set is summarised too, read by its host name.
-  EXPECT_EQ(std::count_if(disk.begin(), disk.end(),
-                          [](const std::string& r) { return r.find("FC= 3400") != std::string::npos; }),
-            3);
+  EXPECT_EQ(
+      std::count_if(disk.begin(), disk.end(),
+                    [](const std::string& r) { return r.find("FC= 3400") != std::string::npos; }),
+      3);
 
   EXPECT_EQ(drive.names(), (std::vector<std::string>{"MÜLL.FLS", "MŁLL.FLS", "ÄÖÜ.FLS"}));
   const std::vector<std::string> saved = crlfLines(readHostFile(drive.path / "ÄÖÜ.FLS"));

@@ -187,7 +187,10 @@ TEST(PcNames, EveryPcCharacterSpellsOneHostCharacterAndBack) {
   // Ł and the euro sign are not in the set; a malformed byte is shown the same way.
   EXPECT_FALSE(pcTextOfHostName("M\xC5\x81LL\xE2\x82\xAC.FLS", shown));
   EXPECT_EQ(shown, "M?LL?.FLS");
-  EXPECT_FALSE(pcTextOfHostName("A\xFF" "B", shown));
+  EXPECT_FALSE(
+      pcTextOfHostName("A\xFF"
+                       "B",
+                       shown));
   EXPECT_EQ(shown, "A?B");
 
   struct Capital {
@@ -199,8 +202,7 @@ TEST(PcNames, EveryPcCharacterSpellsOneHostCharacterAndBack) {
       {"a\x84\x94\x81\x82\x86\x87\x91\xA4\xE5\xED", "A\x8E\x99\x9A\x90\x8F\x80\x92\xA5\xE4\xE8"},
       {"\x83\xE1\x8E-z", "\x83\xE1\x8E-Z"},
   };
-  for (const Capital& c : capitals)
-    EXPECT_EQ(pcCapitals(c.pc), c.capitals) << c.pc;
+  for (const Capital& c : capitals) EXPECT_EQ(pcCapitals(c.pc), c.capitals) << c.pc;
   EXPECT_EQ(hostNameInCapitals("m\xC3\xBCll-\xC5\x82-\xFF.fls"), "M\xC3\x9CLL-\xC5\x82-\xFF.FLS");
 }
 

@@ -14,9 +14,9 @@ TEST(FontTool, TellsTheBlankCharactersInOneLine) {
   char dir_template[] = "/tmp/tavi-font-XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(dir_template);
   const std::string fonts = TAVI_FONT_DIR;
-  const std::string command = std::string(TAVI_FONT_TOOL) + " " + (dir / "font.cpp").string() + " " +
-                              fonts + "/Uni2-VGA8.psf.gz " + fonts + "/Uni2-VGA14.psf.gz " + fonts +
-                              "/Uni2-VGA16.psf.gz 2>&1";
+  const std::string command = std::string(TAVI_FONT_TOOL) + " " + (dir / "font.cpp").string() +
+                              " " + fonts + "/Uni2-VGA8.psf.gz " + fonts + "/Uni2-VGA14.psf.gz " +
+                              fonts + "/Uni2-VGA16.psf.gz 2>&1";
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -31,7 +31,8 @@ TEST(FontTool, TellsTheBlankCharactersInOneLine) {
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
     ++count;
-    EXPECT_EQ(line.rfind("Console font: PC characters drawn blank for want of a glyph: ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("Console font: PC characters drawn blank for want of a glyph: ", 0), 0u)
+        << line;
   }
   EXPECT_LE(count, 1) << output;
 }

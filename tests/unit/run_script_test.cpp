@@ -100,13 +100,20 @@ TEST(RunScript, SavedSpectraGoToTheDataFolderInHome) {
       {{"--drive", "b=" + (home / "own").string()}, home / "own"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {(source / "run").string(), "--headless", "--keys", keys.string(), "--screen",
-                                     (home / "screen.txt").string(), "--clock", "06-15-2026 10:00:00"};
+    std::vector<std::string> args = {(source / "run").string(),
+                                     "--headless",
+                                     "--keys",
+                                     keys.string(),
+                                     "--screen",
+                                     (home / "screen.txt").string(),
+                                     "--clock",
+                                     "06-15-2026 10:00:00"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     // Started in the checkout, as a new user would, where B: used to be the current directory.
     const int status = runFrom(source, home, args, log);
     std::ifstream in(log);
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string output((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(stdfs::is_regular_file(c.saved_in / "RUNSAVE.FLS")) << c.saved_in << output;
     std::string after;

@@ -34,7 +34,8 @@ struct SdlWindow : KeySource {
   std::deque<KeyPress> pending;
   std::vector<uint32_t> rgb;
 
-  SdlWindow(Screen& s, std::filesystem::path pictures) : screen(s), picture_directory(std::move(pictures)) {}
+  SdlWindow(Screen& s, std::filesystem::path pictures)
+      : screen(s), picture_directory(std::move(pictures)) {}
 
   KeyPress poll(KeyWait wait) override {
     pumpEvents();
@@ -127,8 +128,9 @@ struct SdlWindow : KeySource {
     std::strftime(name, sizeof name, "TAVI-%Y%m%d-%H%M%S.png", &local);
     const std::string path = (picture_directory / name).string();
     const int err = writePng(screen, path);
-    SDL_SetWindowTitle(window, err ? ("TAVI - the screenshot could not be written to " + path).c_str()
-                                   : ("TAVI - screen saved as " + path).c_str());
+    SDL_SetWindowTitle(window,
+                       err ? ("TAVI - the screenshot could not be written to " + path).c_str()
+                           : ("TAVI - screen saved as " + path).c_str());
   }
 
   void present(bool force) {
@@ -171,8 +173,8 @@ void destroyWindow(SdlWindow* w) {
 }
 }  // namespace
 
-std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen,
-                                                               const std::filesystem::path& picture_directory) {
+std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
+    Screen& screen, const std::filesystem::path& picture_directory) {
   std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> none(nullptr, destroyWindow);
   // Interrupt and terminate signals end the program as they would any other; the window's own
   // close button is what asks for confirmation.
@@ -190,7 +192,8 @@ std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen,
     SDL_Quit();
     return none;
   }
-  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen, picture_directory), destroyWindow);
+  std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> w(new SdlWindow(screen, picture_directory),
+                                                     destroyWindow);
   w->window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
                                SDL_WINDOW_RESIZABLE);
   if (!w->window) {

@@ -16,8 +16,8 @@ struct WindowClosed {};
 
 // Opens the window; nullptr with a message on stderr when no display can be opened. F12
 // pictures go to `picture_directory`.
-std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen,
-                                                               const std::filesystem::path& picture_directory);
+std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
+    Screen& screen, const std::filesystem::path& picture_directory);
 // The key source of the window: polling it pumps events and presents the screen at most about
 // 60 times a second; it never blocks, except that a poll made while the operator is waited for
 // sleeps up to 10 ms when nothing is pending. F12 saves a PNG of the screen in the picture
