@@ -71,7 +71,8 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   Screen& s = p.screen;
   FileSystem& fs = p.files;
   ws.LastError = 32767;
-  if (const int error = openForReading(fs, kDataFileNumber, dataFileName(ws, ws.ReadPath, n))) {
+  if (const int error = openForReading(fs, kDataFileNumber, dataFileName(ws, ws.ReadPath, n),
+                                       kLargestDataFileBytes)) {
     ReportError(ws, p, error);
     closeFile(fs, kDataFileNumber);
     return ReadOutcome::kNotLoaded;

@@ -83,7 +83,8 @@ void showFileSummary(Screen& s, const std::string& file, const DataFileSummary& 
 
 // Reads the summary items of one file; false (reported) when it cannot be read.
 bool readSummary(Workspace& ws, Platform& p, const std::string& hostPath, DataFileSummary& d) {
-  if (reportIfFailed(ws, p, openForReading(p.files, kDataFileNumber, hostPath))) return false;
+  const int opened = openForReading(p.files, kDataFileNumber, hostPath, kLargestDataFileBytes);
+  if (reportIfFailed(ws, p, opened)) return false;
   const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
   closeFile(p.files, kDataFileNumber);
   return !reportIfFailed(ws, p, error);

@@ -126,9 +126,12 @@ int changeDirectory(FileSystem& fs, std::string_view path);
 // 52 for a number outside 1 to 255 or not open, 54 for reading a file open for writing or the
 // reverse, 55 for opening a number already open.
 
-// 53 when the file does not exist, 75 when it is a directory or cannot be read, 57 on a read
-// fault. The whole file is read at once; a Ctrl-Z ends the text as in DOS text files.
-int openForReading(FileSystem& fs, int number, std::string_view path);
+// The whole file is read at once; a Ctrl-Z ends the text as in DOS text files. Only a regular
+// file (or a link to one) is read, so that no name can block the call or feed it without end:
+// 75 for a directory, a FIFO, a device or a socket, and when the file cannot be read; 7 (out of
+// memory) when it holds more than `largest_bytes`, before anything is read. 53 when the file does
+// not exist, 57 on a read fault.
+int openForReading(FileSystem& fs, int number, std::string_view path, uint64_t largest_bytes);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 int openForWriting(FileSystem& fs, int number, std::string_view path);

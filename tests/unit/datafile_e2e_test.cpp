@@ -3,9 +3,11 @@
 // and save it again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "datafile_support.h"
 #include "e2e_support.h"
@@ -208,6 +210,53 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
   std::vector<std::string> data;
   for (const auto& e : stdfs::directory_iterator(drive.path / "DATA")) data.push_back(e.path().filename().string());
   EXPECT_EQ(data, std::vector<std::string>{"~ A.FLS"});
+}
+
+// " Read data" on names that are no data file: a FIFO (which would block an open), a link to
+// /dev/zero (which never ends) and a sparse 2 GB file are refused through the error report, and
+// the program goes on to load a good file and end normally.
+TEST(DataFileE2e, ReadRefusesWhatIsNoDataFileAndGoesOn) {
+  DriveDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  ASSERT_EQ(::mkfifo((drive.path / "PIPE.FLS").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", drive.path / "ZERO.FLS");
+  std::ofstream(drive.path / "HUGE.FLS").close();
+  stdfs::resize_file(drive.path / "HUGE.FLS", 2'000'000'000);
+  const std::pair<const char*, const char*> refused[] = {
+      {"PIPE", "Error  75"}, {"ZERO", "Error  75"}, {"HUGE", "File too large to be a data file."}};
+  std::string script = startupToMainMenu() +
+                       "keys Right Right Enter\n"
+                       "wait FILE MENU\n"
+                       "keys Right Right Right\n";
+  for (const auto& [name, message] : refused) {
+    script += std::string("keys Enter\n"
+                          "wait Either no .FLS or no .ASC\n"
+                          "keys Enter\n"
+                          "wait to load or RETURN to exit.\n"
+                          "line ") + name + "\n"
+              "wait Input the destination array\n"
+              "line 0\n"
+              "wait " + message + "\n"
+              "dump\n"
+              "keys Enter\n"
+              "wait FILE MENU\n";
+  }
+  script += readData("PLAIN", 0) +
+            "keys Left Left Left Left Enter\n"
+            "wait MAIN MENU\n"
+            "keys Down Down Enter\n" +
+            confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_EQ(run.dumpCount(), 6u) << run.screen;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(refused[i].first);
+    const auto rows = run.dump(i);
+    EXPECT_TRUE(rowsShow(rows, refused[i].second));
+    EXPECT_FALSE(rowsShow(rows, "Hit RETURN to load"));
+  }
+  EXPECT_EQ(run.dump(0)[1], "HUGE    .FLS    PLAIN   .FLS");  // only regular files are listed
+  EXPECT_TRUE(rowsShow(run.dump(4), "File PLAIN    read into array  0"));
 }
 
 }  // namespace

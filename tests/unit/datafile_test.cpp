@@ -172,6 +172,36 @@ TEST(DataFileRoundTrip, TextWithCommasIsQuotedAndComesBackWhole) {
   EXPECT_EQ(f.samples(1), f.samples(0));
 }
 
+// The reader's bound admits the largest file the system writes: every sample of a workspace at
+// its widest, in one file with a header of quoted texts and parameters in exponent form; one byte
+// more than the bound is refused before reading, with its own message.
+TEST(DataFileRead, TheLargestFileLoadsOneByteMoreIsRefused) {
+  FilesFixture f("keys Enter Enter Enter", 8191, 3);
+  f.ws.UserName = "Smith, J." + std::string(31, 'x');
+  for (int a = 0; a <= 3; ++a) f.fill(a, -32768, 0);
+  ArrayHeader& h = f.ws.ArrayHeaders[0];
+  setParameters(h, {-1.234567e7f, -1.234567e7f, -1.234567e7f, -1.234567e7f, -1.234567e-7f, -1.234567e-7f,
+                    -1.234567e-7f, -1.234567e-7f});
+  h.cavity = "TE102, loaded" + std::string(7, 'x');
+  h.comment = "Cu, Zn" + std::string(74, 'x');
+  ASSERT_TRUE(saveDataFile(f, 0, "WIDEST", 3));
+  const uint64_t size = std::filesystem::file_size(f.dir / "WIDEST.FLS");
+  EXPECT_LE(size, data_file_bytes::kHeader + kSampleBudget * data_file_bytes::kValueLine);
+  EXPECT_GT(size, kSampleBudget * data_file_bytes::kValueLine);
+  f.fill(0, 0, 0);
+  ASSERT_EQ(loadDataFile(f, 0, "WIDEST"), ReadOutcome::kLoaded);
+  EXPECT_EQ(f.samples(0), std::vector<int16_t>(8192, -32768));
+
+  std::ofstream(f.dir / "HUGE.FLS").close();
+  std::filesystem::resize_file(f.dir / "HUGE.FLS", kLargestDataFileBytes + 1);
+  const std::vector<int16_t> data = f.ws.SpectrumData;
+  EXPECT_EQ(loadDataFile(f, 1, "HUGE"), ReadOutcome::kNotLoaded);
+  EXPECT_EQ(f.ws.LastError, static_cast<float>(kOutOfMemory));
+  EXPECT_TRUE(f.shows("File too large to be a data file.")) << f.screenText();
+  EXPECT_EQ(f.ws.SpectrumData, data);
+  EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
+}
+
 TEST(DataFileFormat, FieldTextForFile) {
   struct Case {
     const char* stored;
