@@ -195,5 +195,11 @@ int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::
 // Deletes every matching file of that one directory. 53 when none matches; 75 when one could
 // not be deleted (the others are deleted still). `deleted` (if given) receives the count.
 int deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted = nullptr);
+// Deletes these entries of the pattern's directory (as listMatchingFiles gave them for the same
+// pattern), each only while it is still a regular file, so that what is deleted is what was
+// listed, even when matching files have come since. 53 when none of them is left; 75 when one
+// could not be deleted (the others are deleted still).
+int deleteListedFiles(FileSystem& fs, std::string_view pattern, const std::vector<DirectoryEntry>& entries,
+                      int* deleted = nullptr);
 
 }  // namespace tavi

@@ -259,5 +259,53 @@ TEST(DataFileE2e, ReadRefusesWhatIsNoDataFileAndGoesOn) {
   EXPECT_TRUE(rowsShow(run.dump(4), "File PLAIN    read into array  0"));
 }
 
+// " Delete data" with an answer that matches several files lists them and asks; only Y deletes.
+// An answer that names one file deletes it without a question.
+TEST(DataFileE2e, WildcardDeleteAsksFirst) {
+  struct Case {
+    const char* answer;
+    const char* confirmation;  // nullptr: no question, and the script has no answer for one
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"*.*", "N", {"NOTE.ASC", "ONE.FLS", "TWO.FLS"}},
+      {"*.*", "Y", {}},
+      {"ONE.FLS", nullptr, {"NOTE.ASC", "TWO.FLS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " " + (c.confirmation ? c.confirmation : "-"));
+    DriveDirectory drive;
+    for (const char* name : {"ONE.FLS", "TWO.FLS", "NOTE.ASC"})
+      stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / name);
+    const std::string script =
+        startupToMainMenu() +
+        "keys Right Right Enter\n"
+        "wait FILE MENU\n"
+        "keys Right Enter\n"
+        "wait wish to delete\n"
+        "line " + c.answer + "\n" +
+        (c.confirmation ? std::string("wait Are you sure (Y/N)?\n"
+                                      "dump\n"
+                                      "line ") + c.confirmation + "\n"
+                        : std::string()) +
+        "wait FILE MENU\n"
+        "keys Left Left Enter\n"
+        "wait MAIN MENU\n"
+        "keys Down Down Enter\n" +
+        confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+    ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+    EXPECT_EQ(drive.names(), c.left);
+    EXPECT_EQ(run.screen.find("Are you sure") != std::string::npos, c.confirmation != nullptr);
+    if (c.confirmation) {
+      const auto rows = run.dump(0);
+      const auto question = std::find(rows.begin(), rows.end(), "This deletes 3 files. Are you sure (Y/N)?");
+      ASSERT_NE(question, rows.end()) << run.screen;
+      EXPECT_EQ(question[-1], "NOTE    .ASC    ONE     .FLS    TWO     .FLS");
+      EXPECT_EQ(question[-2], std::string("? ") + c.answer);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavi

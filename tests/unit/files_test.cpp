@@ -410,6 +410,25 @@ TEST_F(FilesTest, DeletePatterns) {
   EXPECT_EQ(deleteMatchingFiles(fs_, "B:\\NOPE\\*.*"), kPathNotFound);
 }
 
+// What was listed is what is deleted: a matching file that came after the listing stays, and so
+// does a listed name that is no longer a file.
+TEST_F(FilesTest, DeleteListedTakesOnlyTheListed) {
+  put("A.FLS", "a");
+  put("B.FLS", "b");
+  put("C.FLS", "c");
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(listMatchingFiles(fs_, "B:\\*.FLS", entries), 0);
+  put("LATE.FLS", "late");
+  stdfs::remove(root_ / "C.FLS");
+  stdfs::create_directory(root_ / "C.FLS");
+  int count = -1;
+  EXPECT_EQ(deleteListedFiles(fs_, "B:\\*.FLS", entries, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(names(), (Names{"C.FLS", "LATE.FLS"}));
+  EXPECT_EQ(deleteListedFiles(fs_, "B:\\*.FLS", entries, &count), kFileNotFound);  // none left
+  EXPECT_EQ(count, 0);
+}
+
 TEST_F(FilesTest, ListingSortedIgnoringCase) {
   put("b.fls", "bbb");
   put("A.FLS", "a");
