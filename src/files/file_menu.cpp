@@ -242,12 +242,10 @@ void readFileCommand(Workspace& ws, Platform& p) {
   }
   const int16_t n = AskDestinationArray(ws, p);
   ws.CurrentArray = n;
-  FixedText<8>& fileName = ws.ArrayHeaders[n].fileName;
-  const FixedText<8> previous = fileName;
-  fileName = name;
+  // Stored before reading and kept whether the file loads or not.
+  ws.ArrayHeaders[n].fileName = name;
   int filled = 0;
-  const ReadOutcome outcome = readDataFile(ws, p, n, &filled);
-  if (outcome == ReadOutcome::kBroken) fileName = previous;  // a broken file changes nothing
+  readDataFile(ws, p, n, &filled);
   for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
   restoreDisplay(ws, p);
 }

@@ -192,13 +192,34 @@ TEST(DataFileRead, CommandLoadsIntoTheChosenArray) {
   EXPECT_EQ(f.ws.ArrayHeaders[3].fileName.trimmed(), "gmark");
 }
 
-TEST(DataFileRead, BrokenFileLeavesTheNameAsItWas) {
-  FilesFixture f("keys Enter\nline WORD\nline 1\nkeys Enter Enter\n");
-  f.putFixture("WORD.FLS");
-  f.ws.ArrayHeaders[1].fileName = "BEFORE";
-  readFileCommand(f.ws, f.p());
-  EXPECT_EQ(f.ws.ArrayHeaders[1].fileName.trimmed(), "BEFORE");
-  EXPECT_EQ(f.ws.LastError, static_cast<float>(kTypeMismatch));
+// The typed name is stored before reading and stays whether the file loads or not; the arrays
+// keep what they had.
+TEST(DataFileRead, AFileThatFailsToLoadKeepsTheTypedName) {
+  struct Case {
+    const char* name;
+    int destination;
+    const char* keys;  // after the listing's pause for the missing ASCII files
+    float lastError;   // 32767: nothing was reported
+  };
+  const Case cases[] = {
+      {"WORD", 1, "keys Enter Enter", kTypeMismatch},  // broken: confirmed, then reported
+      {"IMAGE3", 5, "keys Enter", 32767},              // no room for the stack
+      {"PLAIN", 1, "type x", 32767},                   // declined
+      {"NONE", 1, "keys Enter", kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesFixture f(std::string("keys Enter\nline ") + c.name + "\nline " + std::to_string(c.destination) + "\n" +
+                   c.keys + "\n");
+    for (const char* fixture : {"WORD.FLS", "IMAGE3.FLS", "PLAIN.FLS"}) f.putFixture(fixture);
+    f.ws.ArrayHeaders[c.destination].fileName = "BEFORE";
+    const std::vector<int16_t> data = f.ws.SpectrumData;
+    readFileCommand(f.ws, f.p());
+    EXPECT_EQ(f.ws.ArrayHeaders[c.destination].fileName.trimmed(), c.name);
+    EXPECT_EQ(f.ws.LastError, c.lastError);
+    EXPECT_EQ(f.ws.SpectrumData, data);
+    EXPECT_TRUE(f.t.keys->finished());
+  }
 }
 
 TEST(DataFileRead, DriveNotReadyEndsTheCommand) {

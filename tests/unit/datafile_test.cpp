@@ -366,24 +366,35 @@ TEST(DataFileRead, UnknownTagIsAPlainSpectrum) {
 TEST(DataFileRead, NoRoomForTheCompanionOrStackArrays) {
   struct Case {
     const char* fixture;
+    const char* imageCount;  // replaces the count of IMAGE3.FLS (3) when given
     int destination;
     const char* message;
   };
   const Case cases[] = {
-      {"GMARK.FLS", 7, "Can only load arrays 0 to  6"},
-      {"GFIELD.FLS", 6, "Can only load arrays 0 to  5"},
-      {"IMAGE3.FLS", 5, "Can only load arrays 0 to  4"},
+      {"GMARK.FLS", nullptr, 7, "Can only load arrays 0 to  6"},
+      {"GFIELD.FLS", nullptr, 6, "Can only load arrays 0 to  5"},
+      {"IMAGE3.FLS", nullptr, 5, "Can only load arrays 0 to  4"},
+      {"IMAGE3.FLS", " 4 ", 4, "Can only load arrays 0 to  3"},
+      // More arrays than the workspace has: no destination would do.
+      {"IMAGE3.FLS", " 8 ", 0, "The file needs 9 arrays, the workspace has only 8"},
+      {"IMAGE3.FLS", " 30000 ", 3, "The file needs 30001 arrays, the workspace has only 8"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
+    SCOPED_TRACE(std::string(c.fixture) + (c.imageCount ? c.imageCount : ""));
     FilesFixture f("keys Enter");
     f.putFixture(c.fixture);
+    if (c.imageCount) {
+      std::string text = f.file(c.fixture);
+      text.replace(text.find(" 3 "), 3, c.imageCount);
+      f.put(c.fixture, text);
+    }
     std::string name(c.fixture);
     name.resize(name.find('.'));
     f.ws.ArrayHeaders[c.destination].fileName = name;
     const std::vector<int16_t> data = f.ws.SpectrumData;
     ASSERT_EQ(readDataFile(f.ws, f.p(), c.destination), ReadOutcome::kNotLoaded);
     EXPECT_TRUE(f.shows(c.message)) << f.screenText();
+    EXPECT_FALSE(f.shows("to -")) << f.screenText();
     EXPECT_FALSE(f.shows("Hit RETURN to load"));
     EXPECT_EQ(f.ws.SpectrumData, data);
     EXPECT_EQ(f.ws.ArrayHeaders[c.destination].lastPoint, f.ws.MaxPoint);
