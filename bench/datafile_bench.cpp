@@ -1,6 +1,7 @@
 // Speed of the data files: an 8192-point spectrum written as NAME.FLS (header, values, the
-// complete file replacing the old one) and read back (confirmation, scratch copy, summary); the
-// disk listing of a directory of 1000 data files, summaries, pauses and the display around it.
+// complete file replacing the old one) and read back (confirmation, scratch copy, summary), and
+// its open alone (the file tests and the read); the disk listing of a directory of 1000 data
+// files, summaries, pauses and the display around it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@
 #include "core/workspace.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/data_file_format.h"
 #include "files/list_menu.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -85,6 +87,18 @@ void BM_ReadDataFile8192(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadDataFile8192)->Unit(benchmark::kMillisecond);
+
+// The open alone: the tests that only a regular file within the bound is read, and the read.
+void BM_OpenForReading8192(benchmark::State& state) {
+  BenchPlatform b;
+  if (!b.write()) state.SkipWithError("write failed");
+  for (auto _ : state) {
+    if (openForReading(b.files, kDataFileNumber, "B:\\BENCH.FLS", kLargestDataFileBytes) != 0)
+      state.SkipWithError("open failed");
+    closeFile(b.files, kDataFileNumber);
+  }
+}
+BENCHMARK(BM_OpenForReading8192)->Unit(benchmark::kMillisecond);
 
 void BM_ListDiskFiles1000(benchmark::State& state) {
   BenchPlatform b(999);

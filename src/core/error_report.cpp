@@ -23,7 +23,7 @@ std::string notReadyDriveName(const FileSystem& fs) {
 // These errors are reported every time they happen.
 bool alwaysReported(int n) {
   return n == kDeviceTimeout || n == kDiskNotReady || n == kFileNotFound || n == kDeviceUnavailable ||
-         n == kDeviceIoError;
+         n == kDeviceIoError || n == kOutOfMemory;
 }
 
 }  // namespace
@@ -50,6 +50,10 @@ void ReportError(Workspace& ws, Platform& p, int errorNumber) {
         break;
       case kDeviceIoError:
         printText(s, "Device error or disk full");
+        break;
+      case kOutOfMemory:  // only the file readers raise it: a file larger than any data file
+        printText(s, "File too large to be a data file.");
+        printLineEnd(s);
         break;
       default:
         printText(s, "Error ");

@@ -38,7 +38,8 @@ void showWrittenMessage(Workspace& ws, Platform& p);
 
 enum class ReadOutcome {
   kLoaded,     // the arrays and headers hold the file
-  kNotLoaded,  // nothing read: no such file, no room for the arrays, or the operator declined
+  kNotLoaded,  // nothing read: no such file (or no regular one within the bound), no room for the
+               // arrays, or the operator declined
   kBroken,     // the file is not a complete data file; reported; nothing changed
 };
 

@@ -24,6 +24,33 @@ namespace tavi {
 
 enum class DataFileType { kPlain, kGMarker, kGMarkerAndField, kImage };
 
+// The largest data file any workspace can write, in bytes: a reader refuses a larger file before
+// reading it, so that no name can make it read without end. A file never holds more values than
+// a workspace has samples (kSampleBudget in all, whatever the array size); one header is counted
+// for every array a workspace can have, although a file holds one, as a margin for files written
+// by hand or by other programs. Every line at its widest, CR LF included:
+namespace data_file_bytes {
+inline constexpr uint64_t kLineEnd = 2;
+inline constexpr uint64_t kInteger = 7;      // "-32768 ": sign, five digits, the trailing blank
+inline constexpr uint64_t kSingle = 14;      // "-1.234568E+07 "
+inline constexpr uint64_t kQuotes = 2;       // a text field the reading rules would split is quoted
+inline constexpr uint64_t kZone = 14;        // a print zone
+inline constexpr uint64_t kTypeLine = 3 + kLineEnd;
+inline constexpr uint64_t kCountLine = kInteger + kLineEnd;
+inline constexpr uint64_t kSizeLine = kInteger + kLineEnd;
+inline constexpr uint64_t kNameLine = (40 + kQuotes) + 1 + (20 + kQuotes) + 1 + (20 + kQuotes) + kLineEnd;
+static_assert(kSingle <= kZone);
+// A parameter that fills its zone pushes the next one a zone further: two zones each.
+inline constexpr uint64_t kParameterLine = 8 * 2 * kZone + (20 + kQuotes) + kLineEnd;
+inline constexpr uint64_t kCommentLine = (80 + kQuotes) + kLineEnd;
+inline constexpr uint64_t kHeader =
+    kTypeLine + kCountLine + kSizeLine + kNameLine + kParameterLine + kCommentLine;
+inline constexpr uint64_t kValueLine = kInteger + kLineEnd;
+inline constexpr uint64_t kMostArrays = kSampleBudget / 1000;  // the shortest arrays have 1000 points
+}  // namespace data_file_bytes
+inline constexpr uint64_t kLargestDataFileBytes =
+    data_file_bytes::kMostArrays * data_file_bytes::kHeader + kSampleBudget * data_file_bytes::kValueLine;
+
 // "FLG", "FGG" and "IMG" by their exact text (blanks after it ignored); anything else is plain.
 DataFileType typeOfTag(std::string_view tag);
 // The tag written for a type: "FLS", "FLG", "FGG", "IMG".

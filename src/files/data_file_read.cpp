@@ -70,8 +70,9 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   Screen& s = p.screen;
   FileSystem& fs = p.files;
   ws.Session.LastError = 32767;
-  if (const int error =
-          openForReading(fs, kDataFileNumber, dataFileName(ws, ws.Files.ReadPath, n))) {
+  if (const int error = openForReading(fs, kDataFileNumber,
+                                       dataFileName(ws, ws.Files.ReadPath, n),
+                                       kLargestDataFileBytes)) {
     ReportError(ws, p, error);
     closeFile(fs, kDataFileNumber);
     return ReadOutcome::kNotLoaded;
@@ -82,9 +83,19 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
     closeFile(fs, kDataFileNumber);
     return ReadOutcome::kBroken;
   };
-  const auto refuse = [&](int highest) {
-    printText(s, "Can only load arrays 0 to ");
-    printInteger(s, highest);
+  // `arrays`: how many the file fills, n included. When even array 0 leaves too few after it,
+  // no destination would do, and the message says what the file needs instead.
+  const auto refuse = [&](int arrays) {
+    const int highest = ws.MaxArray + 1 - arrays;
+    if (highest >= 0) {
+      printText(s, "Can only load arrays 0 to ");
+      printInteger(s, highest);
+    } else {
+      printText(s, "The file needs");
+      printInteger(s, arrays);
+      printText(s, "arrays, the workspace has only");
+      printInteger(s, ws.MaxArray + 1);
+    }
     printLineEnd(s);
     closeFile(fs, kDataFileNumber);
     PauseForEnter(ws, p);
@@ -98,7 +109,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
       printText(s, " File puts g-marker data in array ");
       printInteger(s, n + 1);
       printLineEnd(s);
-      if (n + 1 > ws.MaxArray) return refuse(ws.MaxArray - 1);
+      if (n + 1 > ws.MaxArray) return refuse(2);
       break;
     case DataFileType::kGMarkerAndField:
       printText(s, " File puts g-marker data in array ");
@@ -107,12 +118,12 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
       printText(s, "      and magnetic field data in array ");
       printInteger(s, n + 2);
       printLineEnd(s);
-      if (n + 2 > ws.MaxArray) return refuse(ws.MaxArray - 2);
+      if (n + 2 > ws.MaxArray) return refuse(3);
       break;
     case DataFileType::kImage:
       printLine(s, "Image file");
       if (const int error = readImageCount(reader, head)) return broken(error);
-      if (n + head.imageCount > ws.MaxArray) return refuse(ws.MaxArray - head.imageCount);
+      if (n + head.imageCount > ws.MaxArray) return refuse(head.imageCount + 1);
       break;
     case DataFileType::kPlain:
       break;

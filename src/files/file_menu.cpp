@@ -62,22 +62,18 @@ std::string askName(Platform& p, const char* question, int limit) {
   }
 }
 
-// One directory entry as the listing shows it: the name part padded to 8, the extension.
+// One directory entry as the listing shows it: the name part padded to 8, the extension (a
+// name without one, which only a wildcard delete lists, is shown alone).
 std::string listedName(const DirectoryEntry& entry) {
+  if (entry.extension.empty() && entry.host_name.find('.') == std::string::npos) return entry.name;
   std::string name = entry.name;
   if (name.size() < 8) name.resize(8, ' ');
   return name + "." + entry.extension;
 }
 
-// The files matching the pattern, five to a line in 16-column fields; a longer name takes the
-// fields it needs, and one longer than a line is shown whole over the lines it needs.
-void showMatchingFiles(Workspace& ws, Platform& p, const std::string& pattern) {
-  Screen& s = p.screen;
-  std::vector<DirectoryEntry> entries;
-  if (const int error = listMatchingFiles(p.files, pattern, entries)) {
-    ReportError(ws, p, error);
-    return;
-  }
+// Files five to a line in 16-column fields; a longer name takes the fields it needs, and one
+// longer than a line is shown whole over the lines it needs.
+void showFiles(Screen& s, const std::vector<DirectoryEntry>& entries) {
   constexpr size_t kField = 16;
   size_t used = 0;  // columns of the current line taken
   for (const DirectoryEntry& entry : entries) {
@@ -94,6 +90,25 @@ void showMatchingFiles(Workspace& ws, Platform& p, const std::string& pattern) {
   if (used > 0) printLineEnd(s);
 }
 
+void showMatchingFiles(Workspace& ws, Platform& p, const std::string& pattern) {
+  std::vector<DirectoryEntry> entries;
+  if (const int error = listMatchingFiles(p.files, pattern, entries)) {
+    ReportError(ws, p, error);
+    return;
+  }
+  showFiles(p.screen, entries);
+}
+
+// A wildcard can reach every file of a host directory, not only spectra: more than one file is
+// deleted only when the operator has seen their names and answered Y.
+bool confirmDeleting(Platform& p, const std::vector<DirectoryEntry>& entries) {
+  showFiles(p.screen, entries);
+  const std::string question =
+      "This deletes " + std::to_string(entries.size()) + " files. Are you sure (Y/N)? ";
+  const std::string answer = withoutSurroundingBlanks(lineInput(p, question, AnswerMarker::kNone));
+  return answer == "Y" || answer == "y";
+}
+
 void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
   listDataFiles(ws, p, path);
   printLine(p.screen, "Enter the name and extension of the file you wish to delete or RETURN to exit ");
@@ -104,7 +119,11 @@ void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
     ReportError(ws, p, kFileNotFound);
     return;
   }
-  reportIfFailed(ws, p, deleteMatchingFiles(p.files, path + answer));
+  const std::string pattern = path + answer;
+  std::vector<DirectoryEntry> entries;
+  if (reportIfFailed(ws, p, listMatchingFiles(p.files, pattern, entries))) return;
+  if (entries.size() > 1 && !confirmDeleting(p, entries)) return;
+  reportIfFailed(ws, p, deleteListedFiles(p.files, pattern, entries));
 }
 
 // The arrays a data file of `array` takes after it, by the acquisition set-up: sets FileKind
@@ -208,12 +227,10 @@ void readFileCommand(Workspace& ws, Platform& p) {
   if (name.empty()) return;
   const int16_t n = AskDestinationArray(ws, p);
   ws.Session.CurrentArray = n;
-  FixedText<8>& fileName = ws.ArrayHeaders[n].fileName;
-  const FixedText<8> previous = fileName;
-  fileName = name;
+  // Stored before reading and kept whether the file loads or not.
+  ws.ArrayHeaders[n].fileName = name;
   int filled = 0;
-  const ReadOutcome outcome = readDataFile(ws, p, n, &filled);
-  if (outcome == ReadOutcome::kBroken) fileName = previous;  // a broken file changes nothing
+  readDataFile(ws, p, n, &filled);
   for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
 }
 

@@ -88,8 +88,9 @@ void showFileSummary(Screen& s, const std::string& file, const DataFileSummary& 
 // Reads the summary items of one file; false (reported) when it cannot be read.
 bool readSummary(Workspace& ws, Platform& p, const std::filesystem::path& hostPath,
                  DataFileSummary& d) {
-  if (reportIfFailed(ws, p, openHostFileForReading(p.files, kDataFileNumber, hostPath)))
-    return false;
+  const int opened =
+      openHostFileForReading(p.files, kDataFileNumber, hostPath, kLargestDataFileBytes);
+  if (reportIfFailed(ws, p, opened)) return false;
   const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
   closeFile(p.files, kDataFileNumber);
   return !reportIfFailed(ws, p, error);

@@ -7,6 +7,7 @@ enum ErrorNumber : int {
   kNoError = 0,
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,    // also a file too large for its reader, refused before it is read
   kTypeMismatch = 13,  // a file item read as a number is not a number
   kDeviceTimeout = 24,
   kBadFileNumber = 52,

@@ -131,11 +131,15 @@ int changeDirectory(FileSystem& fs, std::string_view path);
 // 52 for a number outside 1 to 255 or not open, 54 for reading a file open for writing or the
 // reverse, 55 for opening a number already open.
 
-// 53 when the file does not exist, 75 when it is a directory or cannot be read, 57 on a read
-// fault. The whole file is read at once; a Ctrl-Z ends the text as in DOS text files.
-int openForReading(FileSystem& fs, int number, std::string_view path);
+// The whole file is read at once; a Ctrl-Z ends the text as in DOS text files. Only a regular
+// file (or a link to one) is read, so that no name can block the call or feed it without end:
+// 75 for a directory, a FIFO, a device or a socket, and when the file cannot be read; 7 (out of
+// memory) when it holds more than `largest_bytes`, before anything is read. 53 when the file does
+// not exist, 57 on a read fault.
+int openForReading(FileSystem& fs, int number, std::string_view path, uint64_t largest_bytes);
 // The same for a file already found on the host (a listed entry), by its host path as it stands.
-int openHostFileForReading(FileSystem& fs, int number, const std::filesystem::path& host);
+int openHostFileForReading(FileSystem& fs, int number, const std::filesystem::path& host,
+                           uint64_t largest_bytes);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 int openForWriting(FileSystem& fs, int number, std::string_view path);
@@ -201,5 +205,11 @@ int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::
 // Deletes every matching file of that one directory. 53 when none matches; 75 when one could
 // not be deleted (the others are deleted still). `deleted` (if given) receives the count.
 int deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted = nullptr);
+// Deletes these entries of the pattern's directory (as listMatchingFiles gave them for the same
+// pattern), each only while it is still a regular file, so that what is deleted is what was
+// listed, even when matching files have come since. 53 when none of them is left; 75 when one
+// could not be deleted (the others are deleted still).
+int deleteListedFiles(FileSystem& fs, std::string_view pattern, const std::vector<DirectoryEntry>& entries,
+                      int* deleted = nullptr);
 
 }  // namespace tavi

@@ -140,18 +140,32 @@ int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::
 
 int deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted) {
   if (deleted) *deleted = 0;
-  ResolvedPath directory;
   std::vector<DirectoryEntry> entries;
-  if (const int error = matchFiles(fs, pattern, directory, entries)) return error;
-  int result = kNoError;
+  if (const int error = listMatchingFiles(fs, pattern, entries)) return error;
+  return deleteListedFiles(fs, pattern, entries, deleted);
+}
+
+int deleteListedFiles(FileSystem& fs, std::string_view pattern, const std::vector<DirectoryEntry>& entries,
+                      int* deleted) {
+  if (deleted) *deleted = 0;
+  ResolvedPath directory;
+  if (const int error = resolvePath(fs, splitPattern(pattern).first, directory)) return error;
+  if (const int error = files_detail::directoryError(fs, directory)) return error;
+  int result = kFileNotFound;
+  int count = 0;
   for (const DirectoryEntry& entry : entries) {
+    const stdfs::path host = directory.host / entry.host_name;
+    struct stat status {};
+    if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     std::error_code ec;
-    if (stdfs::remove(directory.host / entry.host_name, ec) && !ec) {
-      if (deleted) ++*deleted;
+    if (stdfs::remove(host, ec) && !ec) {
+      ++count;
+      if (result == kFileNotFound) result = kNoError;
     } else {
       result = kPathFileAccessError;
     }
   }
+  if (deleted) *deleted = count;
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -106,34 +107,52 @@ int append(FileSystem& fs, int number, std::string_view text) {
 
 }  // namespace
 
-int openForReading(FileSystem& fs, int number, std::string_view path) {
+int openForReading(FileSystem& fs, int number, std::string_view path, uint64_t largest_bytes) {
   if (const int error = numberFreeToOpen(fs, number)) return error;
   ResolvedPath resolved;
   if (const int error = resolvePath(fs, path, resolved)) return error;
   if (!resolved.exists) return kFileNotFound;
-  return openHostFileForReading(fs, number, resolved.host);
+  return openHostFileForReading(fs, number, resolved.host, largest_bytes);
 }
 
-int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host) {
+int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
+                           uint64_t largest_bytes) {
   if (const int error = numberFreeToOpen(fs, number)) return error;
-  std::error_code ec;
-  if (stdfs::is_directory(host, ec)) return kPathFileAccessError;
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is ever opened: a FIFO would block the open, and a device (or a link to
+  // one, such as /dev/zero) could give bytes without end or act on being opened.
+  struct stat status {};
+  if (::stat(host.c_str(), &status) != 0)
+    return errno == ENOENT ? kFileNotFound : accessError(errno);
+  if (!S_ISREG(status.st_mode)) return kPathFileAccessError;
+  if (static_cast<uint64_t>(status.st_size) > largest_bytes) return kOutOfMemory;
+  // Should the name have been replaced since the test, O_NONBLOCK still lets the open return at
+  // once, and the descriptor is tested again.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? kFileNotFound : accessError(errno);
-  std::string text;
-  char buffer[65536];
+  const auto refuse = [fd](int error) {
+    ::close(fd);
+    return error;
+  };
+  if (::fstat(fd, &status) != 0) return refuse(kDeviceIoError);
+  if (!S_ISREG(status.st_mode)) return refuse(kPathFileAccessError);
+  if (static_cast<uint64_t>(status.st_size) > largest_bytes) return refuse(kOutOfMemory);
+  // Read into a buffer of the file's size and one byte more, so that a file that grows while it
+  // is read (or one that tells no size, as some system files) is still held to the bound.
+  std::string text(static_cast<size_t>(status.st_size) + 1, '\0');
+  size_t size = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      ::close(fd);
-      return err == EISDIR ? kPathFileAccessError : kDeviceIoError;
+    if (size == text.size()) {
+      if (size > largest_bytes) return refuse(kOutOfMemory);
+      text.resize(static_cast<size_t>(std::min<uint64_t>(2 * size, largest_bytes + 1)));
     }
+    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return refuse(kDeviceIoError);
     if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
+    size += static_cast<size_t>(got);
   }
   ::close(fd);
+  text.resize(size);
   // DOS text files may end with a Ctrl-Z.
   if (const size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
   OpenFile file;

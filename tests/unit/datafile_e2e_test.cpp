@@ -3,9 +3,11 @@
 // and save it again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "datafile_support.h"
 #include "e2e_support.h"
@@ -221,6 +223,101 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
   ASSERT_EQ(saved.size(), 5u + 5u);
   EXPECT_EQ(std::vector<std::string>(saved.end() - 5, saved.end()),
             (std::vector<std::string>{" 0 ", " 12 ", "-7 ", " 32767 ", "-32768 "}));
+}
+
+// " Read data" on names that are no data file: a FIFO (which would block an open), a link to
+// /dev/zero (which never ends) and a sparse 2 GB file are refused through the error report, and
+// the program goes on to load a good file and end normally.
+TEST(DataFileE2e, ReadRefusesWhatIsNoDataFileAndGoesOn) {
+  DriveDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  ASSERT_EQ(::mkfifo((drive.path / "PIPE.FLS").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", drive.path / "ZERO.FLS");
+  std::ofstream(drive.path / "HUGE.FLS").close();
+  stdfs::resize_file(drive.path / "HUGE.FLS", 2'000'000'000);
+  const std::pair<const char*, const char*> refused[] = {
+      {"PIPE", "Error  75"}, {"ZERO", "Error  75"}, {"HUGE", "File too large to be a data file."}};
+  std::string script = startupToMainMenu() +
+                       "keys Right Right Enter\n"
+                       "wait FILE MENU\n"
+                       "keys Right Right Right\n";
+  for (const auto& [name, message] : refused) {
+    script += std::string("keys Enter\n"
+                          "wait Either no .FLS or no .ASC\n"
+                          "keys Enter\n"
+                          "wait to load or RETURN to exit.\n"
+                          "line ") + name + "\n"
+              "wait Input the destination array\n"
+              "line 0\n"
+              "wait " + message + "\n"
+              "dump\n"
+              "keys Enter\n"
+              "wait FILE MENU\n";
+  }
+  script += readDataFromFileMenu("PLAIN", 0) +
+            "keys Left Left Left Left Enter\n"
+            "wait MAIN MENU\n"
+            "keys Down Down Enter\n" +
+            confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_EQ(run.dumpCount(), 6u) << run.screen;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(refused[i].first);
+    const auto rows = run.dump(i);
+    EXPECT_TRUE(screenShows(rows, refused[i].second));
+    EXPECT_FALSE(screenShows(rows, "Hit RETURN to load"));
+  }
+  EXPECT_EQ(run.dump(0)[1], "HUGE    .FLS    PLAIN   .FLS");  // only regular files are listed
+  EXPECT_TRUE(screenShows(run.dump(4), "File PLAIN    read into array  0"));
+}
+
+// " Delete data" with an answer that matches several files lists them and asks; only Y deletes.
+// An answer that names one file deletes it without a question.
+TEST(DataFileE2e, WildcardDeleteAsksFirst) {
+  struct Case {
+    const char* answer;
+    const char* confirmation;  // nullptr: no question, and the script has no answer for one
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"*.*", "N", {"NOTE.ASC", "ONE.FLS", "TWO.FLS"}},
+      {"*.*", "Y", {}},
+      {"ONE.FLS", nullptr, {"NOTE.ASC", "TWO.FLS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " " + (c.confirmation ? c.confirmation : "-"));
+    DriveDirectory drive;
+    for (const char* name : {"ONE.FLS", "TWO.FLS", "NOTE.ASC"})
+      stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / name);
+    const std::string script =
+        startupToMainMenu() +
+        "keys Right Right Enter\n"
+        "wait FILE MENU\n"
+        "keys Right Enter\n"
+        "wait wish to delete\n"
+        "line " + c.answer + "\n" +
+        (c.confirmation ? std::string("wait Are you sure (Y/N)?\n"
+                                      "dump\n"
+                                      "line ") + c.confirmation + "\n"
+                        : std::string()) +
+        "wait FILE MENU\n"
+        "keys Left Left Enter\n"
+        "wait MAIN MENU\n"
+        "keys Down Down Enter\n" +
+        confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
+    ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+    EXPECT_EQ(drive.names(), c.left);
+    EXPECT_EQ(run.screen.find("Are you sure") != std::string::npos, c.confirmation != nullptr);
+    if (c.confirmation) {
+      const auto rows = run.dump(0);
+      const auto question = std::find(rows.begin(), rows.end(), "This deletes 3 files. Are you sure (Y/N)?");
+      ASSERT_NE(question, rows.end()) << run.screen;
+      EXPECT_EQ(question[-1], "NOTE    .ASC    ONE     .FLS    TWO     .FLS");
+      EXPECT_EQ(question[-2], std::string("? ") + c.answer);
+    }
+  }
 }
 
 }  // namespace

@@ -114,6 +114,54 @@ TEST(DataFileDelete, WildcardsDeleteInTheDirectoryOnly) {
   }
 }
 
+// An answer that matches more than one file lists them as the listing does and asks first; only
+// Y or y deletes them. One match is deleted without a question.
+TEST(DataFileDelete, MoreThanOneFileOnlyAfterYes) {
+  const std::vector<std::string> all = {"A_LONG_NAME.FLS", "NOTES", "ONE.FLS", "TWO.ASC"};
+  struct Case {
+    const char* answer;
+    const char* confirmation;  // nullptr: no question
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"*.*", "Y", {}},
+      {"*.*", " y ", {}},
+      {"*.*", "N", all},
+      {"*.*", "yes", all},
+      {"*.*", "", all},
+      {"*.FLS", "n", all},
+      {"*.FLS", "y", {"NOTES", "TWO.ASC"}},
+      {"O*.*", nullptr, {"A_LONG_NAME.FLS", "NOTES", "TWO.ASC"}},
+      {"notes", nullptr, {"A_LONG_NAME.FLS", "ONE.FLS", "TWO.ASC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " / " + (c.confirmation ? c.confirmation : "-"));
+    // A question with no answer left in the script would end the run here.
+    FilesFixture f(std::string("line ") + c.answer + "\n" +
+                   (c.confirmation ? std::string("dump\nline ") + c.confirmation + "\n" : ""));
+    for (const std::string& name : all) f.putFixture("PLAIN.FLS", name);
+    deleteFiles(f.ws, f.p());
+    EXPECT_EQ(f.hostFiles(), c.left);
+    EXPECT_TRUE(f.t.keys->finished());
+    if (c.confirmation) {
+      ASSERT_EQ(f.dumps().size(), 1u);
+      const std::string question = std::string("This deletes ") + (c.answer == std::string("*.*") ? "4" : "2") +
+                                   " files. Are you sure (Y/N)?";  // "*.*" or "*.FLS"
+      EXPECT_TRUE(screenShowsIn(f.dumps()[0], question)) << question;
+    }
+  }
+  // The names in the listing's fields, then the question with the count.
+  FilesFixture f("line *.*\ndump\nline N\n");
+  for (const std::string& name : all) f.putFixture("PLAIN.FLS", name);
+  deleteFiles(f.ws, f.p());
+  ASSERT_EQ(f.dumps().size(), 1u);
+  const std::vector<std::string> rows = f.dumps()[0];
+  const auto answer = std::find(rows.begin(), rows.end(), "? *.*");
+  ASSERT_GE(std::distance(answer, rows.end()), 3) << ::testing::PrintToString(rows);
+  EXPECT_EQ(answer[1], "A_LONG_NAME.FLS NOTES           ONE     .FLS    TWO     .ASC");
+  EXPECT_EQ(answer[2], "This deletes 4 files. Are you sure (Y/N)?");
+}
+
 TEST(DataFileList, ShowsDataAndAsciiFiles) {
   FilesFixture f("");
   for (const char* name : {"ZETA.FLS", "ALPHA.FLS", "A_LONG_NAME.FLS", "VALUES.ASC", "OTHER.TXT"})
@@ -144,13 +192,34 @@ TEST(DataFileRead, CommandLoadsIntoTheChosenArray) {
   EXPECT_EQ(f.ws.ArrayHeaders[3].fileName.trimmed(), "gmark");
 }
 
-TEST(DataFileRead, BrokenFileLeavesTheNameAsItWas) {
-  FilesFixture f("keys Enter\nline WORD\nline 1\nkeys Enter Enter\n");
-  f.putFixture("WORD.FLS");
-  f.ws.ArrayHeaders[1].fileName = "BEFORE";
-  readFileCommand(f.ws, f.p());
-  EXPECT_EQ(f.ws.ArrayHeaders[1].fileName.trimmed(), "BEFORE");
-  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kTypeMismatch));
+// The typed name is stored before reading and stays whether the file loads or not; the arrays
+// keep what they had.
+TEST(DataFileRead, AFileThatFailsToLoadKeepsTheTypedName) {
+  struct Case {
+    const char* name;
+    int destination;
+    const char* keys;  // after the listing's pause for the missing ASCII files
+    float lastError;   // 32767: nothing was reported
+  };
+  const Case cases[] = {
+      {"WORD", 1, "keys Enter Enter", kTypeMismatch},  // broken: confirmed, then reported
+      {"IMAGE3", 5, "keys Enter", 32767},              // no room for the stack
+      {"PLAIN", 1, "type x", 32767},                   // declined
+      {"NONE", 1, "keys Enter", kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesFixture f(std::string("keys Enter\nline ") + c.name + "\nline " + std::to_string(c.destination) + "\n" +
+                   c.keys + "\n");
+    for (const char* fixture : {"WORD.FLS", "IMAGE3.FLS", "PLAIN.FLS"}) f.putFixture(fixture);
+    f.ws.ArrayHeaders[c.destination].fileName = "BEFORE";
+    const std::vector<int16_t> data = f.ws.SpectrumData;
+    readFileCommand(f.ws, f.p());
+    EXPECT_EQ(f.ws.ArrayHeaders[c.destination].fileName.trimmed(), c.name);
+    EXPECT_EQ(f.ws.Session.LastError, c.lastError);
+    EXPECT_EQ(f.ws.SpectrumData, data);
+    EXPECT_TRUE(f.t.keys->finished());
+  }
 }
 
 TEST(DataFileRead, DriveNotReadyEndsTheCommand) {

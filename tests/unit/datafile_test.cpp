@@ -172,6 +172,36 @@ TEST(DataFileRoundTrip, TextWithCommasIsQuotedAndComesBackWhole) {
   EXPECT_EQ(f.samples(1), f.samples(0));
 }
 
+// The reader's bound admits the largest file the system writes: every sample of a workspace at
+// its widest, in one file with a header of quoted texts and parameters in exponent form; one byte
+// more than the bound is refused before reading, with its own message.
+TEST(DataFileRead, TheLargestFileLoadsOneByteMoreIsRefused) {
+  FilesFixture f("keys Enter Enter Enter", 8191, 3);
+  f.ws.Session.UserName = "Smith, J." + std::string(31, 'x');
+  for (int a = 0; a <= 3; ++a) f.fill(a, -32768, 0);
+  ArrayHeader& h = f.ws.ArrayHeaders[0];
+  setParameters(h, {-1.234567e7f, -1.234567e7f, -1.234567e7f, -1.234567e7f, -1.234567e-7f, -1.234567e-7f,
+                    -1.234567e-7f, -1.234567e-7f});
+  h.cavity = "TE102, loaded" + std::string(7, 'x');
+  h.comment = "Cu, Zn" + std::string(74, 'x');
+  ASSERT_TRUE(saveDataFile(f, 0, "WIDEST", 3));
+  const uint64_t size = std::filesystem::file_size(f.dir / "WIDEST.FLS");
+  EXPECT_LE(size, data_file_bytes::kHeader + kSampleBudget * data_file_bytes::kValueLine);
+  EXPECT_GT(size, kSampleBudget * data_file_bytes::kValueLine);
+  f.fill(0, 0, 0);
+  ASSERT_EQ(loadDataFile(f, 0, "WIDEST"), ReadOutcome::kLoaded);
+  EXPECT_EQ(f.samples(0), std::vector<int16_t>(8192, -32768));
+
+  std::ofstream(f.dir / "HUGE.FLS").close();
+  std::filesystem::resize_file(f.dir / "HUGE.FLS", kLargestDataFileBytes + 1);
+  const std::vector<int16_t> data = f.ws.SpectrumData;
+  EXPECT_EQ(loadDataFile(f, 1, "HUGE"), ReadOutcome::kNotLoaded);
+  EXPECT_EQ(f.ws.Session.LastError, static_cast<float>(kOutOfMemory));
+  EXPECT_TRUE(f.shows("File too large to be a data file.")) << f.screenText();
+  EXPECT_EQ(f.ws.SpectrumData, data);
+  EXPECT_FALSE(isOpen(f.p().files, kDataFileNumber));
+}
+
 TEST(DataFileFormat, FieldTextForFile) {
   struct Case {
     const char* stored;
@@ -336,24 +366,35 @@ TEST(DataFileRead, UnknownTagIsAPlainSpectrum) {
 TEST(DataFileRead, NoRoomForTheCompanionOrStackArrays) {
   struct Case {
     const char* fixture;
+    const char* imageCount;  // replaces the count of IMAGE3.FLS (3) when given
     int destination;
     const char* message;
   };
   const Case cases[] = {
-      {"GMARK.FLS", 7, "Can only load arrays 0 to  6"},
-      {"GFIELD.FLS", 6, "Can only load arrays 0 to  5"},
-      {"IMAGE3.FLS", 5, "Can only load arrays 0 to  4"},
+      {"GMARK.FLS", nullptr, 7, "Can only load arrays 0 to  6"},
+      {"GFIELD.FLS", nullptr, 6, "Can only load arrays 0 to  5"},
+      {"IMAGE3.FLS", nullptr, 5, "Can only load arrays 0 to  4"},
+      {"IMAGE3.FLS", " 4 ", 4, "Can only load arrays 0 to  3"},
+      // More arrays than the workspace has: no destination would do.
+      {"IMAGE3.FLS", " 8 ", 0, "The file needs 9 arrays, the workspace has only 8"},
+      {"IMAGE3.FLS", " 30000 ", 3, "The file needs 30001 arrays, the workspace has only 8"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
+    SCOPED_TRACE(std::string(c.fixture) + (c.imageCount ? c.imageCount : ""));
     FilesFixture f("keys Enter");
     f.putFixture(c.fixture);
+    if (c.imageCount) {
+      std::string text = f.file(c.fixture);
+      text.replace(text.find(" 3 "), 3, c.imageCount);
+      f.put(c.fixture, text);
+    }
     std::string name(c.fixture);
     name.resize(name.find('.'));
     f.ws.ArrayHeaders[c.destination].fileName = name;
     const std::vector<int16_t> data = f.ws.SpectrumData;
     ASSERT_EQ(readDataFile(f.ws, f.p(), c.destination), ReadOutcome::kNotLoaded);
     EXPECT_TRUE(f.shows(c.message)) << f.screenText();
+    EXPECT_FALSE(f.shows("to -")) << f.screenText();
     EXPECT_FALSE(f.shows("Hit RETURN to load"));
     EXPECT_EQ(f.ws.SpectrumData, data);
     EXPECT_EQ(f.ws.ArrayHeaders[c.destination].lastPoint, f.ws.MaxPoint);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -18,6 +19,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using Names = std::set<std::string>;
+
+// A read bound no file of these tests comes near.
+constexpr uint64_t kAnySize = 1 << 20;
 
 // Drive B: mapped to a fresh temporary directory.
 class FilesTest : public ::testing::Test {
@@ -101,7 +105,7 @@ TEST_F(FilesTest, DriveMapping) {
 TEST_F(FilesTest, DriveNotReady) {
   std::vector<DirectoryEntry> entries;
   std::vector<std::string> lines;
-  EXPECT_EQ(openForReading(fs_, 1, "Q:\\X.FLS"), kDiskNotReady);
+  EXPECT_EQ(openForReading(fs_, 1, "Q:\\X.FLS", kAnySize), kDiskNotReady);
   EXPECT_EQ(failedDrive(fs_), 'Q');
   EXPECT_EQ(openForWriting(fs_, 1, "p:\\X.FLS"), kDiskNotReady);
   EXPECT_EQ(failedDrive(fs_), 'P');
@@ -115,7 +119,7 @@ TEST_F(FilesTest, DriveNotReady) {
   EXPECT_EQ(failedDrive(fs_), 'R');
 
   unmapDrive(fs_, 'B');
-  EXPECT_EQ(openForReading(fs_, 1, "X.FLS"), kDiskNotReady);
+  EXPECT_EQ(openForReading(fs_, 1, "X.FLS", kAnySize), kDiskNotReady);
   EXPECT_EQ(failedDrive(fs_), 'B');
 }
 
@@ -138,13 +142,13 @@ TEST_F(FilesTest, ChangeDirectoryTestsThePath) {
       {(root_ / "Locked").string(), kPathFileAccessError},
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(changeDirectory(fs_, path), error) << path;
-  EXPECT_EQ(openForReading(fs_, 1, "B:\\LOCKED\\INNER\\X.FLS"), kPathFileAccessError);
+  EXPECT_EQ(openForReading(fs_, 1, "B:\\LOCKED\\INNER\\X.FLS", kAnySize), kPathFileAccessError);
 
   // The directory changed last stays the drive's current directory.
   ASSERT_EQ(changeDirectory(fs_, "B:\\DATA\\"), 0);
-  ASSERT_EQ(openForReading(fs_, 1, "b:a.fls"), 0);
-  ASSERT_EQ(openForReading(fs_, 2, "a.fls"), 0);
-  ASSERT_EQ(openForReading(fs_, 3, "\\a.fls"), 0);
+  ASSERT_EQ(openForReading(fs_, 1, "b:a.fls", kAnySize), 0);
+  ASSERT_EQ(openForReading(fs_, 2, "a.fls", kAnySize), 0);
+  ASSERT_EQ(openForReading(fs_, 3, "\\a.fls", kAnySize), 0);
   double a = 0, b = 0, c = 0;
   EXPECT_EQ(readNumber(fs_, 1, a), 0);
   EXPECT_EQ(readNumber(fs_, 2, b), 0);
@@ -156,12 +160,12 @@ TEST_F(FilesTest, ChangeDirectoryTestsThePath) {
 
 TEST_F(FilesTest, NamesMatchIgnoringCase) {
   put("Data/Mixed.fls", " 7 \r\n");
-  ASSERT_EQ(openForReading(fs_, 1, "B:\\DATA\\MIXED.FLS"), 0);
+  ASSERT_EQ(openForReading(fs_, 1, "B:\\DATA\\MIXED.FLS", kAnySize), 0);
   double value = 0;
   EXPECT_EQ(readNumber(fs_, 1, value), 0);
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(openForReading(fs_, 2, "B:\\DATA\\NONE.FLS"), kFileNotFound);
-  EXPECT_EQ(openForReading(fs_, 2, "B:\\DATA"), kPathFileAccessError);
+  EXPECT_EQ(openForReading(fs_, 2, "B:\\DATA\\NONE.FLS", kAnySize), kFileNotFound);
+  EXPECT_EQ(openForReading(fs_, 2, "B:\\DATA", kAnySize), kPathFileAccessError);
 
   // A new file gets its name in capitals; an existing one is replaced under its own name.
   ASSERT_EQ(openForWriting(fs_, 2, "b:\\data\\new.fls"), 0);
@@ -213,7 +217,7 @@ TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
   EXPECT_EQ(closeFile(fs_, 1), 0);
   EXPECT_EQ(names(), Names{"ÄÖÜ.FLS"});
   for (const char* typed : {"B:\\\x8E\x99\x9A.FLS", "b:\\\x84\x94\x81.fls", "\x84\x99\x9A.FlS"}) {
-    EXPECT_EQ(openForReading(fs_, 2, typed), 0) << typed;
+    EXPECT_EQ(openForReading(fs_, 2, typed, kAnySize), 0) << typed;
     closeFile(fs_, 2);
   }
   // An existing name is replaced under its own spelling, whatever the case typed.
@@ -235,7 +239,7 @@ TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
   EXPECT_EQ(entries[1].name, "m\x81ll");
   EXPECT_EQ(entries[1].extension, "fls");
   EXPECT_EQ(entries[2].name, "\x8E\x99\x9A");
-  EXPECT_EQ(openForReading(fs_, 2, "B:\\M?LL.FLS"), kFileNotFound);
+  EXPECT_EQ(openForReading(fs_, 2, "B:\\M?LL.FLS", kAnySize), kFileNotFound);
   EXPECT_TRUE(matchesPattern("M?LL.FLS", entries[0].name + ".FLS"));
   EXPECT_TRUE(matchesPattern("\x84*.*", entries[2].name + ".FLS"));
   std::vector<std::string> lines;
@@ -247,7 +251,7 @@ TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
   ASSERT_EQ(changeDirectory(fs_, "B:\\\x84"), 0);
   ASSERT_EQ(directoryListing(fs_, "B:*.FLS", lines), 0);
   EXPECT_EQ(lines[2], " Directory of B:\\\x8E");
-  ASSERT_EQ(openForReading(fs_, 2, "B:innen.fls"), 0);
+  ASSERT_EQ(openForReading(fs_, 2, "B:innen.fls", kAnySize), 0);
   double value = 0;
   EXPECT_EQ(readNumber(fs_, 2, value), 0);
   EXPECT_EQ(value, 5);
@@ -352,10 +356,10 @@ TEST(ItemReader, ReadingRules) {
 
 TEST_F(FilesTest, ReadingByNumber) {
   put("A.FLS", "FLS\r\n 3 \r\n\x1A garbage after the end mark");
-  EXPECT_EQ(openForReading(fs_, 0, "B:\\A.FLS"), kBadFileNumber);
-  EXPECT_EQ(openForReading(fs_, 256, "B:\\A.FLS"), kBadFileNumber);
-  ASSERT_EQ(openForReading(fs_, 1, "B:\\A.FLS"), 0);
-  EXPECT_EQ(openForReading(fs_, 1, "B:\\A.FLS"), kFileAlreadyOpen);
+  EXPECT_EQ(openForReading(fs_, 0, "B:\\A.FLS", kAnySize), kBadFileNumber);
+  EXPECT_EQ(openForReading(fs_, 256, "B:\\A.FLS", kAnySize), kBadFileNumber);
+  ASSERT_EQ(openForReading(fs_, 1, "B:\\A.FLS", kAnySize), 0);
+  EXPECT_EQ(openForReading(fs_, 1, "B:\\A.FLS", kAnySize), kFileAlreadyOpen);
   std::string text;
   double number = 0;
   EXPECT_EQ(readText(fs_, 2, text), kBadFileNumber);
@@ -367,6 +371,46 @@ TEST_F(FilesTest, ReadingByNumber) {
   EXPECT_EQ(readText(fs_, 1, text), kInputPastEnd);
   EXPECT_EQ(closeFile(fs_, 1), 0);
   EXPECT_EQ(closeFile(fs_, 1), 0);  // closing a closed number is no error
+}
+
+// Only a regular file within the bound is read. A FIFO, a device or a link to one is refused
+// without being opened (a FIFO with no writer would block the open, /dev/zero never ends), and a
+// large file before a byte of it is read (the sparse one costs no disk).
+TEST_F(FilesTest, ReadingTakesOnlyRegularFilesWithinTheBound) {
+  put("SMALL.FLS", std::string(100, 'x'));
+  put("DATA/IN.FLS", "");
+  ASSERT_EQ(::mkfifo((root_ / "PIPE.FLS").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", root_ / "ZERO.FLS");
+  stdfs::create_symlink(root_ / "SMALL.FLS", root_ / "LINK.FLS");
+  std::ofstream(root_ / "SPARSE.FLS").close();
+  stdfs::resize_file(root_ / "SPARSE.FLS", 2'000'000'000);
+  struct Case {
+    const char* path;
+    uint64_t largest;
+    int error;
+  };
+  const Case cases[] = {
+      {"B:\\SMALL.FLS", 100, 0},  // as large as the bound
+      {"B:\\LINK.FLS", 100, 0},   // a link to a regular file reads that file
+      {"B:\\SMALL.FLS", 99, kOutOfMemory},
+      {"B:\\SPARSE.FLS", kAnySize, kOutOfMemory},
+      {"B:\\PIPE.FLS", kAnySize, kPathFileAccessError},
+      {"B:\\ZERO.FLS", kAnySize, kPathFileAccessError},
+      {"/dev/zero", kAnySize, kPathFileAccessError},
+      {"/dev/null", kAnySize, kPathFileAccessError},
+      {"B:\\DATA", kAnySize, kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(openForReading(fs_, 1, c.path, c.largest), c.error);
+    EXPECT_EQ(isOpen(fs_, 1), c.error == 0);  // a refused name leaves the number free
+    if (c.error == 0) {
+      std::string text;
+      EXPECT_EQ(readText(fs_, 1, text), 0);
+      EXPECT_EQ(text, std::string(100, 'x'));
+    }
+    closeFile(fs_, 1);
+  }
 }
 
 TEST_F(FilesTest, FailedWriteKeepsOldFileAndLeavesNothingBehind) {
@@ -448,6 +492,25 @@ TEST_F(FilesTest, DeletePatterns) {
     EXPECT_EQ(names("CASE/SUB.FLS"), Names{"IN.FLS"}) << pattern;
   }
   EXPECT_EQ(deleteMatchingFiles(fs_, "B:\\NOPE\\*.*"), kPathNotFound);
+}
+
+// What was listed is what is deleted: a matching file that came after the listing stays, and so
+// does a listed name that is no longer a file.
+TEST_F(FilesTest, DeleteListedTakesOnlyTheListed) {
+  put("A.FLS", "a");
+  put("B.FLS", "b");
+  put("C.FLS", "c");
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(listMatchingFiles(fs_, "B:\\*.FLS", entries), 0);
+  put("LATE.FLS", "late");
+  stdfs::remove(root_ / "C.FLS");
+  stdfs::create_directory(root_ / "C.FLS");
+  int count = -1;
+  EXPECT_EQ(deleteListedFiles(fs_, "B:\\*.FLS", entries, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(names(), (Names{"C.FLS", "LATE.FLS"}));
+  EXPECT_EQ(deleteListedFiles(fs_, "B:\\*.FLS", entries, &count), kFileNotFound);  // none left
+  EXPECT_EQ(count, 0);
 }
 
 TEST_F(FilesTest, ListingSortedIgnoringCase) {
