@@ -37,7 +37,7 @@ struct BenchPlatform {
   explicit BenchPlatform(int16_t maxPoint = 8191) : screen(makeScreen(Adapter::kVga)), clock(CivilTime{}) {
     char name[] = "/tmp/tavi-bench-XXXXXX";
     dir = ::mkdtemp(name);
-    mapDrive(files, 'B', dir);
+    ignoreError(mapDrive(files, 'B', dir));
     classifyDisplayMode(ws, 13);
     enterDisplayMode(ws, p);
     ws.MaxPoint = maxPoint;
@@ -51,7 +51,7 @@ struct BenchPlatform {
     ws.ArrayHeaders[0].fieldSweep = 100;
   }
   ~BenchPlatform() {
-    closeAllFiles(files);
+    ignoreError(closeAllFiles(files));
     std::filesystem::remove_all(dir);
   }
   bool write(const std::string& name = "BENCH") {
@@ -95,7 +95,7 @@ void BM_OpenForReading8192(benchmark::State& state) {
   for (auto _ : state) {
     if (openForReading(b.files, kDataFileNumber, "B:\\BENCH.FLS", kLargestDataFileBytes) != 0)
       state.SkipWithError("open failed");
-    closeFile(b.files, kDataFileNumber);
+    ignoreError(closeFile(b.files, kDataFileNumber));
   }
 }
 BENCHMARK(BM_OpenForReading8192)->Unit(benchmark::kMillisecond);

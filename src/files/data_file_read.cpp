@@ -11,6 +11,9 @@
 namespace tavi {
 namespace {
 
+// A file opened for reading loses nothing at its close, whatever the close says.
+void closeReadFile(FileSystem& fs) { ignoreError(closeFile(fs, kDataFileNumber)); }
+
 void printLine(Screen& s, const std::string& text) {
   printText(s, text);
   printLineEnd(s);
@@ -74,13 +77,13 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
                                        dataFileName(ws, ws.Files.ReadPath, n),
                                        kLargestDataFileBytes)) {
     ReportError(ws, p, error);
-    closeFile(fs, kDataFileNumber);
+    closeReadFile(fs);
     return ReadOutcome::kNotLoaded;
   }
   ItemReader& reader = fs.open_files.at(kDataFileNumber).reader;
   const auto broken = [&](int error) {
     ReportError(ws, p, error);
-    closeFile(fs, kDataFileNumber);
+    closeReadFile(fs);
     return ReadOutcome::kBroken;
   };
   // `arrays`: how many the file fills, n included. When even array 0 leaves too few after it,
@@ -97,7 +100,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
       printInteger(s, ws.MaxArray + 1);
     }
     printLineEnd(s);
-    closeFile(fs, kDataFileNumber);
+    closeReadFile(fs);
     PauseForEnter(ws, p);
     return ReadOutcome::kNotLoaded;
   };
@@ -131,7 +134,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
 
   printLine(s, "Hit RETURN to load files, any other key to abort");
   if (!operatorConfirms(p)) {
-    closeFile(fs, kDataFileNumber);
+    closeReadFile(fs);
     return ReadOutcome::kNotLoaded;
   }
 
@@ -171,7 +174,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   if (filled) *filled = further + 1;
   showSummary(s, ws.ArrayHeaders[n]);
   PauseForEnter(ws, p);
-  closeFile(fs, kDataFileNumber);
+  closeReadFile(fs);
   return ReadOutcome::kLoaded;
 }
 

@@ -96,14 +96,15 @@ bool writePoints(Workspace& ws, Platform& p, int array, int lastPoint) {
     w.lineEnd();
     if (w.error) {
       ReportError(ws, p, w.error);
-      closeAllFiles(p.files);  // a failed file leaves its old contents; nothing more to report
+      ignoreError(
+          closeAllFiles(p.files));  // a failed file leaves its old contents; nothing more to report
       return false;
     }
   }
   // The values must be on the disk before the message says they are.
   if (const int error = flushFile(p.files, kDataFileNumber)) {
     ReportError(ws, p, error);
-    closeAllFiles(p.files);
+    ignoreError(closeAllFiles(p.files));
     return false;
   }
   Screen& s = p.screen;

@@ -146,7 +146,7 @@ bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
   const std::string name = ws.ArrayHeaders[array].fileName.text();
   for (int k = array + 1; k <= array + further; ++k) ws.ArrayHeaders[k].fileName = name;
   if (!writeDataHeader(ws, p, array, imageCount)) {
-    closeAllFiles(p.files);  // reported; the old file stays
+    ignoreError(closeAllFiles(p.files));  // reported; the old file stays
     return false;
   }
   const int lastPoint = ws.ArrayHeaders[array].lastPoint;

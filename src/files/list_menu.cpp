@@ -92,7 +92,7 @@ bool readSummary(Workspace& ws, Platform& p, const std::filesystem::path& hostPa
       openHostFileForReading(p.files, kDataFileNumber, hostPath, kLargestDataFileBytes);
   if (reportIfFailed(ws, p, opened)) return false;
   const int error = readDataFileSummary(p.files.open_files.at(kDataFileNumber).reader, d);
-  closeFile(p.files, kDataFileNumber);
+  ignoreError(closeFile(p.files, kDataFileNumber));  // read only: nothing to lose
   return !reportIfFailed(ws, p, error);
 }
 

@@ -42,7 +42,7 @@ bool canEnter(const FileSystem& fs, const stdfs::path& directory) {
   return ::access(directory.c_str(), X_OK) == 0;
 }
 
-int directoryError(const FileSystem& fs, const ResolvedPath& resolved) {
+ErrorNumber directoryError(const FileSystem& fs, const ResolvedPath& resolved) {
   std::error_code ec;
   if (!resolved.exists || !stdfs::is_directory(resolved.host, ec)) return kPathNotFound;
   if (!canEnter(fs, resolved.host)) return kPathFileAccessError;
@@ -96,8 +96,8 @@ std::string findEntry(const stdfs::path& directory, std::string_view name) {
 
 // Walks `parts` down from root/stack. In DOS paths "." and ".." are taken here, ".." never
 // above the root; in host paths they are plain names the host resolves.
-int walk(const FileSystem& fs, const stdfs::path& root, std::vector<std::string> stack,
-         const std::vector<std::string>& parts, bool dos, ResolvedPath& out) {
+ErrorNumber walk(const FileSystem& fs, const stdfs::path& root, std::vector<std::string> stack,
+                 const std::vector<std::string>& parts, bool dos, ResolvedPath& out) {
   auto here = [&] {
     stdfs::path p = root;
     for (const std::string& c : stack) p /= c;
@@ -140,9 +140,13 @@ FileSystem::FileSystem() {
   drive_roots['B' - 'A'] = stdfs::current_path(ec);
 }
 
-FileSystem::~FileSystem() { closeAllFiles(*this); }
+FileSystem::~FileSystem() {
+  // At the end of the run no one is left to tell; a file that cannot be completed leaves the old
+  // one as it was.
+  ignoreError(closeAllFiles(*this));
+}
 
-int mapDrive(FileSystem& fs, char letter, const stdfs::path& host_directory) {
+ErrorNumber mapDrive(FileSystem& fs, char letter, const stdfs::path& host_directory) {
   if (!hasDrive(std::string{letter, ':'})) return kIllegalFunctionCall;
   const int index = driveLetter(letter) - 'A';
   std::error_code ec;
@@ -159,7 +163,7 @@ void unmapDrive(FileSystem& fs, char letter) {
   fs.drive_current[index].clear();
 }
 
-int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
+ErrorNumber resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
   out = ResolvedPath{};
   if (isHostPath(path)) {
     out.display = std::string(path);
@@ -180,8 +184,9 @@ int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
   }
   out.drive = drive;
   const bool from_root = path.starts_with('\\') || path.starts_with('/');
-  const int error = walk(fs, root, from_root ? std::vector<std::string>{} : fs.drive_current[index],
-                         splitComponents(path, true), true, out);
+  const ErrorNumber error =
+      walk(fs, root, from_root ? std::vector<std::string>{} : fs.drive_current[index],
+           splitComponents(path, true), true, out);
   if (error) return error;
   out.display = std::string{drive, ':', '\\'};
   std::string shown;
@@ -192,9 +197,9 @@ int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out) {
   return kNoError;
 }
 
-int changeDirectory(FileSystem& fs, std::string_view path) {
+ErrorNumber changeDirectory(FileSystem& fs, std::string_view path) {
   ResolvedPath resolved;
-  int error = resolvePath(fs, path, resolved);
+  ErrorNumber error = resolvePath(fs, path, resolved);
   if (!error) error = directoryError(fs, resolved);
   if (error) return error;
   if (resolved.drive) fs.drive_current[resolved.drive - 'A'] = resolved.components;

@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace tavi {
 
 // Reads items from a text by the data files' reading rules:
@@ -49,11 +51,11 @@ struct ItemReader {
 };
 
 // 0, or 62 (input past end) when only blanks are left; `out` is untouched then.
-int readTextItem(ItemReader& reader, std::string& out);
+[[nodiscard]] ErrorNumber readTextItem(ItemReader& reader, std::string& out);
 // 0; 62 as above; 13 when the item is not a number (sign, digits, point, exponent with E or D,
 // nothing else), with `out` set to 0 and the item consumed, so a reader that must refuse broken
 // files can, and one that wants the old lenient reading can go on; 6 when it is too large.
-int readNumberItem(ItemReader& reader, double& out);
+[[nodiscard]] ErrorNumber readNumberItem(ItemReader& reader, double& out);
 // True when only blanks are left before the end (the next read would give 62).
 bool atEnd(const ItemReader& reader);
 
@@ -103,7 +105,8 @@ struct FileSystem {
 bool isHostPath(std::string_view path);
 
 // 0, or 5 when `letter` is not a letter. The drive's current directory goes back to its root.
-int mapDrive(FileSystem& fs, char letter, const std::filesystem::path& host_directory);
+[[nodiscard]] ErrorNumber mapDrive(FileSystem& fs, char letter,
+                                   const std::filesystem::path& host_directory);
 void unmapDrive(FileSystem& fs, char letter);
 inline char failedDrive(const FileSystem& fs) { return fs.failed_drive; }
 
@@ -119,12 +122,12 @@ struct ResolvedPath {
 // directory that can be entered: 76 when one is missing or not a directory (or ".." climbs above
 // the root), 75 when one cannot be entered, 71 for a drive that is not ready. The last component
 // may be missing (`exists` false).
-int resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out);
+[[nodiscard]] ErrorNumber resolvePath(FileSystem& fs, std::string_view path, ResolvedPath& out);
 
 // The change-directory test: 0 and the path becomes its drive's current directory (a host path
 // is only tested); 76 when it does not exist or is not a directory, 75 when it exists but cannot
 // be entered, 71 for a drive that is not ready.
-int changeDirectory(FileSystem& fs, std::string_view path);
+[[nodiscard]] ErrorNumber changeDirectory(FileSystem& fs, std::string_view path);
 
 // --- Sequential files by number 1 to 255 (files_io.cpp)
 //
@@ -136,36 +139,38 @@ int changeDirectory(FileSystem& fs, std::string_view path);
 // 75 for a directory, a FIFO, a device or a socket, and when the file cannot be read; 7 (out of
 // memory) when it holds more than `largest_bytes`, before anything is read. 53 when the file does
 // not exist, 57 on a read fault.
-int openForReading(FileSystem& fs, int number, std::string_view path, uint64_t largest_bytes);
+[[nodiscard]] ErrorNumber openForReading(FileSystem& fs, int number, std::string_view path,
+                                         uint64_t largest_bytes);
 // The same for a file already found on the host (a listed entry), by its host path as it stands.
-int openHostFileForReading(FileSystem& fs, int number, const std::filesystem::path& host,
-                           uint64_t largest_bytes);
+[[nodiscard]] ErrorNumber openHostFileForReading(FileSystem& fs, int number,
+                                                 const std::filesystem::path& host,
+                                                 uint64_t largest_bytes);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
-int openForWriting(FileSystem& fs, int number, std::string_view path);
+[[nodiscard]] ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path);
 // Puts everything written so far on the disk (a full disk shows here, not only at the close);
 // 57 when that fails, and the file is then abandoned as by a failed write.
-int flushFile(FileSystem& fs, int number);
+[[nodiscard]] ErrorNumber flushFile(FileSystem& fs, int number);
 // 0 when the number is not open. For a written file: 0 when it has replaced the target complete;
 // 57 when a write failed now or earlier, and then the old file is intact and no temporary file is
 // left behind.
-int closeFile(FileSystem& fs, int number);
+[[nodiscard]] ErrorNumber closeFile(FileSystem& fs, int number);
 // Closes every open file; the first error of closeFile.
-int closeAllFiles(FileSystem& fs);
+[[nodiscard]] ErrorNumber closeAllFiles(FileSystem& fs);
 bool isOpen(const FileSystem& fs, int number);
 
 // Writing items. Numbers in the printed number form (numbers.h); a zone step moves to the next
 // 14-column print zone (at least one blank; zones go on past column 80 in files); a line end is
 // CR LF. 57 when the disk fails (and every later write to that file gives 57 too).
-int writeText(FileSystem& fs, int number, std::string_view text);
-int writeInteger(FileSystem& fs, int number, long long value);
-int writeSingle(FileSystem& fs, int number, float value);
-int writeZoneStep(FileSystem& fs, int number);
-int writeLineEnd(FileSystem& fs, int number);
+[[nodiscard]] ErrorNumber writeText(FileSystem& fs, int number, std::string_view text);
+[[nodiscard]] ErrorNumber writeInteger(FileSystem& fs, int number, long long value);
+[[nodiscard]] ErrorNumber writeSingle(FileSystem& fs, int number, float value);
+[[nodiscard]] ErrorNumber writeZoneStep(FileSystem& fs, int number);
+[[nodiscard]] ErrorNumber writeLineEnd(FileSystem& fs, int number);
 
 // Reading items from a file open for reading (ItemReader rules above).
-int readText(FileSystem& fs, int number, std::string& out);
-int readNumber(FileSystem& fs, int number, double& out);
+[[nodiscard]] ErrorNumber readText(FileSystem& fs, int number, std::string& out);
+[[nodiscard]] ErrorNumber readNumber(FileSystem& fs, int number, double& out);
 // EOF(n): true when nothing but blanks is left, or the number is not open for reading.
 bool atEndOfFile(const FileSystem& fs, int number);
 
@@ -194,22 +199,26 @@ struct DirectoryEntry {
 bool matchesPattern(std::string_view pattern, std::string_view shown_name);
 
 // The matching files, sorted by name part, then extension, ignoring case.
-int listMatchingFiles(FileSystem& fs, std::string_view pattern, std::vector<DirectoryEntry>& out);
+[[nodiscard]] ErrorNumber listMatchingFiles(FileSystem& fs, std::string_view pattern,
+                                            std::vector<DirectoryEntry>& out);
 
 // The lines of a DIR-like listing, for the caller to print: an empty line, the volume line, the
 // directory line, an empty line, one line per file starting with its name part in capitals and a
 // blank (then the extension in capitals, the size in bytes, the local date mm-dd-yyyy and time
 // hh:mm), and a line with the count of files and bytes.
-int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::string>& lines);
+[[nodiscard]] ErrorNumber directoryListing(FileSystem& fs, std::string_view pattern,
+                                           std::vector<std::string>& lines);
 
 // Deletes every matching file of that one directory. 53 when none matches; 75 when one could
 // not be deleted (the others are deleted still). `deleted` (if given) receives the count.
-int deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted = nullptr);
+[[nodiscard]] ErrorNumber deleteMatchingFiles(FileSystem& fs, std::string_view pattern,
+                                              int* deleted = nullptr);
 // Deletes these entries of the pattern's directory (as listMatchingFiles gave them for the same
 // pattern), each only while it is still a regular file, so that what is deleted is what was
 // listed, even when matching files have come since. 53 when none of them is left; 75 when one
 // could not be deleted (the others are deleted still).
-int deleteListedFiles(FileSystem& fs, std::string_view pattern, const std::vector<DirectoryEntry>& entries,
-                      int* deleted = nullptr);
+[[nodiscard]] ErrorNumber deleteListedFiles(FileSystem& fs, std::string_view pattern,
+                                            const std::vector<DirectoryEntry>& entries,
+                                            int* deleted = nullptr);
 
 }  // namespace tavi

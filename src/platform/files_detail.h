@@ -18,6 +18,6 @@ bool hasDrive(std::string_view path);
 bool canEnter(const FileSystem& fs, const std::filesystem::path& directory);
 // 0 when a resolved path is a directory that can be entered; 76 when it is missing or not a
 // directory; 75 when it cannot be entered.
-int directoryError(const FileSystem& fs, const ResolvedPath& resolved);
+[[nodiscard]] ErrorNumber directoryError(const FileSystem& fs, const ResolvedPath& resolved);
 
 }  // namespace tavi::files_detail

@@ -47,12 +47,12 @@ std::pair<std::string_view, std::string_view> splitPattern(std::string_view patt
   return {{}, pattern};
 }
 
-int matchFiles(FileSystem& fs, std::string_view pattern, ResolvedPath& directory,
-               std::vector<DirectoryEntry>& out) {
+ErrorNumber matchFiles(FileSystem& fs, std::string_view pattern, ResolvedPath& directory,
+                       std::vector<DirectoryEntry>& out) {
   out.clear();
   auto [directory_text, name_pattern] = splitPattern(pattern);
-  if (const int error = resolvePath(fs, directory_text, directory)) return error;
-  if (const int error = files_detail::directoryError(fs, directory)) return error;
+  if (const ErrorNumber error = resolvePath(fs, directory_text, directory)) return error;
+  if (const ErrorNumber error = files_detail::directoryError(fs, directory)) return error;
   if (name_pattern.empty()) name_pattern = "*.*";
   std::error_code ec;
   stdfs::directory_iterator it(directory.host, ec);
@@ -105,16 +105,18 @@ bool matchesPattern(std::string_view pattern, std::string_view shown_name) {
   return matchesPart(pattern_name, name) && matchesPart(pattern_extension, extension);
 }
 
-int listMatchingFiles(FileSystem& fs, std::string_view pattern, std::vector<DirectoryEntry>& out) {
+ErrorNumber listMatchingFiles(FileSystem& fs, std::string_view pattern,
+                              std::vector<DirectoryEntry>& out) {
   ResolvedPath directory;
   return matchFiles(fs, pattern, directory, out);
 }
 
-int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::string>& lines) {
+ErrorNumber directoryListing(FileSystem& fs, std::string_view pattern,
+                             std::vector<std::string>& lines) {
   lines.clear();
   ResolvedPath directory;
   std::vector<DirectoryEntry> entries;
-  if (const int error = matchFiles(fs, pattern, directory, entries)) return error;
+  if (const ErrorNumber error = matchFiles(fs, pattern, directory, entries)) return error;
   lines.push_back("");
   if (directory.drive) {
     std::string root;
@@ -138,20 +140,21 @@ int directoryListing(FileSystem& fs, std::string_view pattern, std::vector<std::
   return kNoError;
 }
 
-int deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted) {
+ErrorNumber deleteMatchingFiles(FileSystem& fs, std::string_view pattern, int* deleted) {
   if (deleted) *deleted = 0;
   std::vector<DirectoryEntry> entries;
-  if (const int error = listMatchingFiles(fs, pattern, entries)) return error;
+  if (const ErrorNumber error = listMatchingFiles(fs, pattern, entries)) return error;
   return deleteListedFiles(fs, pattern, entries, deleted);
 }
 
-int deleteListedFiles(FileSystem& fs, std::string_view pattern, const std::vector<DirectoryEntry>& entries,
-                      int* deleted) {
+ErrorNumber deleteListedFiles(FileSystem& fs, std::string_view pattern,
+                              const std::vector<DirectoryEntry>& entries, int* deleted) {
   if (deleted) *deleted = 0;
   ResolvedPath directory;
-  if (const int error = resolvePath(fs, splitPattern(pattern).first, directory)) return error;
-  if (const int error = files_detail::directoryError(fs, directory)) return error;
-  int result = kFileNotFound;
+  if (const ErrorNumber error = resolvePath(fs, splitPattern(pattern).first, directory))
+    return error;
+  if (const ErrorNumber error = files_detail::directoryError(fs, directory)) return error;
+  ErrorNumber result = kFileNotFound;
   int count = 0;
   for (const DirectoryEntry& entry : entries) {
     const stdfs::path host = directory.host / entry.host_name;

@@ -25,7 +25,7 @@ constexpr int kLastFileNumber = 255;
 constexpr size_t kFlushBytes = 8192;
 constexpr int kTemporaryNameAttempts = 1000;
 
-int accessError(int err) {
+ErrorNumber accessError(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR: return kPathNotFound;
@@ -39,7 +39,7 @@ int accessError(int err) {
 }
 
 // 0 and the open file, or the error of using that number.
-int fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
+ErrorNumber fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
   const auto it = fs.open_files.find(number);
   if (it == fs.open_files.end()) return kBadFileNumber;
   if (it->second.writing != writing) return kBadFileMode;
@@ -47,7 +47,7 @@ int fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
   return kNoError;
 }
 
-int numberFreeToOpen(const FileSystem& fs, int number) {
+ErrorNumber numberFreeToOpen(const FileSystem& fs, int number) {
   if (number < 1 || number > kLastFileNumber) return kBadFileNumber;
   if (fs.open_files.count(number)) return kFileAlreadyOpen;
   return kNoError;
@@ -89,9 +89,9 @@ void syncDirectory(const stdfs::path& directory) {
   ::close(fd);
 }
 
-int append(FileSystem& fs, int number, std::string_view text) {
+ErrorNumber append(FileSystem& fs, int number, std::string_view text) {
   OpenFile* file = nullptr;
-  if (const int error = fileOf(fs, number, true, file)) return error;
+  if (const ErrorNumber error = fileOf(fs, number, true, file)) return error;
   if (file->failed) return kDeviceIoError;
   file->pending.append(text);
   for (char c : text) file->column = (c == '\n' || c == '\r') ? 1 : file->column + 1;
@@ -107,17 +107,18 @@ int append(FileSystem& fs, int number, std::string_view text) {
 
 }  // namespace
 
-int openForReading(FileSystem& fs, int number, std::string_view path, uint64_t largest_bytes) {
-  if (const int error = numberFreeToOpen(fs, number)) return error;
+ErrorNumber openForReading(FileSystem& fs, int number, std::string_view path,
+                           uint64_t largest_bytes) {
+  if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
   ResolvedPath resolved;
-  if (const int error = resolvePath(fs, path, resolved)) return error;
+  if (const ErrorNumber error = resolvePath(fs, path, resolved)) return error;
   if (!resolved.exists) return kFileNotFound;
   return openHostFileForReading(fs, number, resolved.host, largest_bytes);
 }
 
-int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
-                           uint64_t largest_bytes) {
-  if (const int error = numberFreeToOpen(fs, number)) return error;
+ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
+                                   uint64_t largest_bytes) {
+  if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
   // Only a regular file is ever opened: a FIFO would block the open, and a device (or a link to
   // one, such as /dev/zero) could give bytes without end or act on being opened.
   struct stat status {};
@@ -129,7 +130,7 @@ int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
   // once, and the descriptor is tested again.
   const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? kFileNotFound : accessError(errno);
-  const auto refuse = [fd](int error) {
+  const auto refuse = [fd](ErrorNumber error) {
     ::close(fd);
     return error;
   };
@@ -161,10 +162,10 @@ int openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
   return kNoError;
 }
 
-int openForWriting(FileSystem& fs, int number, std::string_view path) {
-  if (const int error = numberFreeToOpen(fs, number)) return error;
+ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path) {
+  if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
   ResolvedPath resolved;
-  if (const int error = resolvePath(fs, path, resolved)) return error;
+  if (const ErrorNumber error = resolvePath(fs, path, resolved)) return error;
   OpenFile file;
   file.writing = true;
   bool keep_mode = false;
@@ -191,9 +192,9 @@ int openForWriting(FileSystem& fs, int number, std::string_view path) {
   return kNoError;
 }
 
-int flushFile(FileSystem& fs, int number) {
+ErrorNumber flushFile(FileSystem& fs, int number) {
   OpenFile* file = nullptr;
-  if (const int error = fileOf(fs, number, true, file)) return error;
+  if (const ErrorNumber error = fileOf(fs, number, true, file)) return error;
   if (file->failed) return kDeviceIoError;
   if (!writeAll(fs, file->fd, file->pending) || ::fsync(file->fd) != 0) {
     abandon(*file);
@@ -203,11 +204,11 @@ int flushFile(FileSystem& fs, int number) {
   return kNoError;
 }
 
-int closeFile(FileSystem& fs, int number) {
+ErrorNumber closeFile(FileSystem& fs, int number) {
   const auto it = fs.open_files.find(number);
   if (it == fs.open_files.end()) return kNoError;
   OpenFile& file = it->second;
-  int result = kNoError;
+  ErrorNumber result = kNoError;
   if (file.writing) {
     if (file.failed) {
       result = kDeviceIoError;
@@ -228,10 +229,10 @@ int closeFile(FileSystem& fs, int number) {
   return result;
 }
 
-int closeAllFiles(FileSystem& fs) {
-  int first_error = kNoError;
+ErrorNumber closeAllFiles(FileSystem& fs) {
+  ErrorNumber first_error = kNoError;
   while (!fs.open_files.empty()) {
-    const int error = closeFile(fs, fs.open_files.begin()->first);
+    const ErrorNumber error = closeFile(fs, fs.open_files.begin()->first);
     if (!first_error) first_error = error;
   }
   return first_error;
@@ -239,35 +240,35 @@ int closeAllFiles(FileSystem& fs) {
 
 bool isOpen(const FileSystem& fs, int number) { return fs.open_files.count(number) != 0; }
 
-int writeText(FileSystem& fs, int number, std::string_view text) {
+ErrorNumber writeText(FileSystem& fs, int number, std::string_view text) {
   return append(fs, number, text);
 }
 
-int writeInteger(FileSystem& fs, int number, long long value) {
+ErrorNumber writeInteger(FileSystem& fs, int number, long long value) {
   return append(fs, number, formatInteger(value));
 }
 
-int writeSingle(FileSystem& fs, int number, float value) {
+ErrorNumber writeSingle(FileSystem& fs, int number, float value) {
   return append(fs, number, formatSingle(value));
 }
 
-int writeZoneStep(FileSystem& fs, int number) {
+ErrorNumber writeZoneStep(FileSystem& fs, int number) {
   OpenFile* file = nullptr;
-  if (const int error = fileOf(fs, number, true, file)) return error;
+  if (const ErrorNumber error = fileOf(fs, number, true, file)) return error;
   return append(fs, number, std::string(nextPrintZone(file->column) - file->column, ' '));
 }
 
-int writeLineEnd(FileSystem& fs, int number) { return append(fs, number, "\r\n"); }
+ErrorNumber writeLineEnd(FileSystem& fs, int number) { return append(fs, number, "\r\n"); }
 
-int readText(FileSystem& fs, int number, std::string& out) {
+ErrorNumber readText(FileSystem& fs, int number, std::string& out) {
   OpenFile* file = nullptr;
-  if (const int error = fileOf(fs, number, false, file)) return error;
+  if (const ErrorNumber error = fileOf(fs, number, false, file)) return error;
   return readTextItem(file->reader, out);
 }
 
-int readNumber(FileSystem& fs, int number, double& out) {
+ErrorNumber readNumber(FileSystem& fs, int number, double& out) {
   OpenFile* file = nullptr;
-  if (const int error = fileOf(fs, number, false, file)) return error;
+  if (const ErrorNumber error = fileOf(fs, number, false, file)) return error;
   return readNumberItem(file->reader, out);
 }
 

@@ -33,7 +33,7 @@ void takeDelimiter(ItemReader& r) {
 
 }  // namespace
 
-int readTextItem(ItemReader& reader, std::string& out) {
+ErrorNumber readTextItem(ItemReader& reader, std::string& out) {
   skipBlanks(reader);
   if (atTextEnd(reader)) return kInputPastEnd;
   if (peek(reader) == '"') {
@@ -57,7 +57,7 @@ int readTextItem(ItemReader& reader, std::string& out) {
   return kNoError;
 }
 
-int readNumberItem(ItemReader& reader, double& out) {
+ErrorNumber readNumberItem(ItemReader& reader, double& out) {
   skipBlanks(reader);
   if (atTextEnd(reader)) return kInputPastEnd;
   const size_t start = reader.position;

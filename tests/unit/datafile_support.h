@@ -38,7 +38,7 @@ struct FilesFixture {
       : t(script) {
     char name[] = "/tmp/tavi-datafile-XXXXXX";
     dir = ::mkdtemp(name);
-    mapDrive(t.p().files, 'B', dir);
+    EXPECT_EQ(mapDrive(t.p().files, 'B', dir), kNoError);
     classifyDisplayMode(ws, 13);
     enterDisplayMode(ws, t.p());
     BuildHighlightBox(ws, t.p());
@@ -48,7 +48,7 @@ struct FilesFixture {
     ws.Session.UserName = "Tester";
   }
   ~FilesFixture() {
-    closeAllFiles(t.p().files);
+    ignoreError(closeAllFiles(t.p().files));
     std::filesystem::remove_all(dir);
   }
   FilesFixture(const FilesFixture&) = delete;

@@ -33,7 +33,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_EQ(mapDrive(fs_, 'B', root_), 0);
   }
   void TearDown() override {
-    closeAllFiles(fs_);
+    ignoreError(closeAllFiles(fs_));
     stdfs::remove_all(root_);
   }
 
@@ -218,7 +218,7 @@ TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
   EXPECT_EQ(names(), Names{"ÄÖÜ.FLS"});
   for (const char* typed : {"B:\\\x8E\x99\x9A.FLS", "b:\\\x84\x94\x81.fls", "\x84\x99\x9A.FlS"}) {
     EXPECT_EQ(openForReading(fs_, 2, typed, kAnySize), 0) << typed;
-    closeFile(fs_, 2);
+    ignoreError(closeFile(fs_, 2));
   }
   // An existing name is replaced under its own spelling, whatever the case typed.
   put("müll.fls", " 2 ");
@@ -264,21 +264,22 @@ TEST_F(FilesTest, NamesArePcTextOnScreenAndUtf8OnTheHost) {
 
 TEST_F(FilesTest, WrittenLinesEndCrlfAndZonesGoOnPast80) {
   ASSERT_EQ(openForWriting(fs_, 1, "B:\\OUT.FLS"), 0);
-  writeText(fs_, 1, "FLS");
-  writeLineEnd(fs_, 1);
-  writeInteger(fs_, 1, -5);
-  writeZoneStep(fs_, 1);
-  writeSingle(fs_, 1, 0.5f);
-  writeZoneStep(fs_, 1);
-  writeText(fs_, 1, "TE102");
-  writeLineEnd(fs_, 1);
+  ignoreError(writeText(fs_, 1, "FLS"));
+  ignoreError(writeLineEnd(fs_, 1));
+  ignoreError(writeInteger(fs_, 1, -5));
+  ignoreError(writeZoneStep(fs_, 1));
+  ignoreError(writeSingle(fs_, 1, 0.5f));
+  ignoreError(writeZoneStep(fs_, 1));
+  ignoreError(writeText(fs_, 1, "TE102"));
+  ignoreError(writeLineEnd(fs_, 1));
   for (int i = 0; i < 9; ++i) {
-    writeText(fs_, 1, "x");
-    writeZoneStep(fs_, 1);
+    ignoreError(writeText(fs_, 1, "x"));
+    ignoreError(writeZoneStep(fs_, 1));
   }
-  writeLineEnd(fs_, 1);
-  writeText(fs_, 1, "fourteen chars");  // fills its zone: the comma goes to the zone after
-  writeZoneStep(fs_, 1);
+  ignoreError(writeLineEnd(fs_, 1));
+  ignoreError(
+      writeText(fs_, 1, "fourteen chars"));  // fills its zone: the comma goes to the zone after
+  ignoreError(writeZoneStep(fs_, 1));
   EXPECT_EQ(writeText(fs_, 1, "y"), 0);
   ASSERT_EQ(closeFile(fs_, 1), 0);
 
@@ -409,7 +410,7 @@ TEST_F(FilesTest, ReadingTakesOnlyRegularFilesWithinTheBound) {
       EXPECT_EQ(readText(fs_, 1, text), 0);
       EXPECT_EQ(text, std::string(100, 'x'));
     }
-    closeFile(fs_, 1);
+    ignoreError(closeFile(fs_, 1));
   }
 }
 

@@ -31,8 +31,8 @@ struct PathFixture {
     stdfs::create_directories(root / "B" / "DATA");
     stdfs::create_directories(root / "B" / "LOCKED");
     stdfs::create_directories(root / "C");
-    mapDrive(files(), 'B', root / "B");
-    mapDrive(files(), 'C', root / "C");
+    EXPECT_EQ(mapDrive(files(), 'B', root / "B"), kNoError);
+    EXPECT_EQ(mapDrive(files(), 'C', root / "C"), kNoError);
     unmapDrive(files(), 'Q');
     files().not_enterable.push_back(root / "B" / "LOCKED");
   }
