@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/sdl/close_requests.h"
 
 namespace tavi {
 namespace {
 
 constexpr Uint32 kPresentIntervalMs = 16;   // about 60 pictures a second
-constexpr Uint32 kCloseConfirmMs = 5000;
 constexpr const char* kTitle = "TAVI cw-EPR workstation";
 
 }  // namespace
@@ -28,7 +28,7 @@ struct SdlWindow : KeySource {
   int texture_width = 0, texture_height = 0;
   uint64_t presented_version = ~0ULL;
   Uint32 last_present_ms = 0;
-  Uint32 close_requested_ms = 0;
+  CloseRequests closes;
   std::deque<KeyPress> pending;
   std::vector<uint32_t> rgb;
 
@@ -57,10 +57,11 @@ struct SdlWindow : KeySource {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        requestClose();
+        requestClose(CloseRequests::Event::kQuit, e.quit.timestamp);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          requestClose(CloseRequests::Event::kWindowClose, e.window.timestamp);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESIZED)
           present(true);
         break;
@@ -110,11 +111,14 @@ struct SdlWindow : KeySource {
   }
 
   // Closing loses the arrays in memory, so it needs a second close within a few seconds.
-  void requestClose() {
-    const Uint32 now = SDL_GetTicks();
-    if (close_requested_ms != 0 && now - close_requested_ms <= kCloseConfirmMs) throw WindowClosed{};
-    close_requested_ms = now;
-    SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
+  void requestClose(CloseRequests::Event event, Uint32 at_ms) {
+    switch (closes.onEvent(event, at_ms)) {
+      case CloseRequests::Outcome::kSameClose: break;
+      case CloseRequests::Outcome::kFirst:
+        SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
+        break;
+      case CloseRequests::Outcome::kConfirmed: throw WindowClosed{};
+    }
   }
 
   void saveScreenshot() {
@@ -130,10 +134,7 @@ struct SdlWindow : KeySource {
 
   void present(bool force) {
     const Uint32 now = SDL_GetTicks();
-    if (close_requested_ms != 0 && now - close_requested_ms > kCloseConfirmMs) {
-      close_requested_ms = 0;
-      SDL_SetWindowTitle(window, kTitle);
-    }
+    if (closes.lapse(now)) SDL_SetWindowTitle(window, kTitle);
     if (!force && (screen.version == presented_version || now - last_present_ms < kPresentIntervalMs))
       return;
     const int w = screen.geometry.width, h = screen.geometry.height;
