@@ -129,6 +129,7 @@ int runWindow(const LauncherOptions& o) {
   Screen screen = makeScreen(o.adapter);
   auto window = openSdlWindow(screen);
   if (!window) return 1;
+  clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
   Workspace ws;
   attachSubsystems(ws);
@@ -136,6 +137,7 @@ int runWindow(const LauncherOptions& o) {
     runTavi(ws, platform);
   } catch (const WindowClosed&) {
   }
+  clock.setPresenter(nullptr);  // the window goes before the clock
   return 0;
 }
 

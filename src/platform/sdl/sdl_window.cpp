@@ -20,7 +20,7 @@ constexpr const char* kTitle = "TAVI cw-EPR workstation";
 
 }  // namespace
 
-struct SdlWindow : KeySource {
+struct SdlWindow : KeySource, Presenter {
   Screen& screen;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -29,6 +29,7 @@ struct SdlWindow : KeySource {
   uint64_t presented_version = ~0ULL;
   Uint32 last_present_ms = 0;
   CloseRequests closes;
+  bool close_confirmed = false;  // ends the program at the next key poll
   std::deque<KeyPress> pending;
   std::vector<uint32_t> rgb;
 
@@ -36,17 +37,25 @@ struct SdlWindow : KeySource {
 
   KeyPress poll(KeyWait wait) override {
     pumpEvents();
-    if (pending.empty() && wait == KeyWait::kOperator) {
-      present(false);
+    if (pending.empty() && wait == KeyWait::kOperator && !close_confirmed) {
+      show(false);
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, 10)) handle(e);
       pumpEvents();
     }
-    present(false);
+    show(false);
+    // Only from here, never from a clock read: the program ends where it would end for a key.
+    if (close_confirmed) throw WindowClosed{};
     if (pending.empty()) return {};
     KeyPress k = pending.front();
     pending.pop_front();
     return k;
+  }
+
+  // From the clock's reads while the program works.
+  void present() override {
+    pumpEvents();
+    show(false);
   }
 
   void pumpEvents() {
@@ -63,7 +72,7 @@ struct SdlWindow : KeySource {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           requestClose(CloseRequests::Event::kWindowClose, e.window.timestamp);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-          present(true);
+          show(true);
         break;
       case SDL_TEXTINPUT:
         {
@@ -117,7 +126,7 @@ struct SdlWindow : KeySource {
       case CloseRequests::Outcome::kFirst:
         SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
         break;
-      case CloseRequests::Outcome::kConfirmed: throw WindowClosed{};
+      case CloseRequests::Outcome::kConfirmed: close_confirmed = true; break;
     }
   }
 
@@ -132,7 +141,7 @@ struct SdlWindow : KeySource {
                                    : (std::string("TAVI - screen saved as ") + name).c_str());
   }
 
-  void present(bool force) {
+  void show(bool force) {
     const Uint32 now = SDL_GetTicks();
     if (closes.lapse(now)) SDL_SetWindowTitle(window, kTitle);
     if (!force && (screen.version == presented_version || now - last_present_ms < kPresentIntervalMs))
@@ -202,10 +211,11 @@ std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(Screen& screen) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
   SDL_StartTextInput();
-  w->present(true);
+  w->show(true);
   return w;
 }
 
 KeySource& sdlKeys(SdlWindow& window) { return window; }
+Presenter& sdlPresenter(SdlWindow& window) { return window; }
 
 }  // namespace tavi
