@@ -177,18 +177,29 @@ bool spawn(Child& child, const std::vector<std::string>& args, const std::vector
   return ok;
 }
 
-// This process's environment; with a display, set to it and with nothing that would pick
-// another video driver.
-std::vector<std::string> environmentFor(const std::string& display = "") {
+// This process's environment, for the X server.
+std::vector<std::string> environment() {
   std::vector<std::string> env;
-  for (char** v = environ; *v; ++v) {
-    const std::string s = *v;
-    if (!display.empty() && (s.starts_with("DISPLAY=") || s.starts_with("WAYLAND_DISPLAY=") ||
-                             s.starts_with("SDL_VIDEODRIVER=")))
-      continue;
-    env.push_back(s);
+  for (char** v = environ; *v; ++v) env.push_back(*v);
+  return env;
+}
+
+// The environment of the program in a window on the display: nothing that would pick another
+// video driver. In a sanitized build the libraries behind the window (D-Bus through SDL, the X
+// and GL drivers) keep allocations to the end that LeakSanitizer would report as the program's;
+// its own memory is leak-checked by every headless run, so only that check is left out here.
+std::vector<std::string> windowEnvironment(const std::string& display) {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (const std::string& s : environment()) {
+    if (s.starts_with("ASAN_OPTIONS="))
+      asan = s + ":";
+    else if (!s.starts_with("DISPLAY=") && !s.starts_with("WAYLAND_DISPLAY=") &&
+             !s.starts_with("SDL_VIDEODRIVER="))
+      env.push_back(s);
   }
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  env.push_back("DISPLAY=" + display);
+  env.push_back(asan + "detect_leaks=0");
   return env;
 }
 
@@ -213,7 +224,7 @@ struct VirtualDisplay {
     const bool started = spawn(server,
                                {xvfb, "-displayfd", std::to_string(ready[1]), "-screen", "0",
                                 "1280x1024x24", "-nolisten", "tcp"},
-                               environmentFor(), "", err, ready[0]);
+                               environment(), "", err, ready[0]);
     close(ready[1]);
     std::string number;
     if (started) {
@@ -252,13 +263,19 @@ TEST(WindowClose, OneCloseAsksASecondWithinFiveSecondsEnds) {
   XClientPtr x = connectX(display.name);
   if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
 
-  // The program waits at its title screen; no key is sent. Its folder is the sandbox's.
+  // The program waits at its first screen; no key is sent. Its folder is the sandbox's.
   Child tavi;
   const std::string err = (dir / "tavi.txt").string();
-  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY}, environmentFor(display.name), dir.string(), err));
+  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY}, windowEnvironment(display.name), dir.string(), err));
+  // SDL may replace the first window it makes while it sets up drawing: the window that shows
+  // the program's first screen is the one whose events the program reads.
   XWindowId w = 0;
-  ASSERT_TRUE(waitUntil([&] { return tavi.ended() || (w = windowOfProcess(*x, tavi.pid)) != 0; }) &&
-              w != 0)
+  ASSERT_TRUE(waitUntil([&] {
+                if (tavi.ended()) return true;
+                w = windowOfProcess(*x, tavi.pid);
+                return w != 0 && windowShowsPicture(*x, w);
+              }) &&
+              !tavi.ended())
       << "no window: " << readAll(err);
 
   sendCloseRequest(*x, w);

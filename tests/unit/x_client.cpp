@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace tavi {
 
@@ -56,6 +57,18 @@ std::string windowTitle(XClient& x, XWindowId window) {
   if (XFetchName(x.display, window, &name) && name) title = name;
   if (name) XFree(name);
   return title;
+}
+
+bool windowShowsPicture(XClient& x, XWindowId window) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(x.display, window, &a) || a.map_state != IsViewable) return false;
+  XImage* image = XGetImage(x.display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool drawn = false;
+  for (int y = 0; y < a.height && !drawn; ++y)
+    for (int col = 0; col < a.width && !drawn; ++col) drawn = XGetPixel(image, col, y) != 0;
+  XDestroyImage(image);
+  return drawn;
 }
 
 void sendCloseRequest(XClient& x, XWindowId window) {

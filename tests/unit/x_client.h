@@ -18,6 +18,8 @@ XClientPtr connectX(const std::string& display);
 // The top-level window whose _NET_WM_PID is the process; 0 when there is none (yet).
 XWindowId windowOfProcess(XClient& x, pid_t pid);
 std::string windowTitle(XClient& x, XWindowId window);
+// Whether the window is mapped and shows anything but black: the program has drawn in it.
+bool windowShowsPicture(XClient& x, XWindowId window);
 void sendCloseRequest(XClient& x, XWindowId window);
 
 }  // namespace tavi
