@@ -131,6 +131,7 @@ int runWindow(const LauncherOptions& o) {
   // F12 pictures go where the spectra go: the directory of drive B:.
   auto window = openSdlWindow(screen, files.drive_roots['B' - 'A']);
   if (!window) return 1;
+  clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
   Workspace ws;
   attachSubsystems(ws);
@@ -138,6 +139,7 @@ int runWindow(const LauncherOptions& o) {
     runTavi(ws, platform);
   } catch (const WindowClosed&) {
   }
+  clock.setPresenter(nullptr);  // the window goes before the clock
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/presenter.h"
+
 namespace tavi {
 namespace {
 
@@ -83,22 +85,34 @@ bool parseCivilTime(const std::string& text, CivilTime& out) {
 
 // ---- Real clock ----
 
-RealClock::RealClock() {
-  start_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
-                  .count();
-}
+RealClock::RealClock() : start_ns_(steadyNs()) {}
 
-int64_t RealClock::elapsedNs() {
+int64_t RealClock::steadyNs() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
-             .count() -
-         start_ns_;
+      .count();
+}
+
+int64_t RealClock::elapsedNs() { return steadyNs() - start_ns_; }
+
+void RealClock::setPresenter(Presenter* presenter, int64_t interval_ns) {
+  presenter_ = presenter;
+  present_interval_ns_ = interval_ns;
+  next_present_ns_ = 0;
 }
 
 CivilTime RealClock::now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  if (presenter_) {
+    // The read's own time decides, so presenting adds no clock read; a clock set back presents
+    // at once and starts the interval again.
+    const int64_t ns = static_cast<int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+    if (ns >= next_present_ns_ || ns < next_present_ns_ - present_interval_ns_) {
+      next_present_ns_ = ns + present_interval_ns_;
+      presenter_->present();
+    }
+  }
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
   CivilTime t;

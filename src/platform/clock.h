@@ -6,6 +6,8 @@
 
 namespace tavi {
 
+struct Presenter;
+
 struct Clock {
   virtual ~Clock() = default;
 
@@ -37,15 +39,27 @@ bool parseCivilTime(const std::string& text, CivilTime& out);
 
 // The host's local time.
 struct RealClock : Clock {
+  static constexpr int64_t kPresentIntervalNs = 16'000'000;  // about 60 pictures a second
+
   RealClock();
   int64_t elapsedNs() override;
   double secondsSinceMidnight() override;
   std::string dateText() override;
   std::string timeText() override;
 
+  // The system's own reads of the time (seconds since midnight, the date and time texts) also
+  // present the screen, at most once an interval, so that a busy wait polling no key (the speed
+  // calibration) is seen as it happens. elapsedNs never presents: the card's driver reads it in
+  // timed sections that must not wait for the screen. nullptr: no presenting.
+  void setPresenter(Presenter* presenter, int64_t interval_ns = kPresentIntervalNs);
+
  private:
   CivilTime now();
+  int64_t steadyNs() const;
   int64_t start_ns_;
+  Presenter* presenter_ = nullptr;
+  int64_t present_interval_ns_ = kPresentIntervalNs;
+  int64_t next_present_ns_ = 0;  // host time from which the next read presents
 };
 
 // Deterministic clock for headless runs and tests: time moves only by fixed costs (a clock read,

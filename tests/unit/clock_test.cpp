@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/presenter.h"
+
 namespace tavi {
 namespace {
 
@@ -37,6 +39,52 @@ TEST(CivilTime, ParseRefusesBadTexts) {
                           "01-01-2020", "01-01-2020 10:00:00x", "1-2-2024 3:4:5",
                           "01-02-202410:00:00", "+1-02-2024 10:00:00", " 01-02-2024 10:00:00"})
     EXPECT_FALSE(parseCivilTime(bad, t)) << bad;
+}
+
+struct CountingPresenter : Presenter {
+  int presents = 0;
+  void present() override { ++presents; }
+};
+
+// A busy wait on the real clock shows the screen, at most once an interval, and only the system's
+// own reads do: the driver's elapsed-time reads in timed sections never wait for the screen.
+TEST(RealClock, ReadsPresentAtMostOnceAnInterval) {
+  RealClock clock;
+  CountingPresenter shown;
+  clock.secondsSinceMidnight();
+  EXPECT_EQ(shown.presents, 0);  // no presenter yet
+
+  clock.setPresenter(&shown, 3600 * 1'000'000'000LL);
+  clock.secondsSinceMidnight();
+  EXPECT_EQ(shown.presents, 1);  // the first read after setting presents at once
+  for (int i = 0; i < 1000; ++i) {
+    clock.secondsSinceMidnight();
+    clock.timeText();
+    clock.dateText();
+  }
+  EXPECT_EQ(shown.presents, 1);  // then not again within the interval
+
+  constexpr int64_t kIntervalNs = 2'000'000;
+  shown.presents = 0;
+  clock.setPresenter(&shown, kIntervalNs);
+  const int64_t start_ns = clock.elapsedNs();
+  const int64_t give_up_ns = start_ns + 10'000'000'000;
+  while (shown.presents < 5 && clock.elapsedNs() < give_up_ns) clock.secondsSinceMidnight();
+  const int64_t spent_ns = clock.elapsedNs() - start_ns;
+  EXPECT_EQ(shown.presents, 5);  // a busy wait goes on presenting
+  EXPECT_LE(shown.presents, 1 + spent_ns / kIntervalNs);
+
+  const int before = shown.presents;
+  const int64_t until_ns = clock.elapsedNs() + 5 * kIntervalNs;
+  while (clock.elapsedNs() < until_ns) {
+  }
+  EXPECT_EQ(shown.presents, before);
+  clock.secondsSinceMidnight();
+  EXPECT_EQ(shown.presents, before + 1);  // the interval is over
+
+  clock.setPresenter(nullptr);
+  clock.secondsSinceMidnight();
+  EXPECT_EQ(shown.presents, before + 1);
 }
 
 }  // namespace

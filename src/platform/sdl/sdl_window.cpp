@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/sdl/close_requests.h"
 
 namespace tavi {
 namespace {
 
 constexpr Uint32 kPresentIntervalMs = 16;   // about 60 pictures a second
-constexpr Uint32 kCloseConfirmMs = 5000;
 constexpr const char* kTitle = "TAVI cw-EPR workstation";
 
 }  // namespace
 
-struct SdlWindow : KeySource {
+struct SdlWindow : KeySource, Presenter {
   Screen& screen;
   std::filesystem::path picture_directory;
   SDL_Window* window = nullptr;
@@ -30,7 +30,8 @@ struct SdlWindow : KeySource {
   int texture_width = 0, texture_height = 0;
   uint64_t presented_version = ~0ULL;
   Uint32 last_present_ms = 0;
-  Uint32 close_requested_ms = 0;
+  CloseRequests closes;
+  bool close_confirmed = false;  // ends the program at the next key poll
   std::deque<KeyPress> pending;
   std::vector<uint32_t> rgb;
 
@@ -39,17 +40,25 @@ struct SdlWindow : KeySource {
 
   KeyPress poll(KeyWait wait) override {
     pumpEvents();
-    if (pending.empty() && wait == KeyWait::kOperator) {
-      present(false);
+    if (pending.empty() && wait == KeyWait::kOperator && !close_confirmed) {
+      show(false);
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, 10)) handle(e);
       pumpEvents();
     }
-    present(false);
+    show(false);
+    // Only from here, never from a clock read: the program ends where it would end for a key.
+    if (close_confirmed) throw WindowClosed{};
     if (pending.empty()) return {};
     KeyPress k = pending.front();
     pending.pop_front();
     return k;
+  }
+
+  // From the clock's reads while the program works.
+  void present() override {
+    pumpEvents();
+    show(false);
   }
 
   void pumpEvents() {
@@ -60,12 +69,13 @@ struct SdlWindow : KeySource {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        requestClose();
+        requestClose(CloseRequests::Event::kQuit, e.quit.timestamp);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          requestClose(CloseRequests::Event::kWindowClose, e.window.timestamp);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-          present(true);
+          show(true);
         break;
       case SDL_TEXTINPUT:
         {
@@ -113,11 +123,14 @@ struct SdlWindow : KeySource {
   }
 
   // Closing loses the arrays in memory, so it needs a second close within a few seconds.
-  void requestClose() {
-    const Uint32 now = SDL_GetTicks();
-    if (close_requested_ms != 0 && now - close_requested_ms <= kCloseConfirmMs) throw WindowClosed{};
-    close_requested_ms = now;
-    SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
+  void requestClose(CloseRequests::Event event, Uint32 at_ms) {
+    switch (closes.onEvent(event, at_ms)) {
+      case CloseRequests::Outcome::kSameClose: break;
+      case CloseRequests::Outcome::kFirst:
+        SDL_SetWindowTitle(window, "TAVI - close again within 5 seconds to quit; unsaved arrays are lost");
+        break;
+      case CloseRequests::Outcome::kConfirmed: close_confirmed = true; break;
+    }
   }
 
   void saveScreenshot() {
@@ -133,12 +146,9 @@ struct SdlWindow : KeySource {
                            : ("TAVI - screen saved as " + path).c_str());
   }
 
-  void present(bool force) {
+  void show(bool force) {
     const Uint32 now = SDL_GetTicks();
-    if (close_requested_ms != 0 && now - close_requested_ms > kCloseConfirmMs) {
-      close_requested_ms = 0;
-      SDL_SetWindowTitle(window, kTitle);
-    }
+    if (closes.lapse(now)) SDL_SetWindowTitle(window, kTitle);
     if (!force && (screen.version == presented_version || now - last_present_ms < kPresentIntervalMs))
       return;
     const int w = screen.geometry.width, h = screen.geometry.height;
@@ -208,10 +218,11 @@ std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
   SDL_StartTextInput();
-  w->present(true);
+  w->show(true);
   return w;
 }
 
 KeySource& sdlKeys(SdlWindow& window) { return window; }
+Presenter& sdlPresenter(SdlWindow& window) { return window; }
 
 }  // namespace tavi

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/keyboard.h"
+#include "platform/presenter.h"
 #include "platform/screen.h"
 
 namespace tavi {
@@ -21,7 +22,11 @@ std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
 // The key source of the window: polling it pumps events and presents the screen at most about
 // 60 times a second; it never blocks, except that a poll made while the operator is waited for
 // sleeps up to 10 ms when nothing is pending. F12 saves a PNG of the screen in the picture
-// directory. Closing the window needs a second close within five seconds.
+// directory. Closing the window needs a second close within five seconds; the confirmed close
+// is thrown (WindowClosed) from the next poll.
 KeySource& sdlKeys(SdlWindow& window);
+// The window as a presenter, for the clock's reads in busy waits: takes in pending events (keys
+// are kept for the next poll) and shows the screen as the polls do.
+Presenter& sdlPresenter(SdlWindow& window);
 
 }  // namespace tavi

@@ -1,0 +1,22 @@
+// Cost of one read of the real clock, the step of the system's busy waits (the speed calibration
+// counts them). The presenter the window registers should add next to nothing between pictures.
+#include <benchmark/benchmark.h>
+
+#include "platform/clock.h"
+#include "platform/presenter.h"
+
+namespace {
+
+struct NoPicture : tavi::Presenter {
+  void present() override {}
+};
+
+void BM_RealClockRead(benchmark::State& state) {
+  tavi::RealClock clock;
+  NoPicture presenter;
+  if (state.range(0)) clock.setPresenter(&presenter);
+  for (auto _ : state) benchmark::DoNotOptimize(clock.secondsSinceMidnight());
+}
+BENCHMARK(BM_RealClockRead)->ArgName("presenter")->Arg(0)->Arg(1);
+
+}  // namespace
