@@ -11,6 +11,7 @@
 
 #include "core/startup.h"
 #include "core/workspace.h"
+#include "device_pictures.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless/key_script.h"
@@ -102,6 +103,7 @@ int runHeadless(const LauncherOptions& o) {
   EmulatedPlotterPort serial(o.plotter);
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error);
+  if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
   Platform platform{screen, keys, clock, *bus, files, serial};
 
   int status = kHarnessProgramEnded;
@@ -115,6 +117,7 @@ int runHeadless(const LauncherOptions& o) {
     if (!end.message.empty()) std::cerr << "tavi: " << end.message << '\n';
     status = end.status;
   }
+  finishDevicePictures(o, serial, *bus);
   keys.dumpScreen();
   return status;
 }
@@ -127,6 +130,7 @@ int runWindow(const LauncherOptions& o) {
   FileSystem files;
   if (!mapDrives(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);
+  if (!attachDevicePictures(o, *serial, *bus, error)) return fail(error);
   Screen screen = makeScreen(o.adapter);
   // F12 pictures go where the spectra go: the directory of drive B:.
   auto window = openSdlWindow(screen, files.drive_roots['B' - 'A']);
@@ -139,6 +143,7 @@ int runWindow(const LauncherOptions& o) {
     runTavi(ws, platform);
   } catch (const WindowClosed&) {
   }
+  finishDevicePictures(o, *serial, *bus);
   clock.setPresenter(nullptr);  // the window goes before the clock
   return 0;
 }

@@ -219,6 +219,8 @@ void setScanControl(Platform& p, BoardState& b, int level) {
   waitSeconds(p, 1);  // a pause or abort typed now is consumed and ignored
 }
 
+void recorderDrawingFinished(Platform& p) { p.ports.drawingFinished(); }
+
 // ---- Inputs, converter, timer ---------------------------------------------------------------
 
 uint8_t readDigitalInputs(Platform& p, BoardState& b) { return selectAndReadLines(p.ports, b); }

@@ -80,6 +80,10 @@ void writeDigitalOutputs(Platform& p, BoardState& b);
 // Ctrl-W or Ctrl-X read during that second is consumed and its outcome discarded.
 void setScanControl(Platform& p, BoardState& b, int level);
 
+// Tells the card that a drawing on the chart recorder is complete (the end of a recorder plot),
+// so that a simulated card can show its paper; no port traffic.
+void recorderDrawingFinished(Platform& p);
+
 // ---- Inputs, converter, timer ---------------------------------------------------------------
 
 uint8_t readDigitalInputs(Platform& p, BoardState& b);

@@ -2,15 +2,34 @@
 
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 
 #include "platform/clock.h"
 
 namespace tavi {
+namespace {
+
+// Whether the file name ends in one of the extensions, in any case.
+bool hasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
+  for (const char* e : extensions) {
+    const std::string ext = e;
+    if (name.size() <= ext.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < ext.size(); ++k)
+      same = same &&
+             std::tolower(static_cast<unsigned char>(name[name.size() - ext.size() + k])) == ext[k];
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string launcherUsage() {
   return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
-         "            [--plotter FILE|DEVICE] [--seed N] [--board sim|ports]\n";
+         "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
+         "            [--recorder FILE.png] [--seed N] [--board sim|ports]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -59,6 +78,18 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       }
     } else if (a == "--plotter") {
       if (!value(o.plotter)) return false;
+    } else if (a == "--plot-picture") {
+      if (!value(o.plot_picture)) return false;
+      if (!hasExtension(o.plot_picture, {".svg", ".png", ".pdf"})) {
+        error = "--plot-picture wants a .svg, .png or .pdf file, not " + o.plot_picture;
+        return false;
+      }
+    } else if (a == "--recorder") {
+      if (!value(o.recorder)) return false;
+      if (!hasExtension(o.recorder, {".png"})) {
+        error = "--recorder wants a .png file, not " + o.recorder;
+        return false;
+      }
     } else if (a == "--seed") {
       if (!value(v)) return false;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);

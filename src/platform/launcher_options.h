@@ -18,6 +18,8 @@ struct LauncherOptions {
   Adapter adapter = Adapter::kVga;
   std::string clock_start;     // --clock "MM-DD-YYYY HH:MM:SS"
   std::string plotter;         // --plotter FILE or device
+  std::string plot_picture;    // --plot-picture FILE: .svg, .png or .pdf, a page for each plot
+  std::string recorder;        // --recorder FILE: .png, the chart recorder's paper
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
 };

@@ -11,6 +11,10 @@ struct PortBus {
   // The old system masked interrupts around one fast scan.
   virtual void disableInterrupts() {}
   virtual void enableInterrupts() {}
+  // The system has finished a drawing through the card's analogue outputs (a recorder plot is
+  // over). Hardware has nothing to do: the paper is on the recorder. A simulated card shows its
+  // recorder's paper.
+  virtual void drawingFinished() {}
 };
 
 // Nothing mapped: reads answer 0xFF, writes are dropped.

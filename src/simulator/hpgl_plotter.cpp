@@ -14,6 +14,17 @@ constexpr uint8_t kEndOfText = 3;
 bool isLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 char upperLetter(uint8_t b) { return static_cast<char>(b >= 'a' ? b - 'a' + 'A' : b); }
 
+bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// The plot being drawn ends before the byte at `end`.
+void endPlotAt(HpglPlotter& p, size_t end) {
+  if (p.plot_starts.empty() || !p.instructions_since_end) return;
+  p.instructions_since_end = false;
+  const size_t start = p.plot_starts.back();
+  if (p.plot_ended)
+    p.plot_ended(p.plot_starts.size() - 1, std::string_view(p.stream).substr(start, end - start));
+}
+
 void answer(HpglPlotter& p, std::string_view text) {
   p.answers.append(text);
   p.answers += '\r';
@@ -21,6 +32,8 @@ void answer(HpglPlotter& p, std::string_view text) {
 
 void runInstruction(HpglPlotter& p, char first, char second) {
   const std::string mnemonic{first, second};
+  if (mnemonic == "IN") endPlotAt(p, p.mnemonic_offset);
+  p.instructions_since_end = true;
   if (mnemonic == "LB") {
     p.parse = HpglParse::kLabel;
   } else if (mnemonic == "DT") {
@@ -30,6 +43,9 @@ void runInstruction(HpglPlotter& p, char first, char second) {
     p.initialized = true;
     p.label_terminator = kEndOfText;
     p.plot_starts.push_back(p.mnemonic_offset);
+  } else if (mnemonic == "SP") {
+    p.pen_number_pending = true;
+    p.pen_number_nonzero = false;
   } else if (mnemonic == "PD") {
     p.pen_down = true;
   } else if (mnemonic == "PU") {
@@ -91,6 +107,7 @@ void take(HpglPlotter& p, uint8_t byte, size_t offset) {
         case 'K':  // abort graphics: the instruction being read is dropped
           p.resume = p.parse = HpglParse::kInstruction;
           p.mnemonic_first = 0;
+          p.pen_number_pending = false;
           return;
         case '(':
         case ')':
@@ -117,6 +134,17 @@ void take(HpglPlotter& p, uint8_t byte, size_t offset) {
       p.parse = HpglParse::kInstruction;
       return;
     case HpglParse::kInstruction:
+      if (p.pen_number_pending) {
+        if (isDigit(byte)) {
+          if (byte != '0') p.pen_number_nonzero = true;
+          return;
+        }
+        if (byte == ' ' || byte == ',' || byte == '+' || byte == '.' || byte == '\r' ||
+            byte == '\n')
+          return;
+        p.pen_number_pending = false;
+        if (!p.pen_number_nonzero) endPlotAt(p, byte == ';' ? offset + 1 : offset);  // put away
+      }
       if (!isLetter(byte)) {
         p.mnemonic_first = 0;  // parameters, separators, blanks
         return;
@@ -152,6 +180,8 @@ ErrorNumber plotterReceive(HpglPlotter& p, std::string_view bytes) {
     return kDeviceIoError;
   return kNoError;
 }
+
+void plotterEndPlot(HpglPlotter& p) { endPlotAt(p, p.stream.size()); }
 
 std::vector<std::string_view> plotterPlots(const HpglPlotter& p) {
   std::vector<std::string_view> plots;

@@ -19,11 +19,15 @@
 //
 // Each IN starts a new plot (a new page): `plot_starts` marks where, so that a renderer can draw
 // every plot of the run from `stream` (plotterPlots) without parsing the stream's framing again.
+// A plot ends when its pen is put away (SP0, or SP without a pen), when the next plot begins,
+// when the line is closed, and when the run ends; `plot_ended` is told each time, with the plot's
+// bytes so far, unless no instruction came since the plot last ended.
 //
 // The serial line in front of it is EmulatedPlotterPort (simulator/plotter_port.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +65,12 @@ struct HpglPlotter {
   bool pen_down = false;
   bool initialized = true;  // status bit 3: set at power-on and by IN, cleared by reading OS
   int extended_error = 0;
+  bool pen_number_pending = false;  // SP read, its pen number not yet ended
+  bool pen_number_nonzero = false;  // a digit other than 0 in it
+  bool instructions_since_end = false;
+
+  // Told that plot `index` (from 0) has come to an end, with its bytes from its IN.
+  std::function<void(size_t index, std::string_view plot)> plot_ended;
 };
 
 // Creates (empties) the capture file unless it is open already or none is named. Returns 0, or
@@ -70,6 +80,8 @@ struct HpglPlotter {
 // through to the capture file. Returns 0, or device I/O error (57) when the capture file cannot
 // be written (the bytes are taken all the same).
 [[nodiscard]] ErrorNumber plotterReceive(HpglPlotter& p, std::string_view bytes);
+// The plot being drawn ends here (the line closes, the run ends).
+void plotterEndPlot(HpglPlotter& p);
 // Every plot of the stream so far, from its IN up to the next plot's IN or the end of the stream.
 std::vector<std::string_view> plotterPlots(const HpglPlotter& p);
 

@@ -25,6 +25,11 @@ ErrorNumber EmulatedPlotterPort::write(std::string_view bytes) {
   return plotterReceive(plotter, bytes);
 }
 
+void EmulatedPlotterPort::close() {
+  if (open_) plotterEndPlot(plotter);
+  open_ = false;
+}
+
 ErrorNumber EmulatedPlotterPort::readNumber(double& value, int /*timeout_ms*/) {
   if (!open_) return kIllegalFunctionCall;
   // Answers are made while the query is written, so what is not here now never comes.

@@ -22,7 +22,8 @@ struct EmulatedPlotterPort : SerialPort {
   ErrorNumber open(std::string_view options) override;
   ErrorNumber write(std::string_view bytes) override;
   ErrorNumber readNumber(double& value, int timeout_ms) override;
-  void close() override { open_ = false; }
+  // Closing the line ends the plot being drawn.
+  void close() override;
   bool isOpen() const override { return open_; }
 
   // The device, powered on when the port is made: it keeps every byte written since then,

@@ -86,6 +86,10 @@ void SimulatedHardware::disableInterrupts() {
 
 void SimulatedHardware::enableInterrupts() { interrupts_enabled = true; }
 
+void SimulatedHardware::drawingFinished() {
+  if (recorder_finished) recorder_finished(recorder);
+}
+
 void SimulatedHardware::forgetLineReads() {
   for (LineWatch& w : watches_) w.following = false;
 }

@@ -13,6 +13,7 @@
 // Card 2: its converter reads 0 V and its digital inputs read 0.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ports.h"
 #include "simulator/chart_recorder.h"
@@ -58,12 +59,16 @@ struct SimulatedHardware : PortBus {
   uint8_t portRead(uint16_t port) override;
   void disableInterrupts() override;
   void enableInterrupts() override;
+  // Hands the recorder's paper to `recorder_finished`.
+  void drawingFinished() override;
 
   Clock& clock;
   std::array<SimulatedCard, 2> cards;
   Spectrometer spectrometer;
   ChartRecorder recorder;
   bool interrupts_enabled = true;
+  // Told when the system has finished a drawing on the recorder (the launcher writes the paper).
+  std::function<void(const ChartRecorder&)> recorder_finished;
 
   // Rising edges of the point clocks (inputs 1, 3 and 4) that passed between two reads of the
   // digital inputs without the reader seeing the line low and then high. Edges while nobody reads

@@ -176,5 +176,49 @@ TEST(HpglPlotter, EachInStartsAPlot) {
   }
 }
 
+TEST(HpglPlotter, APlotEndsWhenItsPenIsPutAwayTheNextBeginsOrTheLineCloses) {
+  // Each write, or "close", or "end" (the end of the run); what ends, as "index:bytes".
+  struct Case {
+    std::vector<std::string> steps;
+    std::vector<std::string> ended;
+  };
+  const Case cases[] = {
+      {{"IN;SP1;PD1,1;SP0;\r\n"}, {"0:IN;SP1;PD1,1;SP0;"}},
+      {{"IN;SP1;SP;"}, {"0:IN;SP1;SP;"}},
+      {{"IN;SP 1 ;SP 0 ;PU;"}, {"0:IN;SP 1 ;SP 0 ;"}},
+      {{"IN;SP0PU;"}, {"0:IN;SP0"}},                   // the pen number ends at the next mnemonic
+      {{"IN;SP1", "0;SP", "0;"}, {"0:IN;SP10;SP0;"}},  // pen 10 is a pen, across writes
+      {{"IN;SP2;PD;", "close"}, {"0:IN;SP2;PD;"}},
+      {{"IN;SP2;PD;", "end"}, {"0:IN;SP2;PD;"}},
+      // The next plot's IN ends the one before, up to itself.
+      {{"IN;SP2;PD;\r\n\x1b.E", "IN;PA1,1;", "end"}, {"0:IN;SP2;PD;\r\n\x1b.E", "1:IN;PA1,1;"}},
+      // Nothing new since the end: no second end (the probe, the set-up, queries of the interface).
+      {{"IN;SP1;SP0;", "close", "\r\n", "close", "\x1b.@:\x1b.H:\x1b.E\r\n", "IN;", "end"},
+       {"0:IN;SP1;SP0;", "1:IN;"}},
+      // A plot that goes on after its pen was put away ends again with all its bytes.
+      {{"IN;SP1;SP0;", "SP2;PD;", "end"}, {"0:IN;SP1;SP0;", "0:IN;SP1;SP0;SP2;PD;"}},
+      {{"PA1,1;SP0;", "close", "end"}, {}},  // before the first IN there is no plot
+  };
+  for (const Case& c : cases) {
+    EmulatedPlotterPort port;
+    std::vector<std::string> ended;
+    port.plotter.plot_ended = [&](size_t index, std::string_view plot) {
+      ended.push_back(std::to_string(index) + ":" + std::string(plot));
+    };
+    ASSERT_EQ(port.open(kProbeOptions), kNoError);
+    for (const std::string& step : c.steps) {
+      if (step == "close") {
+        port.close();
+        ASSERT_EQ(port.open(kProbeOptions), kNoError);
+      } else if (step == "end") {
+        plotterEndPlot(port.plotter);
+      } else {
+        ASSERT_EQ(port.write(step), kNoError);
+      }
+    }
+    EXPECT_EQ(ended, c.ended) << c.steps.front();
+  }
+}
+
 }  // namespace
 }  // namespace tavi
