@@ -21,15 +21,15 @@ constexpr Operation kOperations[] = {
     {4, " Vertical offset", verticalOffset},
     {5, " Scale by constant", scaleByConstant},
     {6, " Spectral subtraction", spectralSubtraction},
-    {7, " Baseline adjust", nullptr},
-    {8, " Integrate", nullptr},
+    {7, " Baseline adjust", baselineAdjust},
+    {8, " Integrate", integrate},
     {9, " Shift", shiftSpectrum},
     {10, " Expand", expandSpectrum},
-    {11, " Smooth", nullptr},
+    {11, " Smooth", smooth},
     {12, " Input from keyboard", inputFromKeyboard},
     {13, " Move data", moveData},
-    {14, " Double integral", nullptr},
-    {15, " Peak heights", nullptr},
+    {14, " Double integral", doubleIntegral},
+    {15, " Peak heights", peakHeights},
 };
 constexpr int kLastItem = kOperations[std::size(kOperations) - 1].item;
 
@@ -44,7 +44,7 @@ std::vector<MenuItem> menuItems() {
 void runOperation(Workspace& ws, Platform& p, Attachment operation) {
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));  // lines of the screen, always there
-  if (operation) operation(ws, p);             // an item with nothing attached runs the frame alone
+  operation(ws, p);
   PauseForEnter(ws, p);
   MarkIfShown(ws, ws.Session.CurrentArray);
 }

@@ -17,7 +17,8 @@ struct ManipulationFixture : DisplayFixture {
       : DisplayFixture(script, maxPoint) {}
 
   // Runs a dialogue to its end; a script that runs out before fails the test.
-  void run(Attachment operation) {
+  template <typename Operation>
+  void run(Operation operation) {
     try {
       operation(ws, p());
     } catch (const HarnessEnd& e) {

@@ -57,7 +57,14 @@ struct FrameCase {
   std::vector<int> displayed;
   int16_t current;  // CurrentArray before
   bool redrawn;     // the picture changes
+  void (*prepare)(Workspace&) = nullptr;
 };
+
+// Peaks of array 3 inside the cursors 200..700.
+void peaksInArray3(Workspace& ws) {
+  ws.sample(3, 300) = 1500;
+  ws.sample(3, 450) = -800;
+}
 
 // After the frame the screen shows the display as it now stands: a displayed array that changed
 // is drawn again, and an untouched display comes back as it was.
@@ -82,12 +89,21 @@ TEST(OperationFrame, RestoresOrRedrawsTheDisplay) {
        {1, 2},
        0,
        true},
+      // The cursors moved onto the peaks of an array not shown: the lines move on the picture.
+      {"peaks of an array not shown",
+       peakHeights,
+       "line 3\nkeys Enter\n",
+       {1},
+       0,
+       true,
+       peaksInArray3},
   };
   for (const FrameCase& c : cases) {
     ManipulationFixture f(c.keys);
     for (int k : c.displayed) f.ws.ArrayOnDisplay[k] = 1;
     f.ws.Session.CurrentArray = c.current;
     f.cursors(200, 700);
+    if (c.prepare) c.prepare(f.ws);
     redrawDisplay(f.ws, f.p());
     const std::vector<uint8_t> before = f.t.screen.pixels;
     runOperation(f.ws, f.p(), c.operation);
