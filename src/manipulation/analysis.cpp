@@ -16,9 +16,11 @@ float sampleValue(const Workspace& ws, int array, int point) {
 }
 
 // ---- The smoothing kernel ----
-// The filter runs in place, so each point waits for the one before it: the only work on that
-// path is one product, one sum and the rounded division. With the row fixed at compile time the
-// division by the normaliser becomes a multiplication, and the rounding stays exact.
+// The filter runs in place, so each point waits for the one before it. Everything that does not
+// depend on that neighbour is summed first; what is left on the path from one point to the next
+// is one product, one sum, the rounded division and the clamp. With the row fixed at compile
+// time the division by the normaliser becomes a multiplication, and the rounding stays exact:
+// the same as the division in floating point at full precision.
 
 // The largest |sum| a row can give over 16-bit samples.
 constexpr int64_t largestSum(const SmoothingRow& row, int h) {
@@ -28,54 +30,65 @@ constexpr int64_t largestSum(const SmoothingRow& row, int h) {
   return weight * 32768;
 }
 
-// sum / H rounded to the nearest integer, halves to even, then kept within the sample range;
-// the same as the division in floating point at full precision (an odd H has no halves).
+// The weighted sum of a window but for its left neighbour's term.
 template <int h>
-int32_t roundedSample(int32_t sum) {
+int32_t sumBesideLeftNeighbour(const int16_t* d, int k) {
   constexpr SmoothingRow row = smoothingRow(h);
-  constexpr int32_t kH = row.normaliser;
-  int32_t q;
-  if constexpr (kH % 2 == 0) {
-    // Floor division and remainder, then a half goes to the even neighbour.
-    q = sum / kH;
-    int32_t r = sum % kH;
-    if (r < 0) {
-      r += kH;
-      --q;
-    }
-    q += (2 * r > kH) | ((2 * r == kH) & (q & 1));
-  } else {
-    // round(sum / H) = floor((2 sum + H) / 2H), made non-negative by a bias of whole H's so that
-    // the division by the constant is an unsigned multiplication.
-    constexpr int64_t kBias = (largestSum(row, h) / kH + 1) * kH;
-    static_assert(2 * (largestSum(row, h) + kBias) + kH <= std::numeric_limits<uint32_t>::max());
-    const uint32_t x = static_cast<uint32_t>(2 * (sum + static_cast<int32_t>(kBias)) + kH);
-    q = static_cast<int32_t>(x / static_cast<uint32_t>(2 * kH)) - static_cast<int32_t>(kBias / kH);
-  }
-  return std::clamp(q, -32768, 32767);
+  int32_t sum = row.weights[0] * d[k] + row.weights[1] * d[k + 1];
+  for (int j = 2; j <= h; ++j) sum += row.weights[j] * (d[k - j] + d[k + j]);
+  return sum;
 }
 
-template <int h>
-void smoothWithRow(int16_t* d, int first, int last) {
-  constexpr SmoothingRow row = smoothingRow(h);
-  static_assert(largestSum(row, h) <= std::numeric_limits<int32_t>::max());
+// Three points, normaliser 4: the sum's floor quarter, a remainder of a half going to the even
+// neighbour, then the clamp.
+void smoothOneTwoOne(int16_t* d, int first, int last) {
+  static_assert(smoothingRow(1).normaliser == 4 && smoothingRow(1).weights[1] == 1);
   int32_t previous = d[first - 1];  // the smoothed neighbour on the left, kept at hand
   for (int k = first; k <= last; ++k) {
-    int32_t sum = row.weights[0] * d[k] + row.weights[1] * (previous + d[k + 1]);
-    for (int j = 2; j <= h; ++j) sum += row.weights[j] * (d[k - j] + d[k + j]);
-    previous = roundedSample<h>(sum);
+    const int32_t sum = sumBesideLeftNeighbour<1>(d, k) + previous;
+    int32_t q = sum >> 2;  // floor
+    const int32_t r = sum & 3;
+    q += (r > 2) | ((r == 2) & (q & 1));
+    previous = std::clamp(q, -32768, 32767);
     d[k] = static_cast<int16_t>(previous);
+  }
+}
+
+// Five points and more: odd normalisers H, so no sum lies half-way and round(sum / H) is
+// floor((2 sum + H) / 2H). A bias of Q whole H's keeps that numerator positive, so the division
+// is an unsigned multiplication; the neighbour is carried with its bias (y + Q), which folds the
+// bias of its term into the constant.
+template <int h>
+void smoothQuadratic(int16_t* d, int first, int last) {
+  constexpr SmoothingRow row = smoothingRow(h);
+  constexpr int64_t kH = row.normaliser, kW1 = row.weights[1];
+  static_assert(kH % 2 == 1);
+  static_assert(largestSum(row, h) <= std::numeric_limits<int32_t>::max());
+  constexpr int64_t kQ = largestSum(row, h) / kH + 1;
+  static_assert(2 * (largestSum(row, h) + kQ * kH) + kH <= std::numeric_limits<uint32_t>::max());
+  constexpr int64_t kConstant = 2 * kQ * kH + kH - 2 * kW1 * kQ;
+  static_assert(kConstant >= 0 && kConstant <= std::numeric_limits<uint32_t>::max());
+  constexpr uint32_t kLowest = kQ - 32768, kHighest = kQ + 32767;  // the sample range, biased
+
+  uint32_t previous = static_cast<uint32_t>(d[first - 1] + kQ);
+  for (int k = first; k <= last; ++k) {
+    // Unsigned arithmetic wraps, and the true numerator lies within 0..2^32 - 1.
+    const uint32_t numerator = 2u * static_cast<uint32_t>(sumBesideLeftNeighbour<h>(d, k)) +
+                               static_cast<uint32_t>(kConstant) +
+                               static_cast<uint32_t>(2 * kW1) * previous;
+    previous = std::clamp(numerator / static_cast<uint32_t>(2 * kH), kLowest, kHighest);
+    d[k] = static_cast<int16_t>(static_cast<int32_t>(previous) - static_cast<int32_t>(kQ));
   }
 }
 
 using SmoothingKernel = void (*)(int16_t*, int, int);
 
 template <int... h>
-constexpr std::array<SmoothingKernel, sizeof...(h)> kernels(std::integer_sequence<int, h...>) {
-  return {smoothWithRow<h + 1>...};
+constexpr std::array<SmoothingKernel, sizeof...(h) + 1> kernels(std::integer_sequence<int, h...>) {
+  return {smoothOneTwoOne, smoothQuadratic<h + 2>...};
 }
 // By half-width, 1 to 12.
-constexpr auto kKernels = kernels(std::make_integer_sequence<int, kLongestHalfWidth>{});
+constexpr auto kKernels = kernels(std::make_integer_sequence<int, kLongestHalfWidth - 1>{});
 
 }  // namespace
 

@@ -27,13 +27,6 @@ PointRange cursorRange(const Workspace& ws) {
           std::clamp<int>(ws.Display.RightCursor, 0, last)};
 }
 
-int16_t saturatingStore(float value) {
-  if (value > 32767.0f) return 32767;
-  // Written so that a NaN, which finite operands never give, stores as a bound, not as garbage.
-  if (!(value >= -32768.0f)) return -32768;
-  return static_cast<int16_t>(std::nearbyint(value));  // the default rounding: halves to even
-}
-
 void copyArray(Workspace& ws, int s, int d) {
   if (s == d) return;
   std::copy_n(&ws.sample(s, 0), ws.MaxPoint + 1, &ws.sample(d, 0));

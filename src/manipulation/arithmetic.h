@@ -5,6 +5,7 @@
 // and no keyboard here: the operations' dialogues (manipulation/operations.h) ask and print.
 //
 // Working precision is single: samples, constants and intermediate values are floats.
+#include <cfloat>
 #include <cstdint>
 #include <optional>
 
@@ -24,7 +25,17 @@ PointRange cursorRange(const Workspace& ws);
 
 // A computed value as a sample: beyond 32767 it is 32767, below -32768 it is -32768 (infinite
 // values too), then rounded to the nearest integer, halves to even.
-int16_t saturatingStore(float value);
+inline int16_t saturatingStore(float value) {
+  if (value > 32767.0f) return 32767;
+  // Written so that a NaN, which finite operands never give, stores as a bound, not as garbage.
+  if (!(value >= -32768.0f)) return -32768;
+  // Adding and taking away 1.5 x 2^23 leaves a value of this size rounded to a whole number by
+  // the default rounding, halves to even, without a call into the maths library. It needs
+  // floats computed as floats.
+  static_assert(FLT_EVAL_METHOD == 0);
+  constexpr float kRounder = 12582912.0f;
+  return static_cast<int16_t>((value + kRounder) - kRounder);
+}
 
 // Array s into array d, every point 0..MaxPoint, then the whole header of s over that of d.
 // Nothing happens when s equals d.

@@ -1,5 +1,6 @@
 #include "manipulation/manipulation_menu.h"
 
+#include <iterator>
 #include <vector>
 
 #include "core/menu_bar.h"

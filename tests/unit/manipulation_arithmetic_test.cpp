@@ -49,7 +49,8 @@ TEST(SaturatingStore, ClampsThenRoundsHalvesToEven) {
   } cases[] = {
       {40000, 32767},      {-40000, -32768}, {2.5f, 2},         {3.5f, 4},
       {-2.5f, -2},         {0.5f, 0},        {32767.4f, 32767}, {32767.6f, 32767},
-      {-32768.6f, -32768}, {inf, 32767},     {-inf, -32768},
+      {-32768.6f, -32768}, {inf, 32767},     {-inf, -32768},    {32766.5f, 32766},
+      {-32767.5f, -32768}, {1.4999999f, 1},  {-0.5f, 0},        {7, 7},
   };
   for (const auto& c : cases) EXPECT_EQ(saturatingStore(c.value), c.stored) << c.value;
 }
