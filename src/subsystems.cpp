@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "files/file_menu.h"
 #include "files/list_menu.h"
+#include "manipulation/manipulation_menu.h"
 #include "parameters/parameter_menu.h"
 
 namespace tavi {
@@ -26,6 +27,7 @@ void attachSubsystems(Workspace& ws) {
   ws.MainMenuActions[kCommentItem] = commentArrays;
   ws.MainMenuActions[kFileItem] = fileMenu;
   ws.MainMenuActions[kListItem] = listMenu;
+  ws.MainMenuActions[kManipulationItem] = manipulationMenu;
 }
 
 }  // namespace tavi

@@ -1,0 +1,174 @@
+// The dialogues of the analytical operations: baseline adjust, integrate, double integral, peak
+// heights and smooth, with the end-point question and the baseline correction they share.
+#include <string>
+
+#include "core/menu_bar.h"
+#include "display/display.h"
+#include "manipulation/analysis.h"
+#include "manipulation/arithmetic.h"
+#include "manipulation/operation_lines.h"
+#include "manipulation/operations.h"
+#include "platform/clear_line.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+
+using operation_lines::finiteOrReported;
+using operation_lines::printItems;
+using operation_lines::printLine;
+using operation_lines::reportOnItsLine;
+
+namespace {
+
+void title(Platform& p, std::string_view text) {
+  clearTextWindow(p.screen);
+  printLine(p, text);
+}
+
+void askArrays(Workspace& ws, Platform& p, int16_t& s, int16_t& d) {
+  AskSourceAndDestination(ws, p, s, d);
+  ws.Session.CurrentArray = d;
+}
+
+// Line 1 of the double integral's picture shows the product of the two factors; line 2 the
+// same integral in physical units, the form that compares across spectra and with a standard:
+// one count of the second integral stands for f1 * f2 counts x points^2, so the integral is
+// f1 * f2 * d(R), times the square of the field step when the sweep is known.
+void showDoubleIntegral(Workspace& ws, Platform& p, int d, float f1, float f2) {
+  ClearLine(p, 1);
+  printItems(p, "Value of double integral = ", f1 * f2);
+  const ArrayHeader& h = ws.ArrayHeaders[d];
+  const float integral = f1 * f2 * static_cast<float>(ws.sample(d, cursorRange(ws).right));
+  ignoreError(locate(p.screen, 2, 1));
+  if (h.fieldSweep != 0 && h.lastPoint > 0) {
+    const float fieldStep = h.fieldSweep / static_cast<float>(h.lastPoint);  // gauss a point
+    const float inGauss = integral * fieldStep * fieldStep;
+    if (finiteOrReported(ws, p, inGauss))
+      printLine(p, "Double integral = ", inGauss, " (counts x G^2)");
+  } else {
+    printLine(p, "Double integral = ", integral, " (counts x point^2)");
+  }
+}
+
+}  // namespace
+
+int16_t askEndPoints(Workspace& ws, Platform& p) {
+  const float bound = endPointBound(ws);
+  if (bound < 1) {
+    printLine(p, "The cursors are too close together for a baseline: nothing is changed.");
+    return 0;
+  }
+  for (;;) {
+    printItems(p, "Enter number of point at each end (<", bound, ")");
+    printZone(p.screen);
+    // A count beyond 16 bits is the overflow error, reported; then asked again.
+    int16_t n = 0;
+    if (const ErrorNumber error = roundToInt16(numericInput(p, ""), n)) {
+      reportOnItsLine(ws, p, error);
+      continue;
+    }
+    if (n >= 1 && n <= bound) return n;
+  }
+}
+
+bool correctBaseline(Workspace& ws, Platform& p, int d, int n) {
+  const PointRange r = cursorRange(ws);
+  ConvergenceWatch watch;
+  bool clipped = false, abandoned = false;
+  for (;;) {
+    const BaselineAverages a = baselinePass(ws, d, n);
+    clipped = clipped || a.clipped;
+    printLine(p, "Average from ", r.left, " to ", r.left + n, " is", a.left);
+    printLine(p, "Average from ", r.right - n, " to ", r.right, " is ", a.right);
+    if (watch.stalled(a)) {
+      printLine(p, "Baseline offset apparently is not converging.");
+      printLine(p, "Hit N to abort, any other key to continue.");
+      const std::string answer = lineInput(p, "");
+      if (answer == "N" || answer == "n") {
+        abandoned = true;
+        break;
+      }
+      watch.goOn();
+    }
+    if (baselineSettled(a)) break;
+  }
+  if (clipped) printLine(p, "Values beyond -32768 to 32767 were clipped to that range.");
+  return abandoned;
+}
+
+float integrateAndReport(Workspace& ws, Platform& p, int s, int d) {
+  const float factor = integrateArray(ws, s, d);
+  printLine(p, "Integral factor = ", factor, ".");
+  return factor;
+}
+
+void baselineAdjust(Workspace& ws, Platform& p) {
+  title(p, "Base line adjust.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  // The count is asked before the copy, so that a range too short leaves d as it was.
+  const int16_t n = askEndPoints(ws, p);
+  if (n == 0) return;
+  copyArray(ws, s, d);
+  if (correctBaseline(ws, p, d, n)) return;
+  printLine(p, "Array ", s, " baseline adjust stored in Array ", d, ".");
+}
+
+void integrate(Workspace& ws, Platform& p) {
+  title(p, "Integrate an array.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  printLine(p, "Array ", s, " integral stored in array ", d, ".");
+  copyArray(ws, s, d);
+  integrateAndReport(ws, p, s, d);
+}
+
+void doubleIntegral(Workspace& ws, Platform& p) {
+  title(p, "Calculate a double integral.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  const int16_t n = askEndPoints(ws, p);
+  if (n == 0) return;
+  copyArray(ws, s, d);
+  printLine(p, "Adjust baseline of array ", d);
+  if (correctBaseline(ws, p, d, n)) return;
+  printLine(p, "Calculate first integral value.");
+  const float f1 = integrateAndReport(ws, p, d, d);
+  printLine(p, "Adjust baseline of first integral.");
+  if (correctBaseline(ws, p, d, n)) return;
+  printLine(p, "Calculate second integral value.");
+  const float f2 = integrateAndReport(ws, p, d, d);
+
+  // The result alone on the whole screen, from 0 to its last point.
+  clearScreen(p.screen);
+  float top = 33000, bottom = -2000, right = ws.ArrayHeaders[d].lastPoint, left = 0;
+  drawArray(ws, p, top, bottom, right, left, d);
+  showDoubleIntegral(ws, p, d, f1, f2);
+}
+
+void peakHeights(Workspace& ws, Platform& p) {
+  title(p, "Calculate maximum and minimum between cursors.");
+  const int16_t a = AskSourceArray(ws, p);
+  const Peaks peaks = findPeaks(ws, a);
+  printLine(p, "Maximum = ", peaks.maximum, " at cursor position ", peaks.maximumAt);
+  printLine(p, "Minimum = ", peaks.minimum, " at cursor position ", peaks.minimumAt);
+  const bool moved = moveCursorsToPeaks(ws, peaks);
+  MarkIfShown(ws, a);
+  // The saved picture holds the cursors' lines at their old places; with the cursors moved it
+  // must be drawn again, whichever arrays are on it.
+  if (moved) ws.Session.RedrawPending = 1;
+}
+
+void smooth(Workspace& ws, Platform& p) {
+  title(p, "Smooth data in an array.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  printItems(p, "Enter the number of points in smooth ");
+  const int n = smoothingWindow(AskNumberInRange(p, 3, 25));
+  copyArray(ws, s, d);
+  smoothArray(ws, d, n);
+}
+
+}  // namespace tavi

@@ -1,0 +1,162 @@
+// The dialogues of the array arithmetic: offset, scale, subtraction, shift, expansion, keyboard
+// substitution and moving.
+#include <algorithm>
+#include <optional>
+
+#include "core/menu_bar.h"
+#include "manipulation/arithmetic.h"
+#include "manipulation/operation_lines.h"
+#include "manipulation/operations.h"
+#include "platform/keyboard.h"
+#include "platform/line_input.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+
+using operation_lines::finiteOrReported;
+using operation_lines::printItems;
+using operation_lines::printLine;
+using operation_lines::reportOnItsLine;
+
+namespace {
+
+void title(Platform& p, std::string_view text) {
+  clearTextWindow(p.screen);
+  printLine(p, text);
+}
+
+// The source and destination questions; the destination becomes the current array.
+void askArrays(Workspace& ws, Platform& p, int16_t& s, int16_t& d) {
+  AskSourceAndDestination(ws, p, s, d);
+  ws.Session.CurrentArray = d;
+}
+
+// A constant typed after the prompt and the answer marker; an empty answer is 0. The line input
+// refuses what lies beyond the single range, so the value is finite.
+float askConstant(Platform& p, std::string_view prompt) {
+  return static_cast<float>(numericInput(p, prompt));
+}
+
+int roundedArrayNumber(float value) { return static_cast<int>(roundHalfEven(value)); }
+
+}  // namespace
+
+void verticalOffset(Workspace& ws, Platform& p) {
+  title(p, "Add or subtract a constant from an array.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  const float typed = askConstant(p, "Enter the constant, or enter 0 to add value of top cursor");
+  const float added = addConstant(ws, s, d, typed);
+  printLine(p, added, " added to array ", s, " and stored in array ", d, ".");
+}
+
+void scaleByConstant(Workspace& ws, Platform& p) {
+  title(p, "Multiply an array by a constant.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  const float typed =
+      askConstant(p, "Enter the constant, or hit ENTER to use top and bottom cursors");
+  const std::optional<float> factor = scaleArray(ws, s, d, typed);
+  if (!factor) {
+    printLine(p, "Array ", s, " is flat between the cursors: no factor from the cursors.");
+    printLine(p, "Array ", d, " is unchanged.");
+    return;
+  }
+  printLine(p, "Array ", s, " multiplied by ", *factor, " and placed in array ", d);
+}
+
+void spectralSubtraction(Workspace& ws, Platform& p) {
+  title(p, "Spectral subtraction.");
+  int16_t s = 0, d = 0;
+  int t = 0;
+  float constant = 0;
+  for (;;) {
+    printLine(p, "Spectral subtraction occurs as follows:");
+    printLine(p, "(SOURCE array) - ((SECOND array) * CONSTANT)");
+    s = AskSourceArray(ws, p);
+    printItems(p, "Input the number of the second array ");
+    t = roundedArrayNumber(AskNumberInRange(p, 0, ws.MaxArray));
+    d = AskDestinationArray(ws, p);
+    ws.Session.CurrentArray = d;
+    constant = askConstant(p, "Enter the size of the constant ");
+    printLine(p, "Subtraction will occur as follows:");
+    printLine(p, "Array (", d, ") = Array(", s, ") - (Array(", t, ") * ", constant, ")");
+    printLine(p, "Hit RETURN key for OK, any other key to abort");
+    if (ReadKey(p) == kReadKeyEnter) break;
+  }
+  subtractArrays(ws, s, t, d, constant);
+  const float percent = constant * 100;
+  if (finiteOrReported(ws, p, percent))
+    printLine(p, percent, "% of Array ", t, " subtracted from Array ", s);
+  printLine(p, "and saved in Array ", d, ".");
+}
+
+void shiftSpectrum(Workspace& ws, Platform& p) {
+  const PointRange r = cursorRange(ws);
+  clearTextWindow(p.screen);
+  printLine(p, "Shift spectrum from position ", r.left, " to ", r.right);
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  const int shift = shiftArray(ws, s, d);
+  printLine(p, "Array ", s, " shifted ", shift, " units and stored in Array ", d, ".");
+}
+
+void expandSpectrum(Workspace& ws, Platform& p) {
+  title(p, "Expand spectral data.");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  while (s == d) {
+    printLine(p, "Cannot expand into same array");
+    askArrays(ws, p, s, d);
+  }
+  const ExpandResult result = expandArray(ws, s, d);
+  switch (result.outcome) {
+    case ExpandOutcome::kEmptyRange:
+      printLine(p, "Cannot expand: the left cursor must stand left of the right cursor.");
+      printLine(p, "Array ", d, " is unchanged.");
+      return;
+    case ExpandOutcome::kOnePoint:
+      printLine(p, "Cannot expand array ", s, ": it holds one point only.");
+      printLine(p, "Array ", d, " is unchanged.");
+      return;
+    default:
+      break;
+  }
+  if (result.error != kNoError) reportOnItsLine(ws, p, result.error);
+  const PointRange r = cursorRange(ws);
+  printLine(p, "Array ", s, " expanded from ", static_cast<float>(r.left), " to ",
+            static_cast<float>(r.right));
+  printLine(p, "and stored in array ", d, ".");
+}
+
+void inputFromKeyboard(Workspace& ws, Platform& p) {
+  title(p, "Data substitution routine.  Change data at RIGHT cursor.");
+  const int16_t a = AskSourceArray(ws, p);
+  const int right = cursorRange(ws).right;
+  const int last = ws.ArrayHeaders[a].lastPoint;
+  for (int i = std::max(0, right - 2); i <= std::min(last, right + 2); ++i) {
+    const int value = ws.sample(a, i);
+    if (i == right) {
+      printLine(p, "Value of data at index ", right, " in Array ", a, " is ", value);
+    } else {
+      printItems(p, "Index ", i);
+      printZone(p.screen);
+      printLine(p, "Value ", value);
+    }
+  }
+  ignoreError(locate(p.screen, 6, 1));  // the last line of the text window
+  substituteSample(ws, a, AskNumberInRange(p, -32768, 32767));
+  // The changed array is redrawn when it is shown, current or not.
+  MarkIfShown(ws, a);
+}
+
+void moveData(Workspace& ws, Platform& p) {
+  title(p, "Move an array");
+  int16_t s = 0, d = 0;
+  askArrays(ws, p, s, d);
+  copyArray(ws, s, d);
+  printLine(p, "Array ", s, " moved to Array ", d, ".");
+}
+
+}  // namespace tavi
