@@ -7,6 +7,7 @@
 #include "files/file_menu.h"
 #include "files/list_menu.h"
 #include "parameters/parameter_menu.h"
+#include "plotting/plot_menu.h"
 
 namespace tavi {
 namespace {
@@ -26,6 +27,7 @@ void attachSubsystems(Workspace& ws) {
   ws.MainMenuActions[kCommentItem] = commentArrays;
   ws.MainMenuActions[kFileItem] = fileMenu;
   ws.MainMenuActions[kListItem] = listMenu;
+  ws.MainMenuActions[kPlotItem] = plotterMenu;
 }
 
 }  // namespace tavi
