@@ -8,6 +8,7 @@
 #include "platform/line_input.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
+#include "plotting/hpgl_plot.h"
 
 namespace tavi {
 namespace {
@@ -92,6 +93,9 @@ void togglePaper(PlotSettings& s) {
 void carryOut(Workspace& ws, Platform& p, int item) {
   PlotSettings& s = ws.Plotting;
   switch (item) {
+    case kPlotThisArrayItem:
+      if (isHp(s)) plotOnPenPlotter(ws, p);
+      break;
     case kPlotArrayChoiceItem:
       ClearLine(p, 1);
       ws.Session.CurrentArray = AskSourceArray(ws, p);
