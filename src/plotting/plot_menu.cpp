@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "plotting/hpgl_plot.h"
+#include "plotting/recorder_plot.h"
 
 namespace tavi {
 namespace {
@@ -144,6 +145,9 @@ void plotterMenu(Workspace& ws, Platform& p) {
         return;
       case 4:
         plotMenu(ws, p);
+        break;
+      case 5:
+        recorderPlot(ws, p);
         break;
       default:
         break;
