@@ -31,6 +31,9 @@ struct CtrlXStops : WriteWait {
   bool stopped = false;
 };
 
+// The channel number of plots, on the serial line or into a file.
+constexpr int kPlotChannel = 3;
+
 }  // namespace
 
 bool sendHpglStream(Workspace& ws, Platform& p, const HpglStream& stream) {
@@ -73,6 +76,31 @@ void plotOnPenPlotter(Workspace& ws, Platform& p) {
   if (reportIfFailed(ws, p, p.serial.open(kPlotterOptions))) return;
   clearTextWindow(s);
   sendHpglStream(ws, p, hpglStream(ws, array));
+}
+
+std::string plotFileName(const Workspace& ws, int array) {
+  std::string name = ws.ArrayHeaders[array].fileName.trimmed();
+  // A name that would make a path, a drive or a pattern is no file name of this directory.
+  if (name.empty() || name.find_first_of("\\/:*?\"<>|.") != std::string::npos) {
+    name = "PLOT";
+    name += static_cast<char>('0' + array / 10 % 10);
+    name += static_cast<char>('0' + array % 10);
+  }
+  return name + ".PLT";
+}
+
+void plotToFile(Workspace& ws, Platform& p) {
+  const int array = ws.Session.CurrentArray;
+  const std::string path = ws.Files.WritePath + plotFileName(ws, array);
+  clearTextWindow(p.screen);
+  if (reportIfFailed(ws, p, openForWriting(p.files, kPlotChannel, path))) return;
+  int error = writeText(p.files, kPlotChannel, hpglStream(ws, array).bytes);
+  const int closed = closeFile(p.files, kPlotChannel);  // the file replaces an old one only now
+  if (!error) error = closed;
+  if (reportIfFailed(ws, p, error)) return;
+  printText(p.screen, "Plot written to " + path);
+  printLineEnd(p.screen);
+  PauseForEnter(ws, p);
 }
 
 }  // namespace tavi

@@ -95,7 +95,10 @@ void carryOut(Workspace& ws, Platform& p, int item) {
   PlotSettings& s = ws.Plotting;
   switch (item) {
     case kPlotThisArrayItem:
-      if (isHp(s)) plotOnPenPlotter(ws, p);
+      if (isHp(s))
+        plotOnPenPlotter(ws, p);
+      else
+        plotToFile(ws, p);
       break;
     case kPlotArrayChoiceItem:
       ClearLine(p, 1);

@@ -10,6 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "platform/files.h"
 #include "platform/serial.h"
 #include "simulator/plotter_port.h"
 #include "test_platform.h"
@@ -180,6 +184,47 @@ TEST(PenPlot, TheEmulatedPlotterReceivesTheWholeStream) {
   EXPECT_EQ(port.plotter.plot_starts.size(), 2u);
   EXPECT_TRUE(port.plotter.answers.empty());  // each query's answer was read
   EXPECT_EQ(ws.Session.LastError, 0);
+}
+
+// ---- Plotter type Other: into a file -------------------------------------------------------
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FilePlot, WritesTheStreamIntoTheWritePath) {
+  struct Case {
+    const char* fileName;  // nullptr: never assigned
+    const char* written;
+  };
+  const Case cases[] = {
+      {nullptr, "PLOT01.PLT"}, {"        ", "PLOT01.PLT"}, {"CUSO4", "CUSO4.PLT"}};
+  const auto dir = std::filesystem::path(testing::TempDir()) / "file_plot_test";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / c.written) << "an older plot";
+    TestPlatform t("wait Plot written to\ndump\nkeys Enter\n");
+    ASSERT_EQ(mapDrive(*t.files, 'B', dir), 0);
+    Workspace ws = smallWorkspace();
+    if (c.fileName) ws.ArrayHeaders[1].fileName = c.fileName;
+    plotToFile(ws, t.p());
+    EXPECT_TRUE(t.keys->finished());
+    EXPECT_EQ(readFile(dir / c.written), hpglStream(ws, 1).bytes) << c.written;
+    EXPECT_EQ(splitDumps(t.dumps.str()).at(0)[0], std::string("Plot written to B:\\") + c.written);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilePlot, AWritePathThatFailsIsReported) {
+  TestPlatform t("wait Drive Q: not ready.\nkeys Enter\n");
+  Workspace ws = smallWorkspace();
+  ws.Files.WritePath = "Q:\\";
+  plotToFile(ws, t.p());
+  EXPECT_TRUE(t.keys->finished());
+  EXPECT_EQ(ws.Session.LastError, 71);
+  EXPECT_FALSE(screenShows(t.screen, "Plot written to"));
 }
 
 // ---- On a serial line: a pseudo-terminal, with the test holding the plotter's end ----------
