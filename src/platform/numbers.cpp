@@ -45,22 +45,25 @@ SignificantDigits sevenDigits(float value) {
   return d;
 }
 
-// The sign position, the digits in positional notation, the trailing blank.
+// The sign position, the digits in positional notation, the trailing blank. At most 45 zeros
+// come between the point and the digits of a float, and 38 after the digits before the point.
 std::string positional(bool negative, const SignificantDigits& d) {
-  std::string out(1, negative ? '-' : ' ');
+  char out[64];
+  char* p = out;
+  *p++ = negative ? '-' : ' ';
   if (d.exponent < 0) {
-    out += '.';
-    out.append(static_cast<size_t>(-d.exponent - 1), '0');
-    out.append(d.digits, static_cast<size_t>(d.count));
+    *p++ = '.';
+    for (int i = -1; i > d.exponent; --i) *p++ = '0';
+    for (int i = 0; i < d.count; ++i) *p++ = d.digits[i];
   } else {
-    for (int i = 0; i <= d.exponent; ++i) out += i < d.count ? d.digits[i] : '0';
+    for (int i = 0; i <= d.exponent; ++i) *p++ = i < d.count ? d.digits[i] : '0';
     if (d.count > d.exponent + 1) {
-      out += '.';
-      out.append(d.digits + d.exponent + 1, static_cast<size_t>(d.count - d.exponent - 1));
+      *p++ = '.';
+      for (int i = d.exponent + 1; i < d.count; ++i) *p++ = d.digits[i];
     }
   }
-  out += ' ';
-  return out;
+  *p++ = ' ';
+  return std::string(out, p);
 }
 
 }  // namespace
