@@ -8,6 +8,7 @@
 #include "files/list_menu.h"
 #include "manipulation/manipulation_menu.h"
 #include "parameters/parameter_menu.h"
+#include "plotting/plot_menu.h"
 
 namespace tavi {
 namespace {
@@ -28,6 +29,7 @@ void attachSubsystems(Workspace& ws) {
   ws.MainMenuActions[kFileItem] = fileMenu;
   ws.MainMenuActions[kListItem] = listMenu;
   ws.MainMenuActions[kManipulationItem] = manipulationMenu;
+  ws.MainMenuActions[kPlotItem] = plotterMenu;
 }
 
 }  // namespace tavi

@@ -147,16 +147,21 @@ struct FileSettings {
   int16_t ListUsesReadPath = 0;  // the list menu lists the WRITE path (0) or the READ path
 };
 
-// The plot settings.
+// The plot settings, read when a plot starts.
+inline constexpr int16_t kHpPlotter = 1;     // "H-P": HP-GL on the serial line
+inline constexpr int16_t kOtherPlotter = 2;  // "Other": the same HP-GL into a file
+inline constexpr const char* kPaperA = "8.5 X 11";
+inline constexpr const char* kPaperB = "11 X 17";
+
 struct PlotSettings {
-  int16_t PlotterType = 1;       // 1 "H-P", 2 "Other"
-  int16_t PenCount = 2;
-  std::string Paper = "8.5 X 11";
-  float AxisLengthX = 8, AxisLengthY = 6;  // inches
-  std::string DrawAxes = "Y";
-  std::string PlotParameters = "Y";
-  int16_t DataPen = 1, AxesPen = 1;
-  int16_t YTicks = 3, XTicks = 5;
+  int16_t PlotterType = kHpPlotter;
+  int16_t PenCount = 2;                    // 2 or 6, changed only while the type is H-P
+  std::string Paper = kPaperA;             // kPaperA or kPaperB
+  float AxisLengthX = 8, AxisLengthY = 6;  // inches: up to 8 x 6 on A paper, 12 x 8 on B
+  std::string DrawAxes = "Y";              // "Y" or "N"
+  std::string PlotParameters = "Y";        // "Y" or "N": the parameter block under the axes
+  int16_t DataPen = 1, AxesPen = 1;        // 1 to PenCount
+  int16_t YTicks = 3, XTicks = 5;          // 2 to 10, both ends included
   std::string XAxisLabel, YAxisLabel;
 };
 

@@ -130,6 +130,20 @@ double RealClock::secondsSinceMidnight() { return secondsSinceMidnightOf(now());
 std::string RealClock::dateText() { return dateTextOf(now()); }
 std::string RealClock::timeText() { return timeTextOf(now()); }
 
+void busyWait(Clock& clock, int64_t ns) {
+  constexpr uint32_t kFrozenTurns = 1u << 20;
+  const int64_t end = clock.elapsedNs() + ns;
+  int64_t last = clock.elapsedNs();
+  uint32_t frozen = 0;
+  while (last < end) {
+    static_cast<void>(clock.secondsSinceMidnight());
+    const int64_t now = clock.elapsedNs();
+    if (now == last && ++frozen >= kFrozenTurns) return;
+    if (now != last) frozen = 0;
+    last = now;
+  }
+}
+
 // ---- Virtual clock ----
 
 VirtualClock::VirtualClock(CivilTime start, int64_t read_cost_ns, int64_t port_cost_ns)

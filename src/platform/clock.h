@@ -23,6 +23,11 @@ struct Clock {
   virtual void chargePortAccess() {}
 };
 
+// A counted delay loop: spins until `ns` of clock time have passed. Each turn reads the time of
+// day, as such a loop on the old machine spent its time, so the virtual clock moves on by its
+// read cost a turn; a clock that does not move at all ends the loop after a fixed number of turns.
+void busyWait(Clock& clock, int64_t ns);
+
 // Calendar time split into its fields, used by both clocks to make the texts.
 struct CivilTime {
   int year = 2000, month = 1, day = 1;

@@ -24,6 +24,10 @@ std::string formatInteger(long long value);
 // raises overflow first), print as " NaN ", " Inf " and "-Inf ".
 std::string formatSingle(float value);
 
+// The same seven digits always in positional notation, for readers that take no exponent (an
+// HP-GL plotter): 1.234568E+07 is " 12345680 ", 1.5E-09 is " .0000000015 ".
+std::string formatPlainSingle(float value);
+
 // PRINT USING with one numeric field: "#" digit positions, an optional ".", an optional "^^^^"
 // exponent field. Rounds the binary value half away from zero to the mask's decimals, right
 // aligns, puts a zero before the point where there is room, lets a minus sign take a digit

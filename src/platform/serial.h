@@ -74,6 +74,14 @@ bool takeNumberField(std::string& pending, double& value);
 
 // ---- The interface --------------------------------------------------------------------------
 
+// Asked while a write waits for the line to take its bytes (clear-to-send held, or the bytes not
+// yet gone), about every 10 ms, with how long the line has taken nothing: true gives the write
+// up. The caller can poll the keyboard here, so the window goes on and the operator can stop.
+struct WriteWait {
+  virtual ~WriteWait() = default;
+  virtual bool giveUp(int stalled_ms) = 0;
+};
+
 struct SerialPort {
   virtual ~SerialPort() = default;
 
@@ -83,6 +91,11 @@ struct SerialPort {
   // Writes the bytes as they stand. Waits for clear-to-send as the CS time-out of the open
   // says; a time-out is a device time-out (24) and whatever was not sent is dropped.
   [[nodiscard]] virtual ErrorNumber write(std::string_view bytes) = 0;
+  // The same write, asking `wait` while it waits. Given up, it is a device time-out (24) and
+  // what was not sent is dropped. A port whose writes never wait writes as write() does.
+  [[nodiscard]] virtual ErrorNumber writeOrGiveUp(std::string_view bytes, WriteWait& /*wait*/) {
+    return write(bytes);
+  }
   // Reads one number field (see takeNumberField), waiting up to `timeout_ms` for it to be
   // complete; nothing complete in time is a device time-out (24). The old INPUT # waited without
   // limit; a limit keeps a silent line from hanging the program.
@@ -127,6 +140,7 @@ struct TermiosSerialPort : SerialPort {
 
   ErrorNumber open(std::string_view options) override;
   ErrorNumber write(std::string_view bytes) override;
+  ErrorNumber writeOrGiveUp(std::string_view bytes, WriteWait& wait) override;
   ErrorNumber readNumber(double& value, int timeout_ms) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
@@ -134,7 +148,8 @@ struct TermiosSerialPort : SerialPort {
   const std::string& devicePath() const { return device_path_; }
 
  private:
-  [[nodiscard]] ErrorNumber waitForOutputToLeave(int no_progress_ms);
+  [[nodiscard]] ErrorNumber writeBytes(std::string_view bytes, WriteWait* wait);
+  [[nodiscard]] ErrorNumber waitForOutputToLeave(int no_progress_ms, WriteWait* wait);
   std::string device_path_;
   int fd_ = -1;
   int write_timeout_ms_ = 0;  // no-progress limit of a write: CS, or 65535 when CS is 0

@@ -23,6 +23,11 @@ constexpr int kLinePollMs = 10;
 
 SteadyClock::time_point after(int ms) { return SteadyClock::now() + std::chrono::milliseconds(ms); }
 
+int msSince(SteadyClock::time_point start) {
+  const auto passed = std::chrono::floor<std::chrono::milliseconds>(SteadyClock::now() - start);
+  return static_cast<int>(std::max<int64_t>(0, passed.count()));
+}
+
 int msUntil(SteadyClock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
   return static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -134,50 +139,58 @@ void TermiosSerialPort::close() {
   received_.clear();
 }
 
-ErrorNumber TermiosSerialPort::write(std::string_view bytes) {
+ErrorNumber TermiosSerialPort::write(std::string_view bytes) { return writeBytes(bytes, nullptr); }
+
+ErrorNumber TermiosSerialPort::writeOrGiveUp(std::string_view bytes, WriteWait& wait) {
+  return writeBytes(bytes, &wait);
+}
+
+ErrorNumber TermiosSerialPort::writeBytes(std::string_view bytes, WriteWait* wait) {
   if (fd_ < 0) return kIllegalFunctionCall;
   size_t done = 0;
-  auto deadline = after(write_timeout_ms_);
+  auto progress = SteadyClock::now();
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      deadline = after(write_timeout_ms_);
+      progress = SteadyClock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return kDeviceIoError;
     // The driver's buffer is full: the plotter holds clear-to-send, or the line is slow.
-    pollfd p{fd_, POLLOUT, 0};
-    const int ready = poll(&p, 1, msUntil(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return kDeviceIoError;
-    if (ready == 0) {
+    const int stalled = msSince(progress);
+    if (stalled >= write_timeout_ms_ || (wait && wait->giveUp(stalled))) {
       tcflush(fd_, TCOFLUSH);
       return kDeviceTimeout;
     }
+    const int left = write_timeout_ms_ - stalled;
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = poll(&p, 1, wait ? std::min(left, kLinePollMs) : left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return kDeviceIoError;
   }
-  return waitForOutputToLeave(write_timeout_ms_);
+  return waitForOutputToLeave(write_timeout_ms_, wait);
 }
 
 // A write is done when its bytes have left the driver: a plotter that is off holds clear-to-send
 // low, and the bytes that fitted into the buffer must not count as sent.
-ErrorNumber TermiosSerialPort::waitForOutputToLeave(int no_progress_ms) {
+ErrorNumber TermiosSerialPort::waitForOutputToLeave(int no_progress_ms, WriteWait* wait) {
   int last_queued = -1;
-  auto deadline = after(no_progress_ms);
+  auto progress = SteadyClock::now();
   for (;;) {
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) < 0 || queued == 0) return kNoError;
     if (queued != last_queued) {
       last_queued = queued;
-      deadline = after(no_progress_ms);
+      progress = SteadyClock::now();
     }
-    const int left = msUntil(deadline);
-    if (left == 0) {
+    const int stalled = msSince(progress);
+    if (stalled >= no_progress_ms || (wait && wait->giveUp(stalled))) {
       tcflush(fd_, TCOFLUSH);
       return kDeviceTimeout;
     }
-    poll(nullptr, 0, std::min(left, kLinePollMs));
+    poll(nullptr, 0, std::min(no_progress_ms - stalled, kLinePollMs));
   }
 }
 

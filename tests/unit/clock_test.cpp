@@ -33,6 +33,21 @@ TEST(VirtualClock, ReadsAndPortAccessesCostTime) {
   EXPECT_EQ(clock.dateText(), "02-29-2024");
 }
 
+// A delay loop spends its time in clock reads: on the virtual clock exactly the time asked for
+// when the read cost divides it, and on a clock that never moves it still ends.
+TEST(VirtualClock, BusyWaitSpendsItsTimeReadingTheClock) {
+  VirtualClock clock(CivilTime{}, 1000, 0);
+  busyWait(clock, 2'010'000);
+  EXPECT_EQ(clock.elapsedNs(), 2'010'000);
+  busyWait(clock, 0);
+  EXPECT_EQ(clock.elapsedNs(), 2'010'000);
+  busyWait(clock, 1500);  // the last read passes the end
+  EXPECT_EQ(clock.elapsedNs(), 2'012'000);
+  VirtualClock frozen(CivilTime{}, 0, 0);
+  busyWait(frozen, 1'000'000);
+  EXPECT_EQ(frozen.elapsedNs(), 0);
+}
+
 TEST(CivilTime, ParseRefusesBadTexts) {
   CivilTime t;
   for (const char* bad : {"", "13-01-2020 00:00:00", "02-30-2021 00:00:00", "01-01-2020 24:00:00",

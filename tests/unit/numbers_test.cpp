@@ -90,6 +90,41 @@ TEST(NumbersSingle, RandomFloatsRoundCorrectly) {
   }
 }
 
+// The plotter's real items: the same seven digits, never an exponent.
+TEST(NumbersPlainSingle, AllDigitsWithoutExponent) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.5f, " .5 "},
+      {-48.5f, "-48.5 "},
+      {0.0f, " 0 "},
+      {614.4f, " 614.4 "},
+      {1e7f, " 10000000 "},
+      {-1e7f, "-10000000 "},
+      {12345678.0f, " 12345680 "},
+      {12345665.0f, " 12345660 "},
+      {FLT_MAX, " 340282300000000000000000000000000000000 "},
+      {1e-8f, " .00000001 "},
+      {0.001234567f, " .001234567 "},
+      {-0.01234567f, "-.01234567 "},
+      {1.5e-9f, " .0000000015 "},
+      {std::nextafter(0.1f, 0.0f), " .09999999 "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatPlainSingle(c.value), c.text) << std::hexfloat << c.value;
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    const float value = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    if (!std::isfinite(value)) continue;
+    const std::string plain = formatPlainSingle(value);
+    ASSERT_EQ(plain.find('E'), std::string::npos) << plain;
+    ASSERT_EQ(std::strtod(plain.c_str(), nullptr),
+              std::strtod(formatSingle(value).c_str(), nullptr))
+        << plain;
+  }
+}
+
 TEST(NumbersUsing, Masks) {
   const struct { const char* mask; double value; const char* text; } cases[] = {
       // point indexes

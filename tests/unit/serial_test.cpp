@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -313,6 +314,29 @@ TEST_F(SerialLine, AHeldClearToSendTimesTheWriteOut) {
   tcflow(terminal_side_, TCOON);
   ASSERT_EQ(port_->write("IN;"), kNoError);
   EXPECT_EQ(receive(3), "IN;");  // the bytes that timed out were not sent later
+}
+
+// A write held for the long time-out asks its caller while it waits, and stops when told to.
+TEST_F(SerialLine, AHeldWriteCanBeGivenUp) {
+  struct GiveUpAfter : WriteWait {
+    bool giveUp(int stalled_ms) override {
+      ++asked;
+      longest = std::max(longest, stalled_ms);
+      return stalled_ms >= 50;
+    }
+    int asked = 0;
+    int longest = 0;
+  };
+  ASSERT_EQ(port_->open("COM1:9600,N,8,1,RS,CS65535,DS,CD"), kNoError);
+  tcflow(terminal_side_, TCOOFF);
+  GiveUpAfter wait;
+  EXPECT_EQ(port_->writeOrGiveUp("IN;\r\n", wait), kDeviceTimeout);
+  EXPECT_GE(wait.longest, 50);
+  EXPECT_GT(wait.asked, 1);  // asked along the way, not only at the end
+  tcflow(terminal_side_, TCOON);
+  GiveUpAfter never_stalled;
+  ASSERT_EQ(port_->writeOrGiveUp("SP0;\r\n", never_stalled), kNoError);
+  EXPECT_EQ(receive(6), "SP0;\r\n");  // the bytes given up were not sent later
 }
 
 TEST_F(SerialLine, AHungUpLineIsAnIoError) {
