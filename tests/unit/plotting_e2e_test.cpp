@@ -2,10 +2,14 @@
 // a plot on the emulated pen plotter, a plot into a file, and recorder plots.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/workspace.h"
 #include "e2e_support.h"
@@ -65,10 +69,20 @@ TEST(PlottingE2e, TitlesThenAPlotOnThePenPlotter) {
                                           "wait PLOT MENU\n"
                                           "dump\n" +
                                           kLeaveFromPlotItem,
-                                      {"--plotter", capture.string()});
+                                      {"--plotter", capture.string(), "--plot-picture",
+                                       (dir / "page.png").string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   ASSERT_GE(run.dumpCount(), 1u);
   EXPECT_EQ(run.dump(0)[0], "PLOT MENU");
+  // The emulated plotter drew the plot it received: a letter-size page with the pen's ink on it.
+  png_image page{};
+  page.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&page, (dir / "page.png").c_str())) << run.errors;
+  page.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> grey(PNG_IMAGE_SIZE(page));
+  ASSERT_TRUE(png_image_finish_read(&page, nullptr, grey.data(), 0, nullptr));
+  EXPECT_EQ(std::max(page.width, page.height), 1100u);
+  EXPECT_GT(std::count_if(grey.begin(), grey.end(), [](uint8_t v) { return v < 128; }), 2000);
 
   Workspace ws = startupWorkspace();
   ws.Plotting.XAxisLabel = "Time (s)";
