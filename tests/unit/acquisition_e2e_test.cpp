@@ -1,0 +1,243 @@
+// The acquisition menu from the main menu, driven by key scripts as an operator would: each
+// spectrometer family records the simulated sample, whose lines lie where the simulated field
+// puts them, saves it and reads it back; the menu of each mode; pause, resume and abort.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "simulator/epr_sample.h"
+#include "simulator/epr_spectrometer.h"
+
+namespace tavi {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct DriveDirectory {
+  DriveDirectory() {
+    char name[] = "/tmp/tavi-acquisition-e2e-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~DriveDirectory() { stdfs::remove_all(path); }
+  std::vector<std::string> option() const { return {"--drive", "B=" + path.string()}; }
+  stdfs::path path;
+};
+
+// The start-up to the main menu, with the family toggled on the array-size screen: once gives
+// Bruker (1024 points), twice the Varian internal scan.
+std::string startupWithFamily(int toggles) {
+  std::string toggle;
+  for (int i = 0; i < toggles; ++i) toggle += "keys Enter\n";
+  std::string script = startupToMainMenu();
+  const std::string arraySize = "wait CONTINUE ON\n";
+  script.insert(script.find(arraySize) + arraySize.size(), toggle);
+  return script;
+}
+
+// From the acquisition menu with the highlight on " Acquire data": a run, then back in the menu.
+std::string acquire() {
+  return "keys Enter\n"
+         "wait Hit CTRL-X to ABORT scan\n"
+         "wait DATA ACQUISITION MENU\n";
+}
+
+// The values of a data file (one a line after the five header lines), as the file holds them.
+std::vector<double> dataFileValues(const stdfs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::vector<double> values;
+  for (int n = 0; std::getline(in, line); ++n)
+    if (n >= 5) values.push_back(std::stod(line));
+  return values;
+}
+
+// Fields where the spectrum crosses zero from its positive to its negative lobe (the centres of
+// first-derivative lines), by linear interpolation, each once the signal rose above threshold
+// since the last one; the baseline is the mean of the first tenth of the points.
+std::vector<double> lineCentres(const std::vector<double>& values,
+                                const std::function<double(int)>& fieldOfPoint) {
+  double base = 0;
+  const size_t tenth = values.size() / 10;
+  for (size_t i = 0; i < tenth; ++i) base += values[i] / static_cast<double>(tenth);
+  std::vector<double> centres;
+  bool armed = false;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const double before = values[i - 1] - base, after = values[i] - base;
+    if (before > 100) armed = true;
+    if (armed && before >= 0 && after < 0) {
+      const double f = before / (before - after);
+      const double low = fieldOfPoint(static_cast<int>(i) - 1),
+                   high = fieldOfPoint(static_cast<int>(i));
+      centres.push_back(low + f * (high - low));
+      armed = false;
+    }
+  }
+  return centres;
+}
+
+TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
+  const SpectrometerSettings sim;  // the launcher's simulator
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  const double width = sim.sweep_width_g;
+  struct Case {
+    const char* name;
+    int toggles;
+    int points;
+    std::string settings;  // keys from " Acquire data" and back to it
+    std::function<double(int)> field;
+  };
+  const Case cases[] = {
+      // Point i is measured while the sweep holds the code of point i - 1.
+      {"VAREXT", 0, 1000,
+       "keys Left Left Enter\nwait Enter the time per scan\nline 20\nwait 20  sec/scan\n"
+       "keys Right Right\n",
+       [&](int i) { return low + width * std::nearbyint((i - 1) * 4.096) / 4096; }},
+      // Point i is the i-th period of the spectrometer's point clock from the scan's start.
+      {"BRUKER", 1, 1024, "", [&](int i) { return low + width * (i + 0.5) / 1024; }},
+      // Ten sweep-clock pulses a point; counter 2 loads on the first pulse.
+      {"VARINT", 2, 1000, "",
+       [&](int i) { return low + width * ((i + 0.5) * 10 + 1) / sim.varian_sweep_clock_pulses; }},
+  };
+  // Where the sample's noise-free signal crosses zero, on a grid of a thousandth of a gauss:
+  // the nitroxide triplet and the DPPH line, whose crossing its neighbour shifts a little.
+  const SampleSpectrum sample = prepareSpectrum(sim.sample, sim.frequency_ghz);
+  std::vector<double> signal;
+  for (int i = 0; i <= 100'000; ++i)
+    signal.push_back(204.8 * signalVolts(sample, low + width * i / 100'000));
+  const std::vector<double> expected =
+      lineCentres(signal, [&](int i) { return low + width * i / 100'000; });
+  const double centre = resonanceFieldG(nitroxideSpecies().g, sim.frequency_ghz);
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_NEAR(expected[0], centre - 15, 0.005);
+  EXPECT_NEAR(expected[3], centre + 15, 0.005);
+  for (const Case& c : cases) {
+    DriveDirectory drive;
+    const std::string script = startupWithFamily(c.toggles) +
+                               "keys Enter\n"  // " Collect data Menu"
+                               "wait DATA ACQUISITION MENU\n" +
+                               c.settings + acquire() +
+                               "dump\n"                    // 0
+                               "keys Right Right Enter\n"  // " Save data to disk "
+                               "wait FILE MENU\n"
+                               "keys Right Right\n" +
+                               saveDataFromFileMenu(c.name, 0) +                   // 1
+                               "keys Right\n" + readDataFromFileMenu(c.name, 1) +  // 2, 3
+                               "keys Left Left Left Left Enter\n"
+                               "wait DATA ACQUISITION MENU\n"
+                               "keys Left Left Left Enter\n"
+                               "wait MAIN MENU\n"
+                               "keys Left Enter\n" +
+                               confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(script, drive.option());
+    ASSERT_EQ(run.status, 0) << c.name << run.errors << run.screen;
+    EXPECT_TRUE(screenShows(run.dump(0), "Array size =  " + std::to_string(c.points))) << c.name;
+    EXPECT_TRUE(screenShows(run.dump(1), "written")) << c.name;
+    EXPECT_TRUE(screenShows(run.dump(3), "read into array  1")) << c.name << run.screen;
+
+    const std::vector<double> values = dataFileValues(drive.path / (std::string(c.name) + ".FLS"));
+    ASSERT_EQ(values.size(), static_cast<size_t>(c.points)) << c.name;
+    EXPECT_EQ(values[0], 0) << c.name;  // every scan is referred to its first point
+    const std::vector<double> centres = lineCentres(values, c.field);
+    ASSERT_EQ(centres.size(), expected.size()) << c.name;
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_NEAR(centres[k], expected[k], 0.03) << c.name << " line " << k;
+  }
+}
+
+// The spectrometer-type menu sets each mode in turn; the acquisition menu shows its items.
+TEST(AcquisitionE2e, MenuOfEachMode) {
+  const std::string toAcquisition = "keys Up Up Enter\nwait DATA ACQUISITION MENU\ndump\n";
+  const std::string toType =
+      "keys Left Enter\nwait MAIN MENU\nkeys Down Down Enter\nwait SELECT SPECTROMETER\n";
+  const std::string script = startupToMainMenu() +
+                             "keys Enter\nwait DATA ACQUISITION MENU\n"
+                             "dump\n" +  // Varian external scan
+                             toType +
+                             "keys Down Right Enter\nkeys Up*3 Enter\nwait MAIN MENU\n" +
+                             toAcquisition +  // Varian internal scan
+                             toType + "keys Down Left Enter\nkeys Up*3 Enter\nwait MAIN MENU\n" +
+                             toAcquisition +  // fast scan
+                             "keys Left Enter\nwait MAIN MENU\nkeys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const std::string title = "DATA ACQUISITION MENU  Spectrometer is ";
+  const std::vector<std::string> common = {
+      " EXIT to MAIN MENU        Acquire data             Comments",
+      " Save data to disk        Array =  0               Scans =  1",
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {title + "Varian - external scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       EPR data only",
+       " 0  sec between scans     1  sec/scan", ""},
+      {title + "Varian - internal scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       EPR data only", "", ""},
+      {title + " Fast scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       0  sec between scans",
+       " 100  microseconds/point  Don't Send Trigger       Don't Sense", " Sense line  2"},
+  };
+  ASSERT_EQ(run.dumpCount(), 4u) << run.screen;
+  for (size_t d = 0; d < expected.size(); ++d) {
+    const std::vector<std::string> rows = run.dump(d);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 6), expected[d]) << d;
+  }
+}
+
+TEST(AcquisitionE2e, PauseResumeAndAbort) {
+  // Three scans 5 s apart: Ctrl-W in the wait before the second, then " Acquire data" resumes;
+  // the next run gets a Ctrl-X in its first wait.
+  const std::string script =
+      startupToMainMenu() +
+      "keys Enter\n"
+      "wait DATA ACQUISITION MENU\n"
+      "keys Right Right Right Right Enter\n"  // " Scans = "
+      "wait Enter the number of scans\n"
+      "line 3\n"
+      "wait Scans =  3\n"
+      "keys Left*7 Enter\n"  // 8 down to 3, then 13 and 12: the seconds between scans
+      "wait Enter the time to wait between scan\n"
+      "line 5\n"
+      "wait 5  sec between scans\n"
+      "keys Right Right Right Enter\n"  // 12, 13, 3, 4: " Acquire data"
+      "wait Scan 1  of 3  complete.\n"
+      "keys Ctrl-W\n"
+      "wait Pause during data acquisition.\n"
+      "keys Enter\n"
+      "wait scans left\n"
+      "dump\n"  // 0
+      "keys Enter\n"
+      "wait Starting scan  2\n"
+      "wait DATA ACQUISITION MENU\n"
+      "dump\n"  // 1
+      "keys Enter\n"
+      "wait Starting scan  1\n"
+      "keys Ctrl-X\n"
+      "wait Data acquisition is aborted!\n"
+      "keys Enter\n"
+      "wait DATA ACQUISITION MENU\n"
+      "dump\n"  // 2
+      "keys Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Left Enter\n" +
+      confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 6u);
+  EXPECT_EQ(run.dump(0)[5].substr(50), " 2  scans left");
+  EXPECT_FALSE(screenShows(run.dump(1), "scans left"));
+  EXPECT_FALSE(screenShows(run.dump(2), "scans left"));
+  // The completed run's array is in the legend (line 8); the aborted run took it off.
+  ASSERT_GE(run.dump(2).size(), 8u);
+  EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
+  EXPECT_EQ(run.dump(2)[7], "");
+}
+
+}  // namespace
+}  // namespace tavi
