@@ -1,6 +1,7 @@
 // The acquisition menu from the main menu, driven by key scripts as an operator would: each
-// spectrometer family records the simulated sample, whose lines lie where the simulated field
-// puts them, saves it and reads it back; the menu of each mode; pause, resume and abort.
+// spectrometer family and the fast scan record the simulated sample, whose lines lie where the
+// simulated field puts them, save it and read it back; the menu of each mode; pause, resume and
+// abort of both engines.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,10 +41,15 @@ std::string startupWithFamily(int toggles) {
   return script;
 }
 
-// From the acquisition menu with the highlight on " Acquire data": a run, then back in the menu.
-std::string acquire() {
+// From the acquisition menu with the highlight on " Acquire data": a run, which shows the text,
+// then back in the menu. The fast scan leaves the menu's title on line 1 while it runs, so the
+// script first holds on until the program waits for the operator again.
+std::string acquire(const std::string& shown) {
   return "keys Enter\n"
-         "wait Hit CTRL-X to ABORT scan\n"
+         "wait " +
+         shown +
+         "\n"
+         "sleep 1\n"
          "wait DATA ACQUISITION MENU\n";
 }
 
@@ -91,6 +97,7 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
     int points;
     std::string settings;  // keys from " Acquire data" and back to it
     std::function<double(int)> field;
+    bool fastScan = false;
   };
   const Case cases[] = {
       // Point i is measured while the sweep holds the code of point i - 1.
@@ -103,7 +110,16 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
       // Ten sweep-clock pulses a point; counter 2 loads on the first pulse.
       {"VARINT", 2, 1000, "",
        [&](int i) { return low + width * ((i + 0.5) * 10 + 1) / sim.varian_sweep_clock_pulses; }},
+      // A sample is the conversion started at the one before, before the ramp stepped by 4.
+      {"FAST", 0, 1000,
+       "keys Right Right Right Right Enter\nwait Enter the number of scans\nline 4\n"
+       "wait Scans =  4\nkeys Up Left\n",
+       [&](int i) { return low + width * 4 * (i - 1) / 4096; }, true},
   };
+  // From the main menu: the fast scan in the spectrometer-type menu first, where asked for.
+  const std::string fastScanMode =
+      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
+      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
   // Where the sample's noise-free signal crosses zero, on a grid of a thousandth of a gauss:
   // the nitroxide triplet and the DPPH line, whose crossing its neighbour shifts a little.
   const SampleSpectrum sample = prepareSpectrum(sim.sample, sim.frequency_ghz);
@@ -118,22 +134,23 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
   EXPECT_NEAR(expected[3], centre + 15, 0.005);
   for (const Case& c : cases) {
     DriveDirectory drive;
-    const std::string script = startupWithFamily(c.toggles) +
-                               "keys Enter\n"  // " Collect data Menu"
-                               "wait DATA ACQUISITION MENU\n" +
-                               c.settings + acquire() +
-                               "dump\n"                    // 0
-                               "keys Right Right Enter\n"  // " Save data to disk "
-                               "wait FILE MENU\n"
-                               "keys Right Right\n" +
-                               saveDataFromFileMenu(c.name, 0) +                   // 1
-                               "keys Right\n" + readDataFromFileMenu(c.name, 1) +  // 2, 3
-                               "keys Left Left Left Left Enter\n"
-                               "wait DATA ACQUISITION MENU\n"
-                               "keys Left Left Left Enter\n"
-                               "wait MAIN MENU\n"
-                               "keys Left Enter\n" +
-                               confirmExitAndEnd();
+    const std::string script =
+        startupWithFamily(c.toggles) + (c.fastScan ? fastScanMode : "") +
+        "keys Enter\n"  // " Collect data Menu"
+        "wait DATA ACQUISITION MENU\n" +
+        c.settings + acquire(c.fastScan ? "Scan 4  of 4  complete." : "Hit CTRL-X to ABORT scan") +
+        "dump\n"                    // 0
+        "keys Right Right Enter\n"  // " Save data to disk "
+        "wait FILE MENU\n"
+        "keys Right Right\n" +
+        saveDataFromFileMenu(c.name, 0) +                   // 1
+        "keys Right\n" + readDataFromFileMenu(c.name, 1) +  // 2, 3
+        "keys Left Left Left Left Enter\n"
+        "wait DATA ACQUISITION MENU\n"
+        "keys Left Left Left Enter\n"
+        "wait MAIN MENU\n"
+        "keys Left Enter\n" +
+        confirmExitAndEnd();
     const HeadlessRun run = runHeadless(script, drive.option());
     ASSERT_EQ(run.status, 0) << c.name << run.errors << run.screen;
     EXPECT_TRUE(screenShows(run.dump(0), "Array size =  " + std::to_string(c.points))) << c.name;
@@ -142,7 +159,9 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
 
     const std::vector<double> values = dataFileValues(drive.path / (std::string(c.name) + ".FLS"));
     ASSERT_EQ(values.size(), static_cast<size_t>(c.points)) << c.name;
-    EXPECT_EQ(values[0], 0) << c.name;  // every scan is referred to its first point
+    if (!c.fastScan) {
+      EXPECT_EQ(values[0], 0) << c.name;  // every scan is referred to its first point
+    }
     const std::vector<double> centres = lineCentres(values, c.field);
     ASSERT_EQ(centres.size(), expected.size()) << c.name;
     for (size_t k = 0; k < expected.size(); ++k)
@@ -190,7 +209,7 @@ TEST(AcquisitionE2e, MenuOfEachMode) {
   }
 }
 
-TEST(AcquisitionE2e, PauseResumeAndAbort) {
+TEST(AcquisitionE2e, SlowScanPauseResumeAndAbort) {
   // Three scans 5 s apart: Ctrl-W in the wait before the second, then " Acquire data" resumes;
   // the next run gets a Ctrl-X in its first wait.
   const std::string script =
@@ -237,6 +256,54 @@ TEST(AcquisitionE2e, PauseResumeAndAbort) {
   ASSERT_GE(run.dump(2).size(), 8u);
   EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
   EXPECT_EQ(run.dump(2)[7], "");
+}
+
+TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
+  // Five scans of 1000 points at 100 us: Ctrl-W typed during scan 3 is seen after it, the run
+  // resumes, and the next run gets a Ctrl-X after its first scan.
+  const std::string script = startupToMainMenu() +
+                             "keys Down Down Enter\n"
+                             "wait SELECT SPECTROMETER\n"
+                             "keys Down Left Enter\n"
+                             "wait Fast scan\n"
+                             "keys Up*3 Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Up Up Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Right Right Right Right Enter\n"
+                             "wait Enter the number of scans\n"
+                             "line 5\n"
+                             "wait Scans =  5\n"
+                             "keys Up Left Enter\n"
+                             "wait Scan 2  of 5  complete.\n"
+                             "keys Ctrl-W\n"
+                             "wait Data acquisition PAUSE.\n"
+                             "keys Enter\n"
+                             "wait scans left\n"
+                             "dump\n"  // 0
+                             "keys Enter\n"
+                             "wait Scan 5  of 5  complete.\n"
+                             "sleep 1\n"  // the menu's title stays on line 1 during a fast scan
+                             "dump\n"     // 1
+                             "keys Enter\n"
+                             "wait Scan 1  of 5  complete.\n"
+                             "keys Ctrl-X\n"
+                             "wait Data acquisition ABORT.\n"
+                             "keys Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "dump\n"  // 2
+                             "keys Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 8u);
+  EXPECT_EQ(run.dump(0)[5].substr(0, 14), " Sense line  2");
+  EXPECT_EQ(run.dump(0)[5].substr(50), " 3  scans left");  // paused after scan 3 (k = 2)
+  EXPECT_FALSE(screenShows(run.dump(1), "scans left"));
+  EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
+  EXPECT_FALSE(screenShows(run.dump(2), "scans left"));
 }
 
 }  // namespace

@@ -124,6 +124,17 @@ struct CueKeys : KeySource {
   Screen& screen_;
 };
 
+// A cue for a wait after a text shows on a line: the first background poll that sees the text,
+// or with wait above 1 the first one after wait - 1 further dropping polls (every wait begins
+// with one), so that the key lands in the wait-th wait after the text.
+template <class Rig>
+std::function<bool()> inTheWaitAfter(Rig& r, int line, const std::string& text, int wait = 1) {
+  return [&r, line, text, wait, seenAt = int64_t{-1}]() mutable {
+    if (seenAt < 0 && r.row(line).find(text) != std::string::npos) seenAt = r.keys.discards;
+    return seenAt >= 0 && r.keys.discards - seenAt >= wait - 1;
+  };
+}
+
 template <class Bus>
 struct AcquisitionRig {
   template <class... BusArgs>

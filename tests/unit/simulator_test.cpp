@@ -287,7 +287,7 @@ TEST_F(SimulatorTest, VarianInternalScanRepeatsOnCounterTwoAndClocksBitThree) {
 
 std::vector<double> fastScanTotals(Rig<SimulatedHardware>& r, int count) {
   clearPointTotals(r.b);
-  EXPECT_EQ(acquireFastScan(r.p, r.b, 0, count), 0);
+  EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, count), 0);
   std::vector<double> totals;
   for (int k = 0; k < count; ++k) totals.push_back(readPointTotal(r.b, k));
   return totals;
@@ -360,7 +360,7 @@ TEST_F(SimulatorTest, AClockThatNeverRunsTimesOutInsteadOfHanging) {
   EXPECT_EQ(averagedConversion(r.p, r.b, 0, 0, average, g, f, error), kConversionAborted);
   EXPECT_EQ(error, kDeviceTimeout);
   EXPECT_GE(r.now() - start, r.b.stallLimitNs);
-  EXPECT_EQ(acquireFastScan(r.p, r.b, 0, 10), kDeviceTimeout);
+  EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, 10), kDeviceTimeout);
 
   r.b.spectrometerLimitNs = 2 * kSecondNs;  // no internal scan ever starts
   EXPECT_EQ(waitForSpectrometer(r.p, r.b, 4, error), kWaitAbort);

@@ -34,17 +34,6 @@ void samplesByScan(FakeCard& card, int points, std::function<int(int scan, int p
   };
 }
 
-// The wait-th wait after a text showed on line 1: a wait begins with a dropping poll, so the
-// first background poll that sees the text is in the first wait, and the one after the next
-// dropping poll in the second.
-template <class Rig>
-std::function<bool()> inTheWaitAfter(Rig& r, const std::string& text, int wait = 1) {
-  return [&r, text, wait, seenAt = int64_t{-1}]() mutable {
-    if (seenAt < 0 && r.row(1).find(text) != std::string::npos) seenAt = r.keys.discards;
-    return seenAt >= 0 && r.keys.discards - seenAt >= wait - 1;
-  };
-}
-
 struct SlowScanTest : ::testing::Test {
   AcquisitionRig<FakeCard> r{99};
   Workspace& ws = r.ws;
@@ -241,7 +230,7 @@ TEST_F(SlowScanTest, PauseBeforeScan4Of10ThenResumeToTheTenScanAverage) {
   a.NumScans = 10;
   a.ScanInterval = 1;
   samplesByScan(r.bus, count, [](int s, int i) { return 100 + 50 * s + 2 * (s + 1) * i; });
-  r.keys.cue(inTheWaitAfter(r, "Starting scan  4"), kCtrlW);
+  r.keys.cue(inTheWaitAfter(r, 1, "Starting scan  4"), kCtrlW);
   slowScanEngine(ws, r.p);
   EXPECT_EQ(a.AcqState, kAcqPaused);
   EXPECT_EQ(a.ResumeScan, 3);
@@ -283,7 +272,7 @@ TEST_F(SlowScanTest, PauseInTheFirstWaitIsAnAbortAndCtrlXInAScanAbortsToo) {
     if (c.inScan)
       rig.keys.cue([&rig] { return rig.bus.conversions == 10; }, c.key);
     else
-      rig.keys.cue(inTheWaitAfter(rig, "Starting scan  1"), c.key);
+      rig.keys.cue(inTheWaitAfter(rig, 1, "Starting scan  1"), c.key);
     slowScanEngine(rig.ws, rig.p);
     EXPECT_EQ(rig.ws.Acquisition.AcqState, kAcqAborted) << c.what;
     EXPECT_EQ(rig.ws.Acquisition.ResumeScan, 0) << c.what;
@@ -359,7 +348,7 @@ TEST(SlowScanEngineSimulated, BrukerPauseInTheWaitThenResume) {
   a.NumScans = 3;
   boardStartup(r.p, r.ws.Board, kBruker);
   // The second wait of scan 2: after the scan-control hold, the wait for the spectrometer.
-  r.keys.cue(inTheWaitAfter(r, "Starting scan  2", 2), kCtrlW);
+  r.keys.cue(inTheWaitAfter(r, 1, "Starting scan  2", 2), kCtrlW);
   slowScanEngine(r.ws, r.p);
   ASSERT_EQ(a.AcqState, kAcqPaused);
   EXPECT_EQ(a.ResumeScan, 1);
