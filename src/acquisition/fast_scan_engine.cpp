@@ -63,6 +63,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   const int points = std::min(ws.ArrayHeaders[array].lastPoint + 1, kMaxFastScanCount);
 
   a.WaitOutcome = kWaitNone;
+  showSequenceArray(ws, p);
   prepareRunningSums(ws);
   resetConverter(p, b);
   programPointClock(p, b, 50, static_cast<uint16_t>(a.PointTimeCode));

@@ -34,6 +34,15 @@ int markerArrayCount(int16_t markerMode) {
   return 0;
 }
 
+void showSequenceArray(Workspace& ws, Platform& p) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  if (a.SequentialArrays <= 0) return;
+  ClearLine(p, 5);
+  printText(p.screen, "Sequential arrays: array" + formatInteger(ws.Session.CurrentArray) + "is" +
+                          formatInteger(a.SequenceArray + 1) + "of" +
+                          formatInteger(a.SequentialArrays + 1));
+}
+
 void refuseRun(Workspace& ws, Platform& p, const char* reason) {
   ClearLine(p, 1);
   printText(p.screen, reason);

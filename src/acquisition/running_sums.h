@@ -28,6 +28,10 @@ int markerArrayCount(int16_t markerMode);
 inline bool recordsGMarker(int16_t markerMode) { return markerMode == 8 || markerMode == 24; }
 inline bool recordsFieldMarker(int16_t markerMode) { return markerMode == 16 || markerMode == 24; }
 
+// In a sequential run (SequentialArrays above 0), line 5, which neither engine otherwise
+// writes, names the array being measured and its place in the sequence.
+void showSequenceArray(Workspace& ws, Platform& p);
+
 // A run that cannot be made: the reason on line 1, then a pause for Enter. Nothing else changes.
 void refuseRun(Workspace& ws, Platform& p, const char* reason);
 

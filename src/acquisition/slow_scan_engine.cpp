@@ -259,6 +259,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   a.AcqControlCode =
       static_cast<int16_t>(a.SpectrometerFamily + (liveDisplay(a) ? 1 : 0) + a.MarkerMode);
   setUpScanDisplay(ws, p, run);
+  showSequenceArray(ws, p);
   prepareRunningSums(ws);
   restOutputs(ws, p);
 

@@ -53,13 +53,14 @@ std::string acquire(const std::string& shown) {
          "wait DATA ACQUISITION MENU\n";
 }
 
-// The values of a data file (one a line after the five header lines), as the file holds them.
-std::vector<double> dataFileValues(const stdfs::path& file) {
+// The values of a data file, one a line after the header lines (five, six for an image with
+// its count line), as the file holds them.
+std::vector<double> dataFileValues(const stdfs::path& file, int headerLines = 5) {
   std::ifstream in(file);
   std::string line;
   std::vector<double> values;
   for (int n = 0; std::getline(in, line); ++n)
-    if (n >= 5) values.push_back(std::stod(line));
+    if (n >= headerLines) values.push_back(std::stod(line));
   return values;
 }
 
@@ -84,6 +85,24 @@ std::vector<double> lineCentres(const std::vector<double>& values,
       armed = false;
     }
   }
+  return centres;
+}
+
+// Where the launcher's simulated sample crosses zero, on a grid of a thousandth of a gauss: the
+// nitroxide triplet and the DPPH line, whose crossing its neighbour shifts a little.
+std::vector<double> sampleLineCentres() {
+  const SpectrometerSettings sim;
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  const SampleSpectrum sample = prepareSpectrum(sim.sample, sim.frequency_ghz);
+  std::vector<double> signal;
+  for (int i = 0; i <= 100'000; ++i)
+    signal.push_back(204.8 * signalVolts(sample, low + sim.sweep_width_g * i / 100'000));
+  const std::vector<double> centres =
+      lineCentres(signal, [&](int i) { return low + sim.sweep_width_g * i / 100'000; });
+  const double nitroxide = resonanceFieldG(nitroxideSpecies().g, sim.frequency_ghz);
+  EXPECT_EQ(centres.size(), 4u);
+  EXPECT_NEAR(centres.front(), nitroxide - 15, 0.005);
+  EXPECT_NEAR(centres.back(), nitroxide + 15, 0.005);
   return centres;
 }
 
@@ -120,18 +139,7 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
   const std::string fastScanMode =
       "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
       "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
-  // Where the sample's noise-free signal crosses zero, on a grid of a thousandth of a gauss:
-  // the nitroxide triplet and the DPPH line, whose crossing its neighbour shifts a little.
-  const SampleSpectrum sample = prepareSpectrum(sim.sample, sim.frequency_ghz);
-  std::vector<double> signal;
-  for (int i = 0; i <= 100'000; ++i)
-    signal.push_back(204.8 * signalVolts(sample, low + width * i / 100'000));
-  const std::vector<double> expected =
-      lineCentres(signal, [&](int i) { return low + width * i / 100'000; });
-  const double centre = resonanceFieldG(nitroxideSpecies().g, sim.frequency_ghz);
-  ASSERT_EQ(expected.size(), 4u);
-  EXPECT_NEAR(expected[0], centre - 15, 0.005);
-  EXPECT_NEAR(expected[3], centre + 15, 0.005);
+  const std::vector<double> expected = sampleLineCentres();
   for (const Case& c : cases) {
     DriveDirectory drive;
     const std::string script =
@@ -304,6 +312,66 @@ TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
   EXPECT_FALSE(screenShows(run.dump(1), "scans left"));
   EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
   EXPECT_FALSE(screenShows(run.dump(2), "scans left"));
+}
+
+TEST(AcquisitionE2e, SequentialRunOfThreeArrays) {
+  DriveDirectory drive;
+  const std::string script = startupToMainMenu() +
+                             "keys Down Down Enter\n"  // " Set spectrometer type"
+                             "wait SELECT SPECTROMETER\n"
+                             "keys Right Enter\n"  // " Sequential arrays"
+                             "wait Enter the number of sequential scans\n"
+                             "line 3\n"
+                             "wait external scan in  3  seq\n"  // the title is cut at column 80
+                             "keys Left Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Up Up Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Down Enter\n"  // " Array = "
+                             "wait Input the destination array number (0 - 29 )\n"
+                             "line 4\n"
+                             "wait Array =  4\n"
+                             "keys Down Down Enter\n"  // seconds per scan
+                             "wait Enter the time per scan\n"
+                             "line 10\n"
+                             "wait 10  sec/scan\n"
+                             "keys Right Right\n" +
+                             acquire("Sequential arrays: array 6 is 3 of 3") +
+                             "dump\n"  // 0
+                             "keys Right Right Enter\n"
+                             "wait FILE MENU\n"
+                             "keys Right Right\n" +
+                             saveDataFromFileMenu("SEQ", 4) +
+                             "keys Left Left Left Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Left Left Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, drive.option());
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 11u);
+  EXPECT_EQ(run.dump(0)[0],  // cut at column 80
+            "DATA ACQUISITION MENU  Spectrometer is Varian - external scan in  3  sequential");
+  EXPECT_EQ(run.dump(0)[2].substr(25, 11), " Array =  4");
+  for (int line = 8; line <= 10; ++line)  // arrays 4 to 6 in the legend
+    EXPECT_EQ(run.dump(0)[line - 1], std::string(75, ' ') + std::to_string(line - 4));
+
+  // The three arrays in one image file, each with the sample's lines.
+  const std::vector<double> values = dataFileValues(drive.path / "SEQ.FLS", 6);
+  ASSERT_EQ(values.size(), 3000u);
+  const std::vector<double> expected = sampleLineCentres();
+  const SpectrometerSettings sim;
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<double> block(values.begin() + 1000 * k, values.begin() + 1000 * (k + 1));
+    const std::vector<double> centres = lineCentres(block, [&](int i) {
+      return low + sim.sweep_width_g * std::nearbyint((i - 1) * 4.096) / 4096;
+    });
+    ASSERT_EQ(centres.size(), expected.size()) << k;
+    for (size_t n = 0; n < expected.size(); ++n)
+      EXPECT_NEAR(centres[n], expected[n], 0.03) << "array " << 4 + k << " line " << n;
+  }
 }
 
 }  // namespace
