@@ -113,6 +113,18 @@ TEST_F(SimulatorTest, ConversionTakes25MicrosecondsAndHoldsTheSignalAtItsStart) 
   EXPECT_EQ(code, std::lround(std::nearbyint(2048 + 204.8 * line.amplitude_v / 2)));
 }
 
+TEST_F(SimulatorTest, AStatusReadOfABusyConverterHoldsTheVirtualBusToItsEnd) {
+  Rig<SimulatedHardware> r{"06-15-2026 10:00:00"};
+  r.bus.portWrite(0xC2E2, 9);
+  r.bus.portWrite(0x02E2, 1);
+  const int64_t start = r.now();
+  EXPECT_EQ(r.bus.portRead(0x02E2) & 1, 0);  // one read: the conversion is done
+  EXPECT_EQ(r.now() - start, 25'000);
+  const int64_t done = r.now();
+  EXPECT_EQ(r.bus.portRead(0x02E2) & 1, 0);  // nothing to wait for any more
+  EXPECT_EQ(r.now() - done, 1'000);
+}
+
 TEST_F(SimulatorTest, ChartRecorderFollowsCardOneOutputsAndDrawsAPicture) {
   Rig<SimulatedHardware> r{"06-15-2026 10:00:00"};
   setAnalogOutput(r.p, r.b, 1, 0, 2.5f);
