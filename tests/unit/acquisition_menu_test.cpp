@@ -187,6 +187,8 @@ TEST(AcquisitionMenu, RangeQuestionsAskAgainUntilAnAnswerFits) {
        "Input the destination array number (0 - 30 ) ? 30"},
       {"destination, sequence", 0, 0, 2, 0, kDestinationItem, {"30", "1e6", "29"}, nullptr, 29,
        "Input the destination array number (0 - 29 ) ? 29"},
+      {"destination, no room left", 0, 24, 31, 0, kDestinationItem, {"1", "0"}, nullptr, 0,
+       "Input the destination array number (0 - 0 ) ? 0"},
       {"scans", 0, 0, 0, 0, kScansItem, {"0", "-5", "32768", "12"}, &A::NumScans, 12,
        "Enter the number of scans (1-32767) ? 12"},
       {"seconds between scans", 0, 0, 0, 0, kExternalIntervalItem, {"-1", "3600", "3599"},
