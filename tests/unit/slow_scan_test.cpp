@@ -43,7 +43,7 @@ struct SlowScanTest : ::testing::Test {
 
 // ---- Counts, sweep codes, refusals ---------------------------------------------------------
 
-TEST(ExternalScanCounts, ThePartsCountsOrASharedPeriodThatTheTimerCanUse) {
+TEST(ExternalScanCounts, RoundedCountsOrAPeriodSharedBetweenTheCounters) {
   // The counts as they are wherever counter 0 fits 16 bits and counter 1 is at least 2 (the
   // rounded counter 0 is then as exact as it is); otherwise the period is shared.
   const PointClockCounts plain = externalScanCounts(1000, 100);
