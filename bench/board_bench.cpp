@@ -65,7 +65,7 @@ void BM_FastScan1023PointsAt100us(benchmark::State& state) {
   const int64_t start = bench.clock.elapsedNs();
   for (auto _ : state) {
     const int64_t before = bench.card.missedEdges();
-    errors += acquireFastScan(bench.p, bench.b, 0, 1023) != 0;
+    errors += acquireFastScan(bench.p, bench.b, FastScanStart::kAtOnce, 1023) != 0;
     missed += bench.card.missedEdges() - before;
     points += 1023;
   }
@@ -91,7 +91,7 @@ void BM_FastScanPointCost(benchmark::State& state) {
   int64_t points = 0;
   const int64_t start = bench.clock.elapsedNs();
   for (auto _ : state) {
-    acquireFastScan(bench.p, bench.b, 0, 1023);
+    acquireFastScan(bench.p, bench.b, FastScanStart::kAtOnce, 1023);
     points += 1023;
   }
   state.counters["ns_per_point"] =

@@ -1,5 +1,6 @@
 #include "subsystems.h"
 
+#include "acquisition/acquisition_menu.h"
 #include "board/board.h"
 #include "core/main_menu_items.h"
 #include "core/set_spectrometer_type.h"
@@ -24,6 +25,7 @@ void attachSubsystems(Workspace& ws) {
   ws.StartupSteps.clear();
   ws.StartupSteps.push_back(startBoard);  // the board first, then the display
   ws.StartupSteps.push_back(setDisplayGeometry);
+  ws.MainMenuActions[kCollectDataItem] = acquisitionMenu;
   ws.MainMenuActions[kSpectrometerTypeItem] = SpectrometerTypeMenu;
   ws.MainMenuActions[kCommentItem] = commentArrays;
   ws.MainMenuActions[kFileItem] = fileMenu;

@@ -154,26 +154,20 @@ BoardWaitOutcome pollWaitKey(Platform& p) {
   return kWaitNone;
 }
 
-// The fast scan proper, with interrupts masked: trigger, ramp start, one sample per rising edge.
-int runFastScan(PortBus& bus, Clock& clock, BoardState& b, int mode, int count) {
+void pulseTrigger(PortBus& bus, BoardState& b) {
   const uint16_t base = b.card1Base;
   const uint16_t digital = reg(base, kDigitalPort);
-  if (mode & 1) {
-    b.fastScanOutputWord |= kTriggerOutput;
-    selectGroup(bus, base, kSelectDigital);
-    writeWord(bus, digital, b.fastScanOutputWord);
-    b.fastScanOutputWord &= static_cast<uint16_t>(~kTriggerOutput);
-    writeWord(bus, digital, b.fastScanOutputWord);
-  }
-  if (mode & 2) {
-    const uint8_t mask = static_cast<uint8_t>(mode & 0xCF);
-    selectGroup(bus, base, kSelectDigital);
-    if (!(readLines(bus, b) & mask)) {
-      LineWait trigger{clock, b.stallLimitNs};
-      while (!(readLines(bus, b) & mask))
-        if (trigger.expired()) return kDeviceTimeout;
-    }
-  }
+  b.fastScanOutputWord |= kTriggerOutput;
+  selectGroup(bus, base, kSelectDigital);
+  writeWord(bus, digital, b.fastScanOutputWord);
+  b.fastScanOutputWord &= static_cast<uint16_t>(~kTriggerOutput);
+  writeWord(bus, digital, b.fastScanOutputWord);
+}
+
+// The fast scan proper, with interrupts masked: trigger, ramp start, one sample per rising edge.
+int runFastScan(PortBus& bus, Clock& clock, BoardState& b, FastScanStart start, int count) {
+  const uint16_t base = b.card1Base;
+  if (start == FastScanStart::kAfterTriggerPulse) pulseTrigger(bus, b);
   selectGroup(bus, base, kSelectAnalog);
   writePair(bus, reg(base, kConverterControl), 1, 0);
   b.sweepCode = 0;
@@ -310,19 +304,34 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 // ---- Fast scan --------------------------------------------------------------------------------
 
-int acquireFastScan(Platform& p, BoardState& b, int mode, int count) {
+int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count) {
   if (count < 1) return kNoError;
   if (count > kMaxFastScanCount) count = kMaxFastScanCount;
   RealTimeSection real_time;
   if (b.realTimeScans) real_time = enterRealTime(b.realTime);
   p.ports.disableInterrupts();
-  const int error = runFastScan(p.ports, p.clock, b, mode, count);
+  const int error = runFastScan(p.ports, p.clock, b, start, count);
   p.ports.enableInterrupts();
   leaveRealTime(real_time, b.realTime);
   if (error) return error;
   // Offsets and sums after the timed loop, in exact 32-bit arithmetic.
   for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
   return kNoError;
+}
+
+void sendTriggerPulse(Platform& p, BoardState& b) { pulseTrigger(p.ports, b); }
+
+BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line) {
+  const uint16_t digital = reg(b.card1Base, kDigitalPort);
+  const uint16_t mask = static_cast<uint16_t>(1u << (line & 15));
+  p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
+  selectGroup(p.ports, b.card1Base, kSelectDigital);
+  for (;;) {
+    const uint8_t low = p.ports.portRead(digital);
+    const uint8_t high = p.ports.portRead(static_cast<uint16_t>(digital + 1));
+    if (static_cast<uint16_t>(low | high << 8) & mask) return kWaitNone;
+    if (const BoardWaitOutcome outcome = pollWaitKey(p); outcome != kWaitNone) return outcome;
+  }
 }
 
 void clearPointTotals(BoardState& b) { b.pointTotals.fill(0); }

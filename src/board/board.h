@@ -7,12 +7,14 @@
 // port, the digital inputs and an 8253 timer; card 2 (base 0x06E2) only its two analogue outputs.
 // Every register is a byte pair: low byte at the address ending in E2, high byte at E3.
 //
-// Failures. The adapter itself reports nothing, but a converter that never finishes or a clock,
-// trigger or busy line that never changes would hold its loop forever, in the fast scan with
-// interrupts masked so that not even Ctrl-X is seen. So every such wait is bounded: when a line
-// shows no change for BoardState::stallLimitNs of clock time (waitForSpectrometer:
-// spectrometerLimitNs), the operation ends as an abort and returns the device time-out 24. The
-// board never reports an error itself: the caller hands a non-zero number to ReportError.
+// Failures. The adapter itself reports nothing, but a converter that never finishes or a clock
+// or busy line that never changes would hold its loop forever, in the fast scan with interrupts
+// masked so that not even Ctrl-X is seen. So every such wait is bounded: when a line shows no
+// change for BoardState::stallLimitNs of clock time (waitForSpectrometer: spectrometerLimitNs),
+// the operation ends as an abort and returns the device time-out 24. The board never reports an
+// error itself: the caller hands a non-zero number to ReportError. The one unbounded wait is
+// the fast scan's trigger input (an experiment may trigger minutes apart): it polls the
+// keyboard, so Ctrl-X always ends it.
 #include <array>
 #include <cstdint>
 
@@ -106,12 +108,22 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 // ---- Fast scan --------------------------------------------------------------------------------
 
+// How a fast scan starts: at once, or right after a trigger pulse.
+enum class FastScanStart { kAtOnce, kAfterTriggerPulse };
+
 // One scan of `count` points (1..1023) paced by the timer on input bit 4, with interrupts masked,
-// added to pointTotals. Mode: 1 sends a trigger pulse on output bit 4 first; 2 first waits until
-// (inputs AND mode AND 0xCF) is non-zero. The sweep on analogue output 1 starts at code 0 and
-// steps by 4 after every sample. Returns 0, or 24 when the trigger, the point clock or the
-// converter stalled; the scan is then abandoned and pointTotals are left as they were.
-int acquireFastScan(Platform& p, BoardState& b, int mode, int count);
+// added to pointTotals; kAfterTriggerPulse sends the pulse first, inside the masked section. The
+// sweep on analogue output 1 starts at code 0 and steps by 4 after every sample. Returns 0, or
+// 24 when the point clock or the converter stalled; the scan is then abandoned and pointTotals
+// are left as they were.
+int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count);
+// The trigger pulse on output bit 4: the fast scan's own output word (0x0000) with bit 4 set,
+// then without it, written whole, so every other output bit goes to 0 as well.
+void sendTriggerPulse(Platform& p, BoardState& b);
+// Waits until digital input line `line` (0..15 of the 16-bit input word: the low byte at the
+// digital port, the high byte at the next address) reads 1, polling the keyboard: Ctrl-W pauses,
+// Ctrl-X aborts, other keys are dropped; one pending key is dropped first. No time-out.
+BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line);
 void clearPointTotals(BoardState& b);
 int32_t readPointTotal(const BoardState& b, int index);  // index 0..1023
 

@@ -49,10 +49,13 @@ void initialiseWorkspace(Workspace& ws, const std::string& userName) {
   ws.Display.ViewRight = ws.MaxPoint;
   ws.Display.RightCursor = ws.MaxPoint;
   ws.Acquisition = {.SpectrometerFamily = ws.Acquisition.SpectrometerFamily};
-  // The minimum scan time of a fast machine is a few seconds at most; keep it in 16 bits.
+  // The minimum scan time of a fast machine is a few seconds at most; keep it in 16 bits. A
+  // present-day machine measures 0, and a scan needs at least a second (the point clock's
+  // counter 1 gets it as its count).
   AcquisitionSettings& a = ws.Acquisition;
   int16_t seconds = 0;
   a.ScanSeconds = roundToInt16(ws.Session.MinScanTime, seconds) == 0 ? seconds : int16_t{32767};
+  if (a.ScanSeconds < 1) a.ScanSeconds = 1;
   a.AcqControlCode =
       static_cast<int16_t>(a.DisplayDuringScan + a.SpectrometerFamily + a.MarkerMode);
   ws.Files = {};

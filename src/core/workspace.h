@@ -125,7 +125,7 @@ struct AcquisitionSettings {
   int16_t ScanMode = 0;          // 0 normal scan of the family, 1 fast scan
   int16_t SequentialArrays = 0;  // further arrays of one sequential acquisition
   int16_t NumScans = 1;
-  int16_t ScanSeconds = 0;       // MinScanTime rounded, halves to even
+  int16_t ScanSeconds = 1;       // MinScanTime rounded, halves to even, at least 1
   int16_t ScanInterval = 0;      // seconds between scans
   int16_t DisplayDuringScan = 1; // 0 off, 1 on, 2 averaged
   int16_t MarkerMode = 0;        // 0, 8 g-marker, 16 field marker, 24 both
@@ -134,8 +134,11 @@ struct AcquisitionSettings {
   int16_t SenseTrigger = 0;
   int16_t SenseLine = 2;
   int16_t AcqControlCode = 0;    // DisplayDuringScan + SpectrometerFamily + MarkerMode
-  int16_t ScanIndex = 0;         // scan counter
-  int16_t AcqState = 0;          // acquisition stop state
+  int16_t ScanIndex = 0;         // scan in progress, from 0
+  int16_t AcqState = 0;          // 0 running or idle, 4 aborted, 5 paused
+  int16_t ResumeScan = 0;        // first scan of the next run: 0, or where a paused run resumes
+  int16_t WaitOutcome = 0;       // last wait: 0 none, 1 abort, 2 pause (also set to end a run)
+  int16_t SequenceArray = 0;     // array of a sequential run in progress, from 0 (the first)
 };
 
 // The data-file paths and the file commands' settings.

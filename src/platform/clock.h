@@ -21,6 +21,9 @@ struct Clock {
   virtual std::string timeText() = 0;
   // Cost of one hardware access. The virtual clock advances by it; the real clock ignores it.
   virtual void chargePortAccess() {}
+  // A hardware access that holds the bus for a while (a wait state). The virtual clock advances
+  // by it; on the real clock the device's own timing passes meanwhile.
+  virtual void chargeBusHold(int64_t) {}
 };
 
 // A counted delay loop: spins until `ns` of clock time have passed. Each turn reads the time of
@@ -76,6 +79,9 @@ struct VirtualClock : Clock {
   std::string dateText() override;
   std::string timeText() override;
   void chargePortAccess() override { elapsed_ns_ += port_cost_ns_; }
+  void chargeBusHold(int64_t ns) override {
+    if (ns > 0) elapsed_ns_ += ns;
+  }
 
   void advance(int64_t ns) { elapsed_ns_ += ns; }
   // Jumps forward to the given elapsed time (never backwards).

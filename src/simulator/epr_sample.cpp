@@ -68,6 +68,9 @@ double lorentzianDerivative(double offset_g, double width_pp_g) {
 double gaussianDerivative(double offset_g, double width_pp_g) {
   // The peak-to-peak width is 2 sigma; the extremes of -u exp(-u^2/2) are +-exp(-1/2).
   const double u = offset_g / (width_pp_g / 2.0);
+  // Beyond 40 sigma the exponential is 0 in double precision: skip computing it (the converter
+  // asks for the signal tens of thousands of times a second).
+  if (std::fabs(u) > 40.0) return 0.0;
   return -u * std::exp(-0.5 * u * u) / (2.0 * std::exp(-0.5));
 }
 

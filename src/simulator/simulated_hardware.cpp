@@ -101,6 +101,12 @@ void SimulatedHardware::finishConversion(SimulatedCard& card, int64_t now) {
   }
 }
 
+void SimulatedHardware::holdUntilConverted(SimulatedCard& card, int64_t& now) {
+  if (!card.converting) return;
+  clock.chargeBusHold(card.conversion_start_ns + card.conversion_time_ns - now);
+  now = clock.elapsedNs();
+}
+
 void SimulatedHardware::startConversion(SimulatedCard& card, int index, int64_t now) {
   card.converting = true;
   card.conversion_start_ns = now;
@@ -189,6 +195,7 @@ uint8_t SimulatedHardware::readCard(SimulatedCard& card, int index, uint16_t off
   switch (offset >> 12) {
     case kConverterControl:
       if (high_byte) return 0;
+      holdUntilConverted(card, now);
       finishConversion(card, now);
       return card.converting ? 1 : 0;
     case kDigitalPort:

@@ -3,7 +3,10 @@
 // spectrometer wired to card 1, and its chart recorder. A device in the manner of a PC
 // emulator: the bus routes each port to its card, and ports that no card decodes answer 0xFF.
 // Every access charges Clock::chargePortAccess() (the virtual clock advances by it; the real
-// clock ignores it), and all timing comes from Clock::elapsedNs().
+// clock ignores it), and all timing comes from Clock::elapsedNs(). Reading the status of a busy
+// converter holds the bus until the conversion is done (Clock::chargeBusHold), as a wait state
+// would: on the virtual clock the read then finds it done; on the real clock it finds it as it
+// is, and the board polls.
 //
 // Card 1 wiring: converter input = the spectrometer's signal; analogue output 1 = the field
 // sweep (followed outside internal scans) and the recorder's X; analogue output 0 = the
@@ -89,6 +92,10 @@ struct SimulatedHardware : PortBus {
   void writeCard(SimulatedCard& card, int index, uint16_t offset, uint8_t value, int64_t now);
   uint8_t readCard(SimulatedCard& card, int index, uint16_t offset, int64_t now);
   void finishConversion(SimulatedCard& card, int64_t now);
+  // A status read of a busy converter holds the bus until the conversion ends, so that a board
+  // polling the status costs one read a sample on the virtual clock, where every access is
+  // simulated work, instead of one per microsecond of the conversion.
+  void holdUntilConverted(SimulatedCard& card, int64_t& now);
   void startConversion(SimulatedCard& card, int index, int64_t now);
   void analogOutputChanged(int64_t now);
   void watchLine(int bit, int64_t generation, int64_t edges, bool level);

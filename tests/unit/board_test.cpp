@@ -265,7 +265,7 @@ TEST_F(BoardTest, FastScanOf1023PointsRampsTo4092AndLeavesTheLastEntry) {
   b.pointTotals[1023] = 77;
   b.pointTotals[5] = 1000;
   scriptFastScan(bus, 1023, rampWord);
-  EXPECT_EQ(acquireFastScan(p, b, 0, 1023), 0);
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 1023), 0);
   EXPECT_EQ(bus.pendingAnswers(0x22E2), 0u);
   EXPECT_EQ(b.sweepCode, 4092);
   const std::vector<Access> last_sweep = {W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0xFC),
@@ -279,17 +279,15 @@ TEST_F(BoardTest, FastScanOf1023PointsRampsTo4092AndLeavesTheLastEntry) {
   EXPECT_EQ(readPointTotal(b, 1023), 77);
 }
 
-TEST_F(BoardTest, FastScanStartsWithTriggerPulseAndTriggerWait) {
-  bus.script(0x22E2, {0x00, 0x08, 0x04});  // the sense mask 0x06 sees bit 2 at the third read
+TEST_F(BoardTest, FastScanAfterATriggerPulse) {
   scriptFastScan(bus, 1, rampWord);
-  EXPECT_EQ(acquireFastScan(p, b, 3 + 4, 1), 0);  // pulse, wait, sense line 2
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAfterTriggerPulse, 1), 0);
   EXPECT_EQ(b.fastScanOutputWord, 0);
   // clang-format off
   const std::vector<Access> start = {
       {Access::kDisableInterrupts, 0, 0},
       W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0x10), W(0x22E3, 0x00),  // trigger pulse
       W(0x22E2, 0x00), W(0x22E3, 0x00),
-      W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x08), R(0x22E2, 0x04),
       W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 1), W(0x02E3, 0),        // start a conversion
       W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0), W(0x32E3, 0),        // sweep to code 0
       W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x10),  // rising edge
@@ -298,13 +296,56 @@ TEST_F(BoardTest, FastScanStartsWithTriggerPulseAndTriggerWait) {
 
   ASSERT_GE(bus.accesses.size(), start.size());
   EXPECT_EQ(std::vector<Access>(bus.accesses.begin(), bus.accesses.begin() + start.size()), start);
+  bus.accesses.clear();
+  sendTriggerPulse(p, b);  // the same pulse on its own, before a trigger wait
+  EXPECT_EQ(bus.writes(), std::vector<Access>(start.begin() + 1, start.begin() + 7));
+}
+
+TEST_F(BoardTest, TriggerWaitReadsTheWholeInputWord) {
+  const struct {
+    int line;
+    std::initializer_list<uint8_t> low, high;  // the line reads 1 at the third word
+  } cases[] = {
+      {2, {0x00, 0x08, 0x04}, {0xFF, 0xFF, 0x00}},
+      {9, {0xFF, 0xFF, 0xFF}, {0x00, 0x01, 0x02}},
+      {15, {0x00, 0x00, 0x00}, {0x7F, 0x00, 0x80}},
+  };
+  for (const auto& c : cases) {
+    bus.accesses.clear();
+    bus.script(0x22E2, c.low);
+    bus.script(0x22E3, c.high);
+    EXPECT_EQ(waitForTriggerLine(p, b, c.line), kWaitNone) << c.line;
+    std::vector<Access> expected = {W(0xC2E2, 8), W(0xC2E3, 0)};
+    auto low = c.low.begin();
+    for (uint8_t high : c.high) {
+      expected.push_back(R(0x22E2, *low++));
+      expected.push_back(R(0x22E3, high));
+    }
+    EXPECT_EQ(bus.accesses, expected) << c.line;
+  }
+}
+
+TEST_F(BoardTest, TriggerWaitHasNoTimeOutButEndsWithCtrlXOrCtrlW) {
+  b.stallLimitNs = 20'000'000;
+  bus.recording = false;
+  bus.setDefault(0x22E2, 0xFB);  // every line but 2
+  bus.setDefault(0x22E3, 0x00);
+  for (const auto& [key, outcome] :
+       {std::pair{uint8_t{24}, kWaitAbort}, {uint8_t{23}, kWaitPause}}) {
+    const int64_t start = rig.now();
+    rig.keys.typeAt(start + kSecondNs, 'a');  // dropped
+    rig.keys.typeAt(start + 2 * kSecondNs, key);
+    EXPECT_EQ(waitForTriggerLine(p, b, 2), outcome);
+    EXPECT_GE(rig.now() - start, 2 * kSecondNs);
+    EXPECT_TRUE(rig.keys.pending.empty());
+  }
 }
 
 TEST_F(BoardTest, TwoThousandScansOfCodeZeroTotalExactly) {
   bus.recording = false;
   for (int scan = 0; scan < 2000; ++scan) {
     scriptFastScan(bus, 3, [](int) -> uint16_t { return 0x0000; });
-    ASSERT_EQ(acquireFastScan(p, b, 0, 3), 0);
+    ASSERT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 3), 0);
   }
   for (int k = 0; k < 3; ++k) EXPECT_EQ(readPointTotal(b, k), -4'096'000);
   EXPECT_EQ(readPointTotal(b, 3), 0);
@@ -318,7 +359,7 @@ TEST(BoardRealTime, AFastScanLeavesTheSchedulerAsItFoundIt) {
   const int policy = sched_getscheduler(0);
   for (int scan = 0; scan < 2; ++scan) {
     scriptFastScan(rig.bus, 2, rampWord);
-    EXPECT_EQ(acquireFastScan(rig.p, rig.b, 0, 2), 0);
+    EXPECT_EQ(acquireFastScan(rig.p, rig.b, FastScanStart::kAtOnce, 2), 0);
     EXPECT_EQ(sched_getscheduler(0), policy);
   }
   // Either granted, or refused with the reason, told once.
@@ -341,12 +382,10 @@ TEST_F(BoardTest, StalledLinesEndTheOperationWithDeviceTimeout) {
     const char* what;
     uint8_t converter;  // answer of the converter status
     uint8_t lines;      // answer of the digital inputs
-    int mode;
   } cases[] = {
-      {"converter never done", 0x01, 0x00, 0},
-      {"clock stuck high", 0x00, 0xFF, 0},
-      {"clock stuck low", 0x00, 0x00, 0},
-      {"no trigger", 0x00, 0x30, 2 + 4},
+      {"converter never done", 0x01, 0x00},
+      {"clock stuck high", 0x00, 0xFF},
+      {"clock stuck low", 0x00, 0x00},
   };
   for (const auto& c : cases) {
     Rig<RecordingBus> r{"06-15-2026 10:00:00"};
@@ -356,11 +395,10 @@ TEST_F(BoardTest, StalledLinesEndTheOperationWithDeviceTimeout) {
     r.bus.setDefault(0x22E2, c.lines);
     r.b.pointTotals[0] = 5;
     const int64_t start = r.now();
-    EXPECT_EQ(acquireFastScan(r.p, r.b, c.mode, 10), kDeviceTimeout) << c.what;
+    EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, 10), kDeviceTimeout) << c.what;
     EXPECT_GE(r.now() - start, r.b.stallLimitNs) << c.what;
     EXPECT_EQ(r.b.pointTotals[0], 5) << c.what;
 
-    if (c.mode) continue;
     r.bus.recording = true;
     int16_t average = 1234, g = 1, f = 2;
     int error = 0;
@@ -379,7 +417,7 @@ TEST_F(BoardTest, TimerClockWaitAllowsTwoProgrammedPeriods) {
   bus.setDefault(0x02E2, 0x00);
   bus.setDefault(0x22E2, 0x00);
   const int64_t start = rig.now();
-  EXPECT_EQ(acquireFastScan(p, b, 0, 1), kDeviceTimeout);
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 1), kDeviceTimeout);
   EXPECT_GE(rig.now() - start, 100'000'000);
 }
 

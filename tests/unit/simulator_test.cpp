@@ -113,6 +113,18 @@ TEST_F(SimulatorTest, ConversionTakes25MicrosecondsAndHoldsTheSignalAtItsStart) 
   EXPECT_EQ(code, std::lround(std::nearbyint(2048 + 204.8 * line.amplitude_v / 2)));
 }
 
+TEST_F(SimulatorTest, AStatusReadOfABusyConverterHoldsTheVirtualBusToItsEnd) {
+  Rig<SimulatedHardware> r{"06-15-2026 10:00:00"};
+  r.bus.portWrite(0xC2E2, 9);
+  r.bus.portWrite(0x02E2, 1);
+  const int64_t start = r.now();
+  EXPECT_EQ(r.bus.portRead(0x02E2) & 1, 0);  // one read: the conversion is done
+  EXPECT_EQ(r.now() - start, 25'000);
+  const int64_t done = r.now();
+  EXPECT_EQ(r.bus.portRead(0x02E2) & 1, 0);  // nothing to wait for any more
+  EXPECT_EQ(r.now() - done, 1'000);
+}
+
 TEST_F(SimulatorTest, ChartRecorderFollowsCardOneOutputsAndDrawsAPicture) {
   Rig<SimulatedHardware> r{"06-15-2026 10:00:00"};
   setAnalogOutput(r.p, r.b, 1, 0, 2.5f);
@@ -287,7 +299,7 @@ TEST_F(SimulatorTest, VarianInternalScanRepeatsOnCounterTwoAndClocksBitThree) {
 
 std::vector<double> fastScanTotals(Rig<SimulatedHardware>& r, int count) {
   clearPointTotals(r.b);
-  EXPECT_EQ(acquireFastScan(r.p, r.b, 0, count), 0);
+  EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, count), 0);
   std::vector<double> totals;
   for (int k = 0; k < count; ++k) totals.push_back(readPointTotal(r.b, k));
   return totals;
@@ -360,7 +372,7 @@ TEST_F(SimulatorTest, AClockThatNeverRunsTimesOutInsteadOfHanging) {
   EXPECT_EQ(averagedConversion(r.p, r.b, 0, 0, average, g, f, error), kConversionAborted);
   EXPECT_EQ(error, kDeviceTimeout);
   EXPECT_GE(r.now() - start, r.b.stallLimitNs);
-  EXPECT_EQ(acquireFastScan(r.p, r.b, 0, 10), kDeviceTimeout);
+  EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, 10), kDeviceTimeout);
 
   r.b.spectrometerLimitNs = 2 * kSecondNs;  // no internal scan ever starts
   EXPECT_EQ(waitForSpectrometer(r.p, r.b, 4, error), kWaitAbort);

@@ -64,6 +64,23 @@ TEST(Workspace, FreshHeadersAndSettings) {
   EXPECT_EQ(ws.Board.counter0Control + ws.Board.counter1Control + ws.Board.counter2Control, 0);
 }
 
+TEST(Workspace, ScanSecondsStartsAtLeastOneAndTheEngineStateIdle) {
+  for (const float minScanTime : {0.0f, 0.4f}) {
+    Workspace ws;
+    ws.Session.MinScanTime = minScanTime;  // a present-day machine
+    ws.Acquisition.AcqState = 5;
+    ws.Acquisition.ResumeScan = 3;
+    ws.Acquisition.WaitOutcome = 2;
+    ws.Acquisition.SequenceArray = 1;
+    initialiseWorkspace(ws, "x");
+    EXPECT_EQ(ws.Acquisition.ScanSeconds, 1) << minScanTime;
+    EXPECT_EQ(ws.Acquisition.AcqState, 0);
+    EXPECT_EQ(ws.Acquisition.ResumeScan, 0);
+    EXPECT_EQ(ws.Acquisition.WaitOutcome, 0);
+    EXPECT_EQ(ws.Acquisition.SequenceArray, 0);
+  }
+}
+
 TEST(Workspace, FixedTextCutsAndPads) {
   FixedText<8> name;
   EXPECT_TRUE(name.neverAssigned());

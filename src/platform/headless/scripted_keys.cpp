@@ -21,6 +21,7 @@ void ScriptedKeys::commandDone() {
   key_index_ = 0;
   until_presses_ = 0;
   wait_started_ns_ = -1;
+  looked_ = false;
 }
 
 bool ScriptedKeys::keyAvailable(KeyWait wait) {
@@ -48,11 +49,14 @@ KeyPress ScriptedKeys::poll(KeyWait wait) {
         break;
       case ScriptCommand::kWait: {
         if (wait_started_ns_ < 0) wait_started_ns_ = clock_.elapsedNs();
-        if (screenShows(screen_, cmd.text)) {
+        const bool unchanged = looked_ && looked_at_version_ == screen_.version;
+        if (!unchanged && screenShows(screen_, cmd.text)) {
           last_event_ns_ = clock_.elapsedNs();
           commandDone();
           break;
         }
+        looked_ = true;
+        looked_at_version_ = screen_.version;
         // While the operator is waited for, nothing changes the screen but a key: give up now,
         // an hour of virtual time later.
         if (wait == KeyWait::kOperator) clock_.advanceTo(wait_started_ns_ + kWaitLimitNs);

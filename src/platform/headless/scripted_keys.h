@@ -54,6 +54,11 @@ struct ScriptedKeys : KeySource {
   int until_presses_ = 0;
   int64_t last_event_ns_ = 0;  // when the last key was read or the last wait/sleep was met
   int64_t wait_started_ns_ = -1;
+  // The screen's version when a pending wait last looked and did not find its text: the text
+  // cannot have appeared until the screen changes, so the search is skipped till then (a
+  // scan's waits poll tens of thousands of times a second).
+  bool looked_ = false;
+  uint64_t looked_at_version_ = 0;
 
   void commandDone();
   // The key if it is available now (jumping the clock when the operator is being waited for).

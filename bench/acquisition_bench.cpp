@@ -1,0 +1,178 @@
+// The scan engines: what the slow scan adds to each point on top of the averaged conversion
+// (key poll, stores, the live trace in mode 12), fast-scan runs at the shortest point period
+// against the simulated card on the real clock with the clock edges they miss, and a headless
+// run of 32 Bruker scans of 1024 points on the virtual clock.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "acquisition/fast_scan_engine.h"
+#include "acquisition/slow_scan_engine.h"
+#include "board/board.h"
+#include "core/display_mode_switch.h"
+#include "core/startup.h"
+#include "core/workspace.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/scripted_keys.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "simulator/simulated_hardware.h"
+
+namespace tavi {
+namespace {
+
+struct NoKeys : KeySource {
+  KeyPress poll(KeyWait) override { return {}; }
+};
+
+// A card that never makes the board wait: the converter is always done and every read of the
+// digital inputs flips every line, so one averaged conversion takes two or three samples.
+struct InstantCard : PortBus {
+  void portWrite(uint16_t port, uint8_t value) override {
+    if (port == 0xC2E2) select = value;
+  }
+  uint8_t portRead(uint16_t port) override {
+    if (port == 0x02E2) return 0;
+    if (port == 0x22E2 && select == 8) {
+      level = !level;
+      return level ? 0x1F : 0x00;
+    }
+    if (port == 0x22E2) return static_cast<uint8_t>(++word & 0xFF);
+    return 0x08;  // result high byte: codes about 0x800
+  }
+  uint8_t select = 0;
+  bool level = false;
+  uint16_t word = 0;
+};
+
+// A VGA workspace in mode 12 of 32 arrays of 1024 points, on the given clock, bus and keys.
+struct EngineBench {
+  EngineBench(Clock& clock, PortBus& bus, KeySource& keys)
+      : p{screen, keys, clock, bus, files, serial} {
+    classifyDisplayMode(ws, 13);
+    enterDisplayMode(ws, p);
+    ws.MaxPoint = 1023;
+    ws.MaxArray = maxArrayFor(ws.MaxPoint);
+    initialiseWorkspace(ws, "Bench");
+    ignoreError(setTextWindow(screen, 1, 6));
+  }
+  Screen screen = makeScreen(Adapter::kVga);
+  FileSystem files;
+  NoSerialPort serial;
+  Platform p;
+  Workspace ws;
+};
+
+double secondsOf(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Argument: DisplayDuringScan (0 off, 1 each scan, 2 the running average). One Varian external
+// scan of 1024 points through the engine, then 1024 conversions alone with the same flags.
+void BM_SlowScanOverheadPerPoint(benchmark::State& state) {
+  RealClock clock;
+  InstantCard card;
+  NoKeys keys;
+  EngineBench bench(clock, card, keys);
+  bench.ws.Acquisition.DisplayDuringScan = static_cast<int16_t>(state.range(0));
+  const int points = bench.ws.MaxPoint + 1;
+  double engine_s = 0, conversions_s = 0;
+  int64_t scans = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    slowScanEngine(bench.ws, bench.p);
+    engine_s += secondsOf(std::chrono::steady_clock::now() - start);
+
+    const int flags = bench.ws.Acquisition.AcqControlCode;
+    int16_t average = 0, g = 0, f = 0;
+    int error = 0;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < points; ++i)
+      averagedConversion(bench.p, bench.ws.Board, flags, i * 4, average, g, f, error);
+    conversions_s += secondsOf(std::chrono::steady_clock::now() - start);
+    ++scans;
+  }
+  const double per_point = 1e6 / static_cast<double>(scans * points);
+  state.counters["engine_us_per_point"] = engine_s * per_point;
+  state.counters["conversion_us_per_point"] = conversions_s * per_point;
+  state.counters["overhead_us_per_point"] = (engine_s - conversions_s) * per_point;
+}
+BENCHMARK(BM_SlowScanOverheadPerPoint)
+    ->ArgName("display")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: 1 asks for real-time scheduling during each scan (as the program does), 0 not.
+// One run of 100 scans of 1023 points at 100 microseconds a point per iteration.
+void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
+  RealClock clock;
+  SimulatedHardware card(clock);
+  NoKeys keys;
+  EngineBench bench(clock, card, keys);
+  AcquisitionSettings& a = bench.ws.Acquisition;
+  a.ScanMode = 1;
+  a.NumScans = 100;
+  a.PointTimeCode = 2;
+  bench.ws.ArrayHeaders[0].lastPoint = 1022;
+  bench.ws.Board.realTimeScans = state.range(0) != 0;
+  int64_t missed = 0, runs = 0;
+  for (auto _ : state) {
+    const int64_t before = card.missedEdges();
+    fastScanEngine(bench.ws, bench.p);
+    missed += card.missedEdges() - before;
+    ++runs;
+  }
+  state.counters["missed_edges"] = static_cast<double>(missed);
+  state.counters["scans"] = static_cast<double>(runs * a.NumScans);
+  state.counters["completed"] = a.AcqState == 0 ? 1 : 0;
+  state.counters["real_time"] =
+      bench.ws.Board.realTimeScans && !bench.ws.Board.realTime.refused ? 1 : 0;
+}
+BENCHMARK(BM_FastScanEngine100ScansOf1023PointsAt100us)
+    ->ArgName("real_time")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// As a headless run has it: the virtual clock, the simulated spectrometer, the scripted keys
+// (a wait pending, checked against the screen at every poll) and the live display in mode 12.
+void BM_HeadlessBrukerRun32ScansOf1024Points(benchmark::State& state) {
+  CivilTime start;
+  parseCivilTime("06-15-2026 10:00:00", start);
+  double virtual_s = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    VirtualClock clock(start);
+    SimulatedHardware card(clock);
+    std::vector<ScriptCommand> script;
+    std::string error;
+    parseKeyScript("wait DATA ACQUISITION MENU\n", script, error);
+    std::ostringstream dumps;
+    Screen screen = makeScreen(Adapter::kVga);
+    ScriptedKeys keys(std::move(script), clock, screen, dumps);
+    EngineBench bench(clock, card, keys);
+    bench.ws.Acquisition.SpectrometerFamily = kBruker;
+    bench.ws.Acquisition.NumScans = 32;
+    bench.ws.Board.realTimeScans = false;
+    boardStartup(bench.p, bench.ws.Board, kBruker);
+    const int64_t from = clock.elapsedNs();
+    state.ResumeTiming();
+    slowScanEngine(bench.ws, bench.p);
+    state.PauseTiming();
+    virtual_s += static_cast<double>(clock.elapsedNs() - from) * 1e-9;
+    if (bench.ws.Acquisition.AcqState != 0) state.SkipWithError("the run did not complete");
+    state.ResumeTiming();
+  }
+  state.counters["virtual_s"] = virtual_s / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HeadlessBrukerRun32ScansOf1024Points)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tavi

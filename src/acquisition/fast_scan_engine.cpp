@@ -1,0 +1,125 @@
+#include "acquisition/fast_scan_engine.h"
+
+#include <algorithm>
+
+#include "acquisition/running_sums.h"
+#include "board/board.h"
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr uint8_t kCtrlW = 23;
+constexpr uint8_t kCtrlX = 24;
+
+// The board's totals into the sums, once per run (the engine returns right after), and their
+// average over `scans` scans into the measured points of the array.
+void storeAverage(Workspace& ws, int points, int scans) {
+  const int k = ws.Session.CurrentArray;
+  for (int i = 0; i < points; ++i) {
+    ws.RunningSums[i] += static_cast<float>(readPointTotal(ws.Board, i));
+    ws.sample(k, i) = averageOfSum(ws.RunningSums[i], scans);
+  }
+}
+
+// The pulse and the trigger line before a scan, as the menu set them. The wait for the line
+// comes before the scan's masked section, so that Ctrl-X still reaches it.
+BoardWaitOutcome triggerScan(Workspace& ws, Platform& p, int points, int& error) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  FastScanStart start = a.SendTrigger ? FastScanStart::kAfterTriggerPulse : FastScanStart::kAtOnce;
+  if (a.SenseTrigger) {
+    if (a.SendTrigger) sendTriggerPulse(p, ws.Board);
+    start = FastScanStart::kAtOnce;
+    ClearLine(p, 3);
+    printText(p.screen, "Waiting for trigger on line ");
+    printInteger(p.screen, a.SenseLine);
+    const BoardWaitOutcome outcome = waitForTriggerLine(p, ws.Board, a.SenseLine);
+    if (outcome != kWaitNone) return outcome;
+  }
+  error = acquireFastScan(p, ws.Board, start, points);
+  return kWaitNone;
+}
+
+// Ends the run as an abort after a scan: the array off the display, no redraw.
+void abortAfterScan(Workspace& ws, Platform& p) {
+  AcquisitionSettings& a = ws.Acquisition;
+  a.AcqState = kAcqAborted;
+  printText(p.screen, "Data acquisition ABORT.");
+  a.WaitOutcome = kWaitAbort;
+  ws.ArrayOnDisplay[ws.Session.CurrentArray] = 0;
+  ws.Session.RedrawPending = 0;
+}
+
+}  // namespace
+
+void fastScanEngine(Workspace& ws, Platform& p) {
+  AcquisitionSettings& a = ws.Acquisition;
+  BoardState& b = ws.Board;
+  const int array = ws.Session.CurrentArray;
+  // The measured points: all of the array up to the 1023 of one fast scan.
+  const int points = std::min(ws.ArrayHeaders[array].lastPoint + 1, kMaxFastScanCount);
+
+  a.WaitOutcome = kWaitNone;
+  showSequenceArray(ws, p);
+  prepareRunningSums(ws);
+  resetConverter(p, b);
+  programPointClock(p, b, 50, static_cast<uint16_t>(a.PointTimeCode));
+  a.AcqState = kAcqRunning;
+  ws.ArrayOnDisplay[array] = 1;
+  ws.Session.RedrawPending = 1;
+  clearPointTotals(b);
+
+  for (int k = a.ResumeScan; k < a.NumScans; ++k) {
+    a.ScanIndex = static_cast<int16_t>(k);
+    a.WaitOutcome = waitSeconds(p, a.ScanInterval);
+    int error = 0;
+    if (a.WaitOutcome == kWaitNone) a.WaitOutcome = triggerScan(ws, p, points, error);
+    if (a.WaitOutcome == kWaitAbort) {
+      a.AcqState = kAcqAborted;
+      return;
+    }
+    if (a.WaitOutcome == kWaitPause) {
+      if (k >= 1) storeAverage(ws, points, k);
+      a.AcqState = kAcqPaused;
+      a.ResumeScan = static_cast<int16_t>(k);
+      return;
+    }
+    if (error) {
+      // A stalled clock or converter would stall every further scan: the run ends here, and
+      // the scan that stalled adds nothing.
+      ClearLine(p, 1);
+      ReportError(ws, p, error);
+      clearTextWindow(p.screen);
+      abortAfterScan(ws, p);
+      PauseForEnter(ws, p);
+      return;
+    }
+
+    ClearLine(p, 2);
+    printText(p.screen, "Scan");
+    printInteger(p.screen, k + 1);
+    printText(p.screen, " of");
+    printInteger(p.screen, a.NumScans);
+    printText(p.screen, " complete.");
+
+    const KeyPress key = p.keys.poll(KeyWait::kBackground);
+    if (!key.none()) {
+      clearTextWindow(p.screen);
+      if (key.kind == KeyPress::kCharacter && key.code == kCtrlW) {
+        a.AcqState = kAcqPaused;
+        a.ResumeScan = static_cast<int16_t>(k);
+        printText(p.screen, "Data acquisition PAUSE.");
+      } else if (key.kind == KeyPress::kCharacter && key.code == kCtrlX) {
+        abortAfterScan(ws, p);
+      }
+      PauseForEnter(ws, p);
+    }
+    if (k + 1 == a.NumScans || a.AcqState == kAcqPaused) storeAverage(ws, points, k + 1);
+    if (a.AcqState != kAcqRunning) return;
+  }
+}
+
+}  // namespace tavi

@@ -1,0 +1,308 @@
+#include "acquisition/slow_scan_engine.h"
+
+#include <cmath>
+
+#include "acquisition/running_sums.h"
+#include "board/board.h"
+#include "board/spectrometer_family.h"
+#include "core/error_report.h"
+#include "core/menu_bar.h"
+#include "display/display.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+
+namespace tavi {
+namespace {
+
+constexpr uint8_t kCtrlW = 23;
+constexpr uint8_t kCtrlX = 24;
+constexpr int kMostInternalScanPoints = 5000;  // 10000 div points must stay at least 2
+constexpr double kLargestCount = 65535;
+
+// What one run keeps from scan to scan.
+struct ScanRun {
+  int array = 0;  // CurrentArray
+  int n = 0;      // its last point
+  int family = kVarianExternal;
+  bool gMarker = false;      // this run fills the g-marker array (array + 1)
+  bool fieldMarker = false;  // and the field-marker array (array + 2)
+  int colour = 1;
+  int16_t base = 0;  // first sample of the latest scan added to the sums
+};
+
+bool liveDisplay(const AcquisitionSettings& a) {
+  return a.DisplayDuringScan == 1 || a.DisplayDuringScan == 2;
+}
+
+// The viewport of the display with its frame, the text window, and a world window over the
+// points and the codes: the display's own range when a paused run resumes (its average is on
+// the display), the differences of the running average, or the converter's codes. The keys'
+// hint goes to line 4, which the scans leave alone (lines 1 to 3 change at every scan).
+void setUpScanDisplay(Workspace& ws, Platform& p, const ScanRun& run) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  setPlotViewport(ws, p);
+  ignoreError(setTextWindow(p.screen, 1, 6));  // lines 1 to 6 are always on the screen
+  clearTextWindow(p.screen);
+  float bottom = 0, top = 4096;
+  if (a.AcqState == kAcqPaused) {
+    bottom = ws.Display.ViewBottom;
+    top = ws.Display.ViewTop;
+    if (top <= bottom) top = bottom + 10;  // as the display draws such a range
+  } else if (a.DisplayDuringScan == 2) {
+    bottom = -2048;
+    top = 2048;
+  }
+  ignoreError(setWorldWindow(p.screen, 0, bottom, run.n + 1, top));  // has width and height
+  ClearLine(p, 4);
+  printText(p.screen, "Hit CTRL-X to ABORT scan, CTRL-W to pause during multiple scans");
+  printLineEnd(p.screen);
+}
+
+// The sweep back to the start of the field: 0 V, or -10 V when the system drives it.
+void parkSweep(Workspace& ws, Platform& p, const ScanRun& run) {
+  setAnalogOutput(p, ws.Board, 1, 1, run.family == kVarianExternal ? -10.0f : 0.0f);
+}
+
+// One scan: a conversion per period of the point clock, the live trace, and the keys.
+void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
+  AcquisitionSettings& a = ws.Acquisition;
+  const int n = run.n;
+  const int display = a.DisplayDuringScan;
+  const float step = (run.family == kBruker ? 2048.0f : 4096.0f) / static_cast<float>(n + 1);
+  int16_t scanBase = 0;
+  for (int i = 0; i <= n; ++i) {
+    // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
+    int sweep = 0;
+    if (run.family == kBruker)
+      sweep = static_cast<int>(roundHalfEven(static_cast<float>(i) * step + 2048.0f));
+    else if (run.family == kVarianExternal)
+      sweep = static_cast<int>(roundHalfEven(static_cast<float>(i) * step));
+    int error = 0;
+    a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
+                                    ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error);
+    if (a.AcqState != kAcqRunning) {
+      // A stalled converter or clock would stall every further point too: the run ends here.
+      ClearLine(p, 1);
+      ReportError(ws, p, error);
+      a.AcqState = kAcqAborted;
+      break;
+    }
+
+    if (display == 2) {
+      if (i == 0) scanBase = ws.ScanSamples[0];
+      ws.RunningSums[i] += static_cast<int16_t>(ws.ScanSamples[i] - scanBase);
+      const float average = (ws.RunningSums[i] - ws.RunningSums[0]) / static_cast<float>(k + 1);
+      ignoreError(drawLineTo(p.screen, i, average, run.colour));  // MaxColour is the mode's
+    } else if (display == 1) {
+      ignoreError(drawLineTo(p.screen, i, ws.ScanSamples[i], run.colour));
+    }
+
+    const KeyPress key = p.keys.poll(KeyWait::kBackground);
+    if (key.kind != KeyPress::kCharacter) continue;
+    if (key.code == kCtrlW && display != 0) {
+      // The sums keep only the completed scans.
+      if (display == 2)
+        for (int j = 0; j <= i; ++j)
+          ws.RunningSums[j] -= static_cast<int16_t>(ws.ScanSamples[j] - scanBase);
+      a.AcqState = kAcqPaused;
+      a.ResumeScan = static_cast<int16_t>(k);
+      break;
+    }
+    if (key.code == kCtrlX) {
+      a.AcqState = kAcqAborted;
+      break;
+    }
+  }
+  parkSweep(ws, p, run);
+}
+
+// The average of the completed scans into the array, and the markers of the latest scan.
+void storeRun(Workspace& ws, const ScanRun& run, int scans) {
+  for (int i = 0; i <= run.n; ++i) ws.sample(run.array, i) = averageOfSum(ws.RunningSums[i], scans);
+  const auto copyMarkers = [&](int k, const std::vector<int16_t>& readings) {
+    ws.ArrayHeaders[k].lastPoint = static_cast<int16_t>(run.n);
+    for (int i = 0; i <= run.n; ++i) ws.sample(k, i) = readings[i];
+  };
+  if (run.gMarker) copyMarkers(run.array + 1, ws.GMarkerSamples);
+  if (run.fieldMarker) copyMarkers(run.array + 2, ws.FieldMarkerSamples);
+}
+
+void endOfScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
+  AcquisitionSettings& a = ws.Acquisition;
+  Screen& s = p.screen;
+  // A pause before any scan was completed has nothing to keep.
+  if (a.AcqState == kAcqPaused && k == 0) a.AcqState = kAcqAborted;
+
+  if (a.AcqState == kAcqAborted) {
+    clearTextWindow(s);
+    printText(s, "Data acquisition is aborted!");
+    ws.ArrayOnDisplay[run.array] = 0;
+    PauseForEnter(ws, p);
+    a.WaitOutcome = kWaitAbort;
+    return;
+  }
+
+  const bool paused = a.AcqState == kAcqPaused;
+  const int scans = paused ? k : k + 1;  // the scans in the sums
+  if (a.DisplayDuringScan != 2 && a.WaitOutcome == kWaitNone) {
+    if (!paused) {
+      run.base = ws.ScanSamples[0];
+      for (int i = 0; i <= run.n; ++i)
+        ws.RunningSums[i] += static_cast<int16_t>(ws.ScanSamples[i] - run.base);
+    }
+    if (a.AcqControlCode != 0) {
+      ClearLine(p, 1);
+      printText(s, "Displaying average of ");
+      printInteger(s, scans);
+      printText(s, " spectra.");
+      printLineEnd(s);
+      clearViewport(s);
+      ignoreError(drawPoint(s, 0, 0, run.colour));
+      for (int i = 0; i <= run.n; ++i)
+        ignoreError(
+            drawLineTo(s, i, ws.RunningSums[i] / static_cast<float>(scans) + run.base, run.colour));
+    }
+  }
+  if (paused) {
+    clearTextWindow(s);
+    printText(s, "Pause during data acquisition.");
+    PauseForEnter(ws, p);
+    a.WaitOutcome = kWaitPause;
+  }
+  if (k < a.NumScans - 1 && !paused) {
+    ClearLine(p, 2);
+    printText(s, "Scan");
+    printInteger(s, k + 1);
+    printText(s, " of");
+    printInteger(s, a.NumScans);
+    printText(s, " complete.");
+  } else {
+    storeRun(ws, run, scans);
+  }
+}
+
+}  // namespace
+
+PointClockCounts externalScanCounts(int points, int scanSeconds) {
+  const double count0 = roundHalfEven(1e6 / points);
+  if (count0 >= 2 && count0 <= kLargestCount && scanSeconds >= 2 && scanSeconds <= kLargestCount)
+    return {static_cast<uint16_t>(count0), static_cast<uint16_t>(scanSeconds), true};
+
+  const double period_us = static_cast<double>(scanSeconds) * 1e6 / points;
+  if (period_us > kLargestCount * kLargestCount) return {};
+  PointClockCounts best{2, 2, true};  // the fastest clock, for periods under 4 microseconds
+  double best_error = std::fabs(4.0 - period_us);
+  // count0 falls as count1 grows: from count1 = 2 until count0 would drop below 2.
+  for (int count1 = 2; count1 <= kLargestCount && best_error > 0; ++count1) {
+    const double c0 = roundHalfEven(period_us / count1);
+    if (c0 < 2) break;
+    if (c0 > kLargestCount) continue;
+    const double error = std::fabs(c0 * count1 - period_us);
+    if (error < best_error) {
+      best_error = error;
+      best = {static_cast<uint16_t>(c0), static_cast<uint16_t>(count1), true};
+    }
+  }
+  return best;
+}
+
+const char* slowScanRefusal(const Workspace& ws) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  const int points = ws.ArrayHeaders[ws.Session.CurrentArray].lastPoint + 1;
+  if (a.SpectrometerFamily == kVarianInternal && points > kMostInternalScanPoints)
+    return "at most 5000 points in Varian internal scan";
+  if (a.SpectrometerFamily == kVarianExternal && !externalScanCounts(points, a.ScanSeconds).usable)
+    return "at most 4294 seconds per point in Varian external scan";
+  return nullptr;
+}
+
+void restOutputs(Workspace& ws, Platform& p) {
+  const int16_t family = ws.Acquisition.SpectrometerFamily;
+  setAnalogOutput(p, ws.Board, 1, 0, 0.0f);
+  if (family == kBruker) setAnalogOutput(p, ws.Board, 1, 1, 0.0f);
+  if (family == kVarianExternal) setAnalogOutput(p, ws.Board, 1, 1, -10.0f);
+}
+
+void slowScanEngine(Workspace& ws, Platform& p) {
+  AcquisitionSettings& a = ws.Acquisition;
+  BoardState& b = ws.Board;
+  if (const char* reason = slowScanRefusal(ws)) {
+    refuseRun(ws, p, reason);
+    return;
+  }
+  ScanRun run;
+  run.array = ws.Session.CurrentArray;
+  run.n = ws.ArrayHeaders[run.array].lastPoint;
+  run.family = a.SpectrometerFamily;
+  run.colour = ws.DisplayMode.MaxColour;
+  // Of a sequential run only the last array has the marker arrays after it.
+  const bool markers = a.SequenceArray >= a.SequentialArrays;
+  run.gMarker = markers && recordsGMarker(a.MarkerMode) && run.array + 1 <= ws.MaxArray;
+  run.fieldMarker = markers && recordsFieldMarker(a.MarkerMode) && run.array + 2 <= ws.MaxArray;
+  run.base = ws.ScanSamples[0];
+
+  if (run.family == kBruker) setAnalogOutput(p, b, 1, 1, 0.0f);
+  a.WaitOutcome = kWaitNone;
+  ws.ArrayOnDisplay[run.array] = 1;
+  ws.Session.RedrawPending = 1;
+  if (run.gMarker) ws.ArrayOnDisplay[run.array + 1] = 1;
+  if (run.fieldMarker) ws.ArrayOnDisplay[run.array + 2] = 1;
+  resetConverter(p, b);
+  if (run.family == kVarianExternal) {
+    const PointClockCounts counts = externalScanCounts(run.n + 1, a.ScanSeconds);
+    programPointClock(p, b, counts.count0, counts.count1);
+  } else if (run.family == kVarianInternal) {
+    programSweepDivider(p, b, static_cast<uint16_t>(10000 / (run.n + 1)));
+  }
+  a.AcqControlCode =
+      static_cast<int16_t>(a.SpectrometerFamily + (liveDisplay(a) ? 1 : 0) + a.MarkerMode);
+  setUpScanDisplay(ws, p, run);
+  showSequenceArray(ws, p);
+  prepareRunningSums(ws);
+  restOutputs(ws, p);
+
+  Screen& s = p.screen;
+  for (int k = a.ResumeScan; k < a.NumScans; ++k) {
+    a.ScanIndex = static_cast<int16_t>(k);
+    clearViewport(s);
+    ClearLine(p, 1);
+    printText(s, " Starting scan ");
+    printInteger(s, k + 1);
+    printLineEnd(s);
+    ignoreError(drawPoint(s, 0, 0, run.colour));  // starts the trace
+    if (run.family == kBruker) setScanControl(p, b, 0);
+    ClearLine(p, 3);
+    printText(s, "Waiting to start scan");
+    ws.ArrayHeaders[run.array].time = p.clock.timeText();
+
+    if (run.family == kVarianExternal) {
+      a.WaitOutcome = waitSeconds(p, a.ScanInterval);
+    } else {
+      int error = 0;
+      a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);
+      if (error) {
+        ClearLine(p, 1);
+        ReportError(ws, p, error);
+      }
+    }
+
+    if (a.WaitOutcome == kWaitNone) {
+      runOneScan(ws, p, run, k);
+      if (run.family == kBruker) setScanControl(p, b, 1);
+      restOutputs(ws, p);
+    } else {
+      a.AcqState = a.WaitOutcome == kWaitAbort ? kAcqAborted : kAcqPaused;
+      a.ResumeScan = static_cast<int16_t>(k);
+      // The spectrometer would otherwise start a scan nobody records, and the next run's
+      // scan-control fall would find the line already low.
+      if (run.family == kBruker) setScanControl(p, b, 1);
+    }
+    endOfScan(ws, p, run, k);
+    if (a.WaitOutcome != kWaitNone) break;
+  }
+  if (a.AcqState == kAcqAborted) a.ResumeScan = 0;
+}
+
+}  // namespace tavi
