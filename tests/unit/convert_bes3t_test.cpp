@@ -11,7 +11,7 @@ namespace tavi::convert {
 namespace {
 
 std::vector<float> parametersOf(const ArrayHeader& h) {
-  return {h.fieldCenter, h.fieldSweep, h.recGain, h.scanTime,
+  return {h.fieldCenter, h.fieldSweep, h.recGain,   h.scanTime,
           h.modAmp,      h.recPhase,   h.frequency, h.power};
 }
 
@@ -76,13 +76,15 @@ TEST(Bes3tRead, RefusesOtherLayoutsNamingTheKey) {
   struct Case {
     std::string dsc, dta, message;
   } cases[] = {
-      {replaced(dsc, "IRFMT\tD", "IRFMT\tC"), dta, "D_BIG.DSC: line 14: IRFMT C: the number format must be D, F, I or S"},
+      {replaced(dsc, "IRFMT\tD", "IRFMT\tC"), dta,
+       "D_BIG.DSC: line 14: IRFMT C: the number format must be D, F, I or S"},
       {replaced(dsc, "IRFMT\tD", "IRFMT\tA"), dta, "line 14: IRFMT A:"},
       {replaced(dsc, "IRFMT\tD\n", ""), dta, "D_BIG.DSC: no IRFMT"},
       {replaced(dsc, "IKKF\tREAL", "IKKF\tCPLX"), dta, "line 7: IKKF CPLX: only real data"},
       {replaced(dsc, "XTYP\tIDX", "XTYP\tIGD"), dta, "line 8: XTYP IGD: only a linear X axis"},
       {replaced(dsc, "XTYP\tIDX", "XTYP\tNTUP"), dta, "XTYP NTUP"},
-      {replaced(dsc, "BSEQ\tBIG", "BSEQ\tMID"), dta, "line 6: BSEQ MID: the byte order must be BIG or LIT"},
+      {replaced(dsc, "BSEQ\tBIG", "BSEQ\tMID"), dta,
+       "line 6: BSEQ MID: the byte order must be BIG or LIT"},
       {replaced(dsc, "BSEQ\tBIG\n", ""), dta, "no BSEQ"},
       {replaced(dsc, "XPTS\t4", "XPTS\tfour"), dta, "line 18: XPTS four: not a number"},
       {replaced(dsc, "XPTS\t4", "XPTS\t2.5"), dta, "XPTS 2.5: not a count"},
@@ -114,14 +116,31 @@ TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
   std::vector<std::string> notes;
   ASSERT_TRUE(bes3tOutput(s, Axis::kDefault, out, error, notes)) << error;
   EXPECT_TRUE(notes.empty());
-  for (const char* line :
-       {"\nDSRC\tEXP\n", "\nBSEQ\tBIG\n", "\nIKKF\tREAL\n", "\nXTYP\tIDX\n", "\nYTYP\tNODATA\n",
-        "\nIRFMT\tD\n", "\nXPTS\t5\n", "\nXMIN\t3350\n", "\nXWID\t100\n",
-        "\nTITL\t'Copper sulphate standard'\n", "\nXNAM\t'Field'\n", "\nXUNI\t'G'\n",
-        "\n#SPL\t1.2 * STANDARD PARAMETER LAYER\n", "\nOPER    Ada Lovelace\n",
-        "\nDATE    06/15/26\n", "\nTIME    10:00:00\n", "\nEXPT    CW\n", "\nA1CT    0.34\n",
-        "\nA1SW    0.01\n", "\nMWFQ    9.5e+09\n", "\nMWPW    0.002\n", "\nSPTP    40\n",
-        "\nB0MA    0.000125\n", "\nRCPH    90\n", "\nRESO    TE102\n"})
+  for (const char* line : {"\nDSRC\tEXP\n",
+                           "\nBSEQ\tBIG\n",
+                           "\nIKKF\tREAL\n",
+                           "\nXTYP\tIDX\n",
+                           "\nYTYP\tNODATA\n",
+                           "\nIRFMT\tD\n",
+                           "\nXPTS\t5\n",
+                           "\nXMIN\t3350\n",
+                           "\nXWID\t100\n",
+                           "\nTITL\t'Copper sulphate standard'\n",
+                           "\nXNAM\t'Field'\n",
+                           "\nXUNI\t'G'\n",
+                           "\n#SPL\t1.2 * STANDARD PARAMETER LAYER\n",
+                           "\nOPER    Ada Lovelace\n",
+                           "\nDATE    06/15/26\n",
+                           "\nTIME    10:00:00\n",
+                           "\nEXPT    CW\n",
+                           "\nA1CT    0.34\n",
+                           "\nA1SW    0.01\n",
+                           "\nMWFQ    9.5e+09\n",
+                           "\nMWPW    0.002\n",
+                           "\nSPTP    40\n",
+                           "\nB0MA    0.000125\n",
+                           "\nRCPH    90\n",
+                           "\nRESO    TE102\n"})
     EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
   EXPECT_EQ(out.dsc.find("YPTS"), std::string::npos);
   // The gain of 20000 in decibels.
@@ -136,7 +155,8 @@ TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
   EXPECT_TRUE(out.xgf.empty());
 
   ASSERT_TRUE(bes3tOutput(dataFixture("IMAGE3.FLS"), Axis::kDefault, out, error, notes));
-  for (const char* line : {"\nYTYP\tIDX\n", "\nYPTS\t4\n", "\nYMIN\t0\n", "\nYWID\t3\n", "\nXPTS\t2\n"})
+  for (const char* line :
+       {"\nYTYP\tIDX\n", "\nYPTS\t4\n", "\nYMIN\t0\n", "\nYWID\t3\n", "\nXPTS\t2\n"})
     EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
   EXPECT_EQ(out.dta.size(), 4u * 2u * 8u);
 }
@@ -184,12 +204,8 @@ TEST(Bes3tRoundTrip, DataFilesComeBack) {
   struct Case {
     const char* name;
     bool sameBytes;  // written as the system writes (EXPNEG has "2E+02"; GMARK turns a stack)
-  } cases[] = {{"PLAIN.FLS", true},
-               {"QUOTED.FLS", true},
-               {"IMAGE3.FLS", true},
-               {"EXPNEG.FLS", false},
-               {"GMARK.FLS", false},
-               {"GFIELD.FLS", false}};
+  } cases[] = {{"PLAIN.FLS", true},   {"QUOTED.FLS", true}, {"IMAGE3.FLS", true},
+               {"EXPNEG.FLS", false}, {"GMARK.FLS", false}, {"GFIELD.FLS", false}};
   for (const Case& c : cases) {
     for (Axis axis : {Axis::kField, Axis::kIndex}) {
       SCOPED_TRACE(std::string(c.name) + (axis == Axis::kField ? " field" : " index"));

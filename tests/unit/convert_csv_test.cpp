@@ -22,7 +22,8 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
     std::string_view line(text.data() + start, end - start);
     for (size_t from = 0;;) {
       const size_t comma = line.find(',', from);
-      fields.emplace_back(line.substr(from, comma == std::string_view::npos ? comma : comma - from));
+      fields.emplace_back(
+          line.substr(from, comma == std::string_view::npos ? comma : comma - from));
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
@@ -34,7 +35,8 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
 
 float floatOf(const std::string& text) {
   float v = 0;
-  EXPECT_EQ(std::from_chars(text.data(), text.data() + text.size(), v).ptr, text.data() + text.size())
+  EXPECT_EQ(std::from_chars(text.data(), text.data() + text.size(), v).ptr,
+            text.data() + text.size())
       << text;
   return v;
 }
@@ -45,7 +47,8 @@ TEST(CsvWrite, DataFileGivesPointFieldGAndValuesExactly) {
   const auto rows = rowsOf(csvText(s, notes));
   EXPECT_TRUE(notes.empty());
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"point", "field_G", "g_value", "Copper sulphate standard"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"point", "field_G", "g_value", "Copper sulphate standard"}));
   // The field and g-value columns are what the cursors read on the loaded array, to the bit.
   Workspace ws;
   initialiseWorkspace(ws, "x");
@@ -80,7 +83,8 @@ TEST(CsvWrite, MissingAxesLeaveTheirColumnsOutAndSaySo) {
   s.header.fieldCenter = 0;
   s.header.frequency = 9.5f;
   notes.clear();
-  EXPECT_EQ(rowsOf(csvText(s, notes))[0], (std::vector<std::string>{"point", "Copper sulphate standard"}));
+  EXPECT_EQ(rowsOf(csvText(s, notes))[0],
+            (std::vector<std::string>{"point", "Copper sulphate standard"}));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("no field axis in the header (field center 0): no field_G or g_value"),
             std::string::npos);
@@ -88,17 +92,17 @@ TEST(CsvWrite, MissingAxesLeaveTheirColumnsOutAndSaySo) {
 
 TEST(CsvWrite, FieldsAreQuotedAsRfc4180Says) {
   const std::pair<const char*, const char*> cases[] = {
-      {"plain text", "plain text"},
-      {"Cu, 77 K", "\"Cu, 77 K\""},
-      {"say \"A\"", "\"say \"\"A\"\"\""},
-      {"two\r\nlines", "\"two\r\nlines\""},
-      {"line\nfeed", "\"line\nfeed\""},
-      {"", ""},
+      {"plain text", "plain text"},       {"Cu, 77 K", "\"Cu, 77 K\""},
+      {"say \"A\"", "\"say \"\"A\"\"\""}, {"two\r\nlines", "\"two\r\nlines\""},
+      {"line\nfeed", "\"line\nfeed\""},   {"", ""},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(csvField(text), field) << text;
   // A comment in the PC set goes out as UTF-8.
   Spectra s = dataFixture("PLAIN.FLS");
-  s.header.comment = "\x84" "pfel, 5 \xF8" "C";
+  s.header.comment =
+      "\x84"
+      "pfel, 5 \xF8"
+      "C";
   std::vector<std::string> notes;
   EXPECT_NE(csvText(s, notes).find(",\"äpfel, 5 °C\"\r\n"), std::string::npos);
 }
@@ -144,7 +148,8 @@ TEST(CsvRead, RefusalsNameTheFileAndLine) {
       {"v,Point,point\r\n1,0,0\r\n", "line 1: the column \"point\" is named twice"},
       {"v\r\n", "X.CSV: no rows of values"},
       {"", "X.CSV: no header row"},
-      {"field_G,v\r\n3300,1\r\n3310,1\r\n3400,1\r\n", "line 3: field_G 3310 is off the straight sweep"},
+      {"field_G,v\r\n3300,1\r\n3310,1\r\n3400,1\r\n",
+       "line 3: field_G 3310 is off the straight sweep"},
       {"field_G,g_value,v\r\n3300,2,1\r\n3400,1,1\r\n", "line 3: g_value 1 does not follow"},
   };
   for (const auto& [text, message] : cases) {

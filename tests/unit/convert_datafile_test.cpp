@@ -86,8 +86,7 @@ TEST(ConvertDataFile, ScalesIntoSixteenBitsOnlyWhenAsked) {
   EXPECT_EQ(comment, "Transient (values x 3.051851)");
   const double factor = 3.051851;
   EXPECT_EQ(back.values, (std::vector<double>{0, 0, 32767}));
-  for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(back.values[i] * factor, s.values[i], factor / 2) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back.values[i] * factor, s.values[i], factor / 2) << i;
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("times 3.051851"), std::string::npos) << notes[0];
 

@@ -135,8 +135,8 @@ std::string workstationDate(const std::string& date) {
       if (date[i] < '0' || date[i] > '9') return false;
     return true;
   };
-  if ((date.size() == 8 || date.size() == 10) && date[2] == '/' && date[5] == '/' &&
-      digits(0, 2) && digits(3, 2) && digits(6, date.size() - 6)) {
+  if ((date.size() == 8 || date.size() == 10) && date[2] == '/' && date[5] == '/' && digits(0, 2) &&
+      digits(3, 2) && digits(6, date.size() - 6)) {
     std::string year = date.substr(6);
     if (year.size() == 2) year = (year >= "70" ? "19" : "20") + year;
     return date.substr(0, 2) + "-" + date.substr(3, 2) + "-" + year;
@@ -187,16 +187,11 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
     return d.refuse("IKKF", "only real data (IKKF REAL) are read");
   const DscValue* format = d.find("IRFMT");
   if (!format) return d.missing("IRFMT", "the number format of the values");
-  int width = 0;
   char kind = format->text.size() == 1 ? format->text[0] : '?';
   if (kind >= 'a' && kind <= 'z') kind = static_cast<char>(kind - 'a' + 'A');
-  switch (kind) {
-    case 'D': width = 8; break;
-    case 'F': width = 4; break;
-    case 'I': width = 4; break;
-    case 'S': width = 2; break;
-    default: return d.refuse("IRFMT", "the number format must be D, F, I or S");
-  }
+  // Bytes of one value: D 64-bit and F 32-bit floats, I 32-bit and S 16-bit integers.
+  const int width = kind == 'D' ? 8 : kind == 'F' || kind == 'I' ? 4 : kind == 'S' ? 2 : 0;
+  if (width == 0) return d.refuse("IRFMT", "the number format must be D, F, I or S");
   const DscValue* order = d.find("BSEQ");
   if (!order) return d.missing("BSEQ", "the byte order, BIG or LIT");
   if (order->text != "BIG" && order->text != "LIT")
@@ -246,7 +241,9 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
     const uint64_t bits = bytesAt(dta, i * width, width, bigEndian);
     double v = 0;
     switch (kind) {
-      case 'D': std::memcpy(&v, &bits, 8); break;
+      case 'D':
+        std::memcpy(&v, &bits, 8);
+        break;
       case 'F': {
         const auto b32 = static_cast<uint32_t>(bits);
         float f = 0;
@@ -254,8 +251,12 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
         v = f;
         break;
       }
-      case 'I': v = static_cast<int32_t>(static_cast<uint32_t>(bits)); break;
-      default: v = static_cast<int16_t>(static_cast<uint16_t>(bits)); break;
+      case 'I':
+        v = static_cast<int32_t>(static_cast<uint32_t>(bits));
+        break;
+      default:
+        v = static_cast<int16_t>(static_cast<uint16_t>(bits));
+        break;
     }
     if (!std::isfinite(v)) {
       error = dtaName + ": value " + std::to_string(i % xPoints) + " of spectrum " +
@@ -269,7 +270,10 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   const auto same = [](double v) { return v; };
   const auto gauss = [](double tesla) { return tesla * kGaussPerTesla; };
   const std::string unit = d.text("XUNI");
-  const double gaussPerUnit = unit == "G" ? 1 : unit == "mT" ? 10 : unit == "T" ? kGaussPerTesla : 0;
+  const double gaussPerUnit = unit == "G"    ? 1
+                              : unit == "mT" ? 10
+                              : unit == "T"  ? kGaussPerTesla
+                                             : 0;
   if (gaussPerUnit != 0) {
     const double low = xMin * gaussPerUnit, sweep = xWidth * gaussPerUnit;
     if (!(std::fabs(low) + std::fabs(sweep) <= 3.4e38))
@@ -282,9 +286,12 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   }
   // SPTP is the time of one point: the scan time is that of all of them.
   const auto scan = [xPoints](double perPoint) { return perPoint * static_cast<double>(xPoints); };
-  if (!d.parameter("MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency) ||
-      !d.parameter("MWPW", [](double w) { return w * kMilliwattsPerWatt; }, h.power) ||
-      !d.parameter("RCAG", [](double db) { return std::pow(10.0, db / 20); }, h.recGain) ||
+  if (!d.parameter(
+          "MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency) ||
+      !d.parameter(
+          "MWPW", [](double w) { return w * kMilliwattsPerWatt; }, h.power) ||
+      !d.parameter(
+          "RCAG", [](double db) { return std::pow(10.0, db / 20); }, h.recGain) ||
       !d.parameter("B0MA", gauss, h.modAmp) || !d.parameter("RCPH", same, h.recPhase) ||
       !d.parameter("SPTP", scan, h.scanTime))
     return false;
@@ -353,7 +360,9 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   descLine(dsc, "TITL", quoted(utf8Text(h.comment.trimmed())));
   descLine(dsc, "IRNAM", quoted("Intensity"));
   descLine(dsc, "XNAM",
-           quoted(axis == Axis::kField ? "Field" : axis == Axis::kG ? "g-value" : "Point"));
+           quoted(axis == Axis::kField ? "Field"
+                  : axis == Axis::kG   ? "g-value"
+                                       : "Point"));
   if (blocks > 1) descLine(dsc, "YNAM", quoted("Spectrum"));
   descLine(dsc, "IRUNI", quoted(""));
   descLine(dsc, "XUNI", quoted(axis == Axis::kField ? "G" : ""));

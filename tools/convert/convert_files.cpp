@@ -49,12 +49,17 @@ std::string companion(const std::string& path, const std::string& ext) {
 
 std::string readFailure(const std::string& name, ErrorNumber error, uint64_t largest) {
   switch (error) {
-    case kFileNotFound: return name + ": no such file";
-    case kPathNotFound: return name + ": no such directory";
-    case kPathFileAccessError: return name + ": not a regular file, or it cannot be read";
+    case kFileNotFound:
+      return name + ": no such file";
+    case kPathNotFound:
+      return name + ": no such directory";
+    case kPathFileAccessError:
+      return name + ": not a regular file, or it cannot be read";
     case kOutOfMemory:
-      return name + ": larger than " + std::to_string(largest) + " bytes, more than this kind holds";
-    default: break;
+      return name + ": larger than " + std::to_string(largest) +
+             " bytes, more than this kind holds";
+    default:
+      break;
   }
   return name + ": read error";
 }
@@ -105,7 +110,8 @@ bool readInput(const std::string& in, FileKind kind, Spectra& s, std::string& er
       if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
       return readCsvText(in, text, s, error);
     }
-    case FileKind::kUnknown: break;
+    case FileKind::kUnknown:
+      break;
   }
   return false;
 }
@@ -126,11 +132,11 @@ bool writeTemporary(OutputFile& f, int attempt, std::string& error) {
   int fd = -1;
   for (int k = 0; fd < 0; ++k) {
     if (k == 1000) break;
-    f.temporary = (target.parent_path() / ("." + target.filename().string() + ".tavi-convert-" +
-                                           std::to_string(::getpid()) + "-" +
-                                           std::to_string(attempt) + "-" + std::to_string(k) +
-                                           ".tmp"))
-                      .string();
+    f.temporary =
+        (target.parent_path() /
+         ("." + target.filename().string() + ".tavi-convert-" + std::to_string(::getpid()) + "-" +
+          std::to_string(attempt) + "-" + std::to_string(k) + ".tmp"))
+            .string();
     fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -195,7 +201,8 @@ FileKind kindOf(const std::string& path) {
 
 std::string usageText() {
   return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale]\n"
-         "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T pair),\n"
+         "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
+         "pair),\n"
          "       NAME.CSV\n"
          "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, and NAME.XGF for --axis g),\n"
          "       NAME.FLS\n"
@@ -203,7 +210,8 @@ std::string usageText() {
          "  --axis A   the X axis of a BES3T output: index, field (the default where the header\n"
          "             has one) or g\n"
          "  --scale    into a data file: scale the values so the largest is 32767, and note the\n"
-         "             factor in the comment; without it every value must be a 16-bit whole number\n";
+         "             factor in the comment; without it every value must be a 16-bit whole "
+         "number\n";
 }
 
 int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -226,7 +234,8 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
       }
     } else if (a == "--axis") {
       if (!value(v)) v.clear();
-      if (v == "index") options.axis = Axis::kIndex;
+      if (v == "index")
+        options.axis = Axis::kIndex;
       else if (v == "field")
         options.axis = Axis::kField;
       else if (v == "g")
@@ -276,14 +285,16 @@ int convertFile(const Options& o, std::vector<std::string>& notes, std::string& 
   Spectra s;
   if (!readInput(o.in, in, s, error)) return kRefused;
   if (o.array >= 0 && !keepBlock(s, o.array)) {
-    error = o.in + ": no block " + std::to_string(o.array) + " (it holds " +
-            std::to_string(s.blocks()) + ", from 0)";
+    error = o.in + ": no block " + std::to_string(o.array) + "; it holds blocks 0 to " +
+            std::to_string(s.blocks() - 1);
     return kRefused;
   }
 
   std::vector<OutputFile> files;
   switch (out) {
-    case FileKind::kCsv: files.push_back({o.out, csvText(s, notes), {}}); break;
+    case FileKind::kCsv:
+      files.push_back({o.out, csvText(s, notes), {}});
+      break;
     case FileKind::kBes3t: {
       Bes3tOutput b;
       if (!bes3tOutput(s, o.axis, b, error, notes)) return kRefused;
@@ -299,7 +310,8 @@ int convertFile(const Options& o, std::vector<std::string>& notes, std::string& 
       break;
     }
     case FileKind::kAscii:
-    case FileKind::kUnknown: break;
+    case FileKind::kUnknown:
+      break;
   }
   if (!writeAll(files, error)) return kRefused;
   return kConverted;

@@ -124,8 +124,8 @@ bool fieldAxisOf(const std::vector<double>& field, Spectra& s, size_t& bad) {
   h.fieldSweep = sweep;
   double largest = 0;
   for (double b : field) largest = std::max(largest, std::fabs(b));
-  const double tolerance = (n > 0 ? std::fabs(high - low) / static_cast<double>(n) : 0) * 1e-3 +
-                           largest * 1e-6;
+  const double tolerance =
+      (n > 0 ? std::fabs(high - low) / static_cast<double>(n) : 0) * 1e-3 + largest * 1e-6;
   for (size_t i = 0; i <= n; ++i) {
     if (std::fabs(s.fieldAt(static_cast<int>(i)) - field[i]) > tolerance) {
       bad = i;
@@ -166,10 +166,9 @@ bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
   };
   for (int digits = 1; digits <= 7; ++digits) {
     char text[32];
-    const char* end =
-        std::to_chars(text, text + sizeof text, double{estimate}, std::chars_format::scientific,
-                      digits - 1)
-            .ptr;
+    const char* end = std::to_chars(text, text + sizeof text, double{estimate},
+                                    std::chars_format::scientific, digits - 1)
+                          .ptr;
     double rounded = 0;
     std::from_chars(text, end, rounded);
     s.header.frequency = static_cast<float>(rounded);
@@ -254,7 +253,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   }
   if (valueColumns.empty()) {
     error = name + ": line " + std::to_string(headerLine) +
-           ": no value column (only point, field_G and g_value)";
+            ": no value column (only point, field_G and g_value)";
     return false;
   }
 
@@ -307,7 +306,8 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     s.type = DataFileType::kImage;
     const std::string first = " (0)";
     std::string& title = valueNames[0];
-    if (title.size() >= first.size() && title.compare(title.size() - first.size(), first.size(), first) == 0)
+    if (title.size() >= first.size() &&
+        title.compare(title.size() - first.size(), first.size(), first) == 0)
       title.resize(title.size() - first.size());
   }
   if (valueNames[0] != kNoTitle) s.header.comment = pcText(valueNames[0]);
@@ -319,8 +319,8 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     if (std::any_of(field.begin(), field.end(), [](double b) { return b != 0; })) {
       size_t bad = 0;
       if (!fieldAxisOf(field, s, bad)) {
-        error = name + ": line " + std::to_string(rowLines[bad]) + ": " + names[fieldColumn] +
-                " " + shortestText(field[bad]) +
+        error = name + ": line " + std::to_string(rowLines[bad]) + ": " + names[fieldColumn] + " " +
+                shortestText(field[bad]) +
                 " is off the straight sweep from the first row's field to the last one's";
         return false;
       }

@@ -83,7 +83,8 @@ int lineAt(std::string_view text, size_t position) {
   position = std::min(position, text.size());
   int line = 1;
   for (size_t i = 0; i < position; ++i) {
-    if (text[i] == '\n') ++line;
+    if (text[i] == '\n')
+      ++line;
     else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
       ++line;
   }

@@ -21,8 +21,8 @@ struct Spectra {
   // How the blocks belong together: a spectrum with its marker blocks ("FLG", "FGG"), a stack of
   // spectra ("IMG", a 2-D BES3T file, several CSV value columns) or one spectrum.
   DataFileType type = DataFileType::kPlain;
-  int points = 0;              // values in each block, at least 1
-  std::vector<double> values;  // block by block
+  int points = 0;                // values in each block, at least 1
+  std::vector<double> values;    // block by block
   bool singlePrecision = false;  // the values came as 32-bit floats (and are printed as such)
   std::string source;            // the file read, for messages
 

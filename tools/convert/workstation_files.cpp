@@ -47,7 +47,8 @@ std::string lineText(std::string_view text, int line) {
 std::string readingError(const std::string& name, const ItemReader& reader, int error) {
   if (error == kInputPastEnd) {
     size_t end = reader.text.size();
-    while (end > 0 && std::string_view(" \t\r\n").find(reader.text[end - 1]) != std::string_view::npos)
+    while (end > 0 &&
+           std::string_view(" \t\r\n").find(reader.text[end - 1]) != std::string_view::npos)
       --end;
     if (end == 0) return name + ": the file is empty";
     return name + ": the file ends early, after line " + std::to_string(lineAt(reader.text, end));
@@ -56,10 +57,14 @@ std::string readingError(const std::string& name, const ItemReader& reader, int 
   const std::string where = name + ": line " + std::to_string(line) + ": \"" +
                             utf8Text(lineText(reader.text, line)) + "\" ";
   switch (error) {
-    case kTypeMismatch: return where + "is not a number";
-    case kOverflow: return where + "does not fit (a value 16 bits, a parameter single precision)";
-    case kIllegalFunctionCall: return where + "is negative (a count or size)";
-    default: break;
+    case kTypeMismatch:
+      return where + "is not a number";
+    case kOverflow:
+      return where + "does not fit (a value 16 bits, a parameter single precision)";
+    case kIllegalFunctionCall:
+      return where + "is negative (a count or size)";
+    default:
+      break;
   }
   return where + "cannot be read (error " + std::to_string(error) + ")";
 }
@@ -106,7 +111,8 @@ bool readDataFileText(const std::string& name, std::string text, Spectra& out, s
   return true;
 }
 
-bool readAsciiFileText(const std::string& name, std::string text, Spectra& out, std::string& error) {
+bool readAsciiFileText(const std::string& name, std::string text, Spectra& out,
+                       std::string& error) {
   ItemReader reader{std::move(text)};
   std::vector<double> values;
   while (!atEnd(reader)) {
