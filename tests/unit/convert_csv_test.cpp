@@ -151,6 +151,7 @@ TEST(CsvRead, RefusalsNameTheFileAndLine) {
       {"field_G,v\r\n3300,1\r\n3310,1\r\n3400,1\r\n",
        "line 3: field_G 3310 is off the straight sweep"},
       {"field_G,g_value,v\r\n3300,2,1\r\n3400,1,1\r\n", "line 3: g_value 1 does not follow"},
+      {"field_G,v\r\n-3e38,1\r\n3e38,1\r\n", "line 3: field_G 3e+38 is off the straight sweep"},
   };
   for (const auto& [text, message] : cases) {
     Spectra s;

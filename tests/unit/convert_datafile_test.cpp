@@ -100,6 +100,14 @@ TEST(ConvertDataFile, ScalesIntoSixteenBitsOnlyWhenAsked) {
   const std::string note = scaleNote(2.000061f);
   EXPECT_EQ(note, " (values x 2.000061)");
   EXPECT_EQ(back.header.comment.text(), std::string(80 - note.size(), 'T') + note);
+
+  // A factor the comment's single precision cannot hold.
+  t.values = {1e303, 1};
+  setPoints(t, 2);
+  EXPECT_FALSE(dataFileText("W.FLS", t, DataFileWriting{true}, text, error, notes));
+  EXPECT_NE(error.find("need a scale factor beyond the comment's single precision"),
+            std::string::npos)
+      << error;
 }
 
 TEST(ConvertDataFile, RefusesWhatNoWorkspaceHolds) {

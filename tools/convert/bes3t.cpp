@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace tavi::convert {
@@ -117,7 +118,7 @@ struct Descriptor {
     if (!number(key, value, present)) return false;
     if (!present) return true;
     const double converted = convert(value);
-    if (!(std::fabs(converted) <= 3.4028234663852886e38))
+    if (!(std::fabs(converted) <= std::numeric_limits<float>::max()))
       return refuse(key, "beyond the workstation's single precision");
     out = static_cast<float>(converted);
     return true;
@@ -275,10 +276,13 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
                               : unit == "T"  ? kGaussPerTesla
                                              : 0;
   if (gaussPerUnit != 0) {
-    const double low = xMin * gaussPerUnit, sweep = xWidth * gaussPerUnit;
-    if (!(std::fabs(low) + std::fabs(sweep) <= 3.4e38))
+    const double sweep = xWidth * gaussPerUnit, center = xMin * gaussPerUnit + sweep / 2;
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    if (!(std::fabs(center) <= kLargestFloat))
+      return d.refuse("XMIN", "beyond the workstation's single precision");
+    if (!(std::fabs(sweep) <= kLargestFloat))
       return d.refuse("XWID", "beyond the workstation's single precision");
-    h.fieldCenter = static_cast<float>(low + sweep / 2);
+    h.fieldCenter = static_cast<float>(center);
     h.fieldSweep = static_cast<float>(sweep);
   } else if (const DscValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
     if (!d.parameter("A1CT", gauss, h.fieldCenter) || !d.parameter("A1SW", gauss, h.fieldSweep))

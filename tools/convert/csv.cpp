@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kNoTitle = "signal";
 
-std::string valueText(const Spectra& s, double v) {
-  return s.singlePrecision ? shortestText(static_cast<float>(v)) : shortestText(v);
-}
-
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -108,6 +104,10 @@ bool fieldAxisOf(const std::vector<double>& field, Spectra& s, size_t& bad) {
   const double low = field.front(), high = field.back();
   const float sweep = static_cast<float>(high - low);
   const float center = static_cast<float>(low + (high - low) / 2);
+  if (!std::isfinite(sweep) || !std::isfinite(center)) {
+    bad = field.size() - 1;
+    return false;
+  }
   ArrayHeader& h = s.header;
   for (int dc = 0; dc < 5; ++dc) {
     for (int ds = 0; ds < 5; ++ds) {
@@ -147,6 +147,10 @@ bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
   }
   const float estimate =
       static_cast<float>(g[first] * s.fieldAt(static_cast<int>(first)) / kGFactor);
+  if (!std::isfinite(estimate)) {
+    bad = first;
+    return false;
+  }
   for (int d = 0; d < 5; ++d) {
     s.header.frequency = nearby(estimate, d);
     bool exact = s.header.frequency != 0.0f;
@@ -204,14 +208,23 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
   if (g) text += "," + std::string(kGColumn);
   for (int b = 0; b < s.blocks(); ++b) text += "," + csvField(utf8Text(blockName(s, b)));
   text += "\r\n";
-  text.reserve(text.size() + static_cast<size_t>(s.points) * (12 + 12 * s.blocks()));
+  text.reserve(text.size() + static_cast<size_t>(s.points) * (24 + 12 * s.blocks()));
+  // Each number goes straight into the text, without a string of its own.
+  const auto append = [&text](auto value) {
+    char buf[32];
+    buf[0] = ',';
+    text.append(buf, std::to_chars(buf + 1, buf + sizeof buf, value).ptr);
+  };
   for (int i = 0; i < s.points; ++i) {
     text += std::to_string(i);
-    if (field) text += "," + shortestText(s.fieldAt(i));
-    if (g) text += "," + shortestText(s.gValueAt(i));
+    if (field) append(s.fieldAt(i));
+    if (g) append(s.gValueAt(i));
     for (int b = 0; b < s.blocks(); ++b) {
-      text += ',';
-      text += valueText(s, s.block(b)[i]);
+      if (s.singlePrecision) {
+        append(static_cast<float>(s.block(b)[i]));
+      } else {
+        append(s.block(b)[i]);
+      }
     }
     text += "\r\n";
   }
@@ -321,14 +334,16 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
       if (!fieldAxisOf(field, s, bad)) {
         error = name + ": line " + std::to_string(rowLines[bad]) + ": " + names[fieldColumn] + " " +
                 shortestText(field[bad]) +
-                " is off the straight sweep from the first row's field to the last one's";
+                " is off the straight sweep from the first row's field to the last one's (or "
+                "beyond single precision)";
         return false;
       }
       if (gColumn >= 0) {
         if (!frequencyOf(columns[gColumn], s, bad)) {
           error = name + ": line " + std::to_string(rowLines[bad]) + ": " + names[gColumn] + " " +
                   shortestText(columns[gColumn][bad]) +
-                  " does not follow from the field and one microwave frequency";
+                  " does not follow from the field and one microwave frequency (within single "
+                  "precision)";
           return false;
         }
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -160,11 +161,17 @@ bool dataFileText(const std::string& name, const Spectra& s, const DataFileWriti
     for (double v : s.values) largest = std::max(largest, std::fabs(v));
     // The factor as the comment prints it is the one used, so that the comment tells exactly.
     if (largest > 0) {
-      factor = static_cast<float>(largest / 32767);
+      const double wanted = largest / 32767;
+      if (!(wanted <= std::numeric_limits<float>::max() &&
+            wanted >= std::numeric_limits<float>::min())) {
+        error = s.source + ": the values (largest magnitude " + shortestText(largest) +
+                ") need a scale factor beyond the comment's single precision";
+        return false;
+      }
+      factor = static_cast<float>(wanted);
       double shown = 0;
-      parseNumericAnswer(trimmedNumber(factor), shown);
-      factor = static_cast<float>(shown);
-      while (roundHalfEven(largest / factor) > 32767) factor = std::nextafter(factor, 1e38f);
+      if (parseNumericAnswer(trimmedNumber(factor), shown)) factor = static_cast<float>(shown);
+      while (roundHalfEven(largest / factor) > 32767) factor = std::nextafter(factor, HUGE_VALF);
     }
     for (size_t i = 0; i < s.values.size(); ++i)
       samples[i] = static_cast<int16_t>(roundHalfEven(s.values[i] / factor));
