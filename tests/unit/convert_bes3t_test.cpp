@@ -161,6 +161,21 @@ TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
   EXPECT_EQ(out.dta.size(), 4u * 2u * 8u);
 }
 
+TEST(Bes3tWrite, TextsEndingInABackslashStayOnTheirLine) {
+  Spectra s = dataFixture("PLAIN.FLS");
+  s.header.user = "DOMAIN\\";
+  s.header.cavity = "C:\\";
+  Bes3tOutput out;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(s, Axis::kDefault, out, error, notes));
+  Spectra back;
+  ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;
+  EXPECT_EQ(back.header.user.trimmed(), "DOMAIN\\");
+  EXPECT_EQ(back.header.date.trimmed(), "06-15-2026");
+  EXPECT_EQ(back.header.cavity.trimmed(), "C:\\");
+}
+
 TEST(Bes3tWrite, IndexAndGAxes) {
   Spectra s = dataFixture("PLAIN.FLS");
   Bes3tOutput out;

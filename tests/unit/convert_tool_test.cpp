@@ -228,7 +228,14 @@ TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
   r = d.run({"G.FLS", "g.DSC", "--axis", "g"});
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(d.file("g.XGF").size(), 3u * 8u);
-  EXPECT_EQ(d.files().size(), 12u);
+
+  // An ASCII file is read as the program reads files: a Ctrl-Z ends it.
+  d.put("A.ASC", " 5 \r\n-5 \r\n\x1A 7 \r\n");
+  r = d.run({"A.ASC", "a.csv"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(d.file("a.csv"), "point,signal\r\n0,5\r\n1,-5\r\n");
+  EXPECT_NE(r.errors.find("A.ASC: no field axis in the header"), std::string::npos) << r.errors;
+  EXPECT_EQ(d.files().size(), 14u);
 }
 
 }  // namespace

@@ -167,15 +167,23 @@ void appendBigEndian(std::string& out, double value) {
   for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((bits >> shift) & 0xFF);
 }
 
-// A line of the descriptor: the key, a tab, the value; the parameter layer pads keys to 8.
+// A line of the descriptor: the key, a tab, the value; the parameter layer pads keys to 8. A
+// value that ends in a backslash gets a blank after it, since readers take a line that ends in
+// one as going on on the next.
+void valueLine(std::string& dsc, const std::string& key, const std::string& value) {
+  dsc.append(key).append(value);
+  if (!value.empty() && value.back() == '\\') dsc += ' ';
+  dsc += '\n';
+}
 void descLine(std::string& dsc, std::string_view key, const std::string& value) {
-  dsc.append(key).append("\t").append(value).append("\n");
+  valueLine(dsc, std::string(key) + "\t", value);
 }
 void layerLine(std::string& dsc, std::string_view key, const std::string& value) {
   std::string padded(key);
   padded.resize(std::max<size_t>(8, key.size() + 1), ' ');
-  dsc.append(padded).append(value).append("\n");
+  valueLine(dsc, padded, value);
 }
+
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
