@@ -138,6 +138,26 @@ std::string fieldTextForFile(std::string_view stored) {
   return quoted;
 }
 
+std::string dataFileHeaderText(const ArrayHeader& h, DataFileType type, int imageCount) {
+  std::string text = tagOf(type);
+  text += "\r\n";
+  if (type == DataFileType::kImage) text += formatInteger(imageCount) + "\r\n";
+  text += formatInteger(h.lastPoint) + "\r\n";
+  text += fieldTextForFile(h.user.text()) + "," + fieldTextForFile(h.date.text()) + "," +
+          fieldTextForFile(h.time.text()) + "\r\n";
+  // Each parameter is followed by the comma's step to the next print zone.
+  const size_t lineStart = text.size();
+  for (float parameter : {h.fieldCenter, h.fieldSweep, h.recGain, h.scanTime, h.modAmp, h.recPhase,
+                          h.frequency, h.power}) {
+    text += formatSingle(parameter);
+    const int column = static_cast<int>(text.size() - lineStart) + 1;
+    text.append(static_cast<size_t>(nextPrintZone(column) - column), ' ');
+  }
+  text += fieldTextForFile(h.cavity.text()) + "\r\n";
+  text += fieldTextForFile(h.comment.text()) + "\r\n";
+  return text;
+}
+
 bool isBlankField(std::string_view stored) {
   return stored.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
 }

@@ -109,7 +109,19 @@ int readDataFileSummary(ItemReader& reader, DataFileSummary& summary);
 // inside it turned into an apostrophe, since a quoted item cannot hold one.
 std::string fieldTextForFile(std::string_view stored);
 
+// Items 1 to 6 of a data file as written, each line ended by CR LF: the tag (with N on its own
+// line for an image), the size line, the name line, the parameter line in its print zones and
+// the comment line. The header is written as it stands (the caller stamps it and replaces blank
+// fields); `imageCount` counts only for kImage.
+std::string dataFileHeaderText(const ArrayHeader& h, DataFileType type, int imageCount);
+
 // True when a field holds no text: only blanks and zero characters (a field never assigned).
 bool isBlankField(std::string_view stored);
+
+// A blank `user`, `cavity` or `comment` is written as "?", and becomes "?" in the header too.
+template <std::size_t Width>
+void replaceBlankField(FixedText<Width>& field) {
+  if (isBlankField(field.text())) field = "?";
+}
 
 }  // namespace tavi

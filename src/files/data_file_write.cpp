@@ -24,21 +24,10 @@ struct ItemWriter {
   void integer(long long v) {
     if (!error) error = writeInteger(fs, number, v);
   }
-  void single(float v) {
-    if (!error) error = writeSingle(fs, number, v);
-  }
-  void zone() {
-    if (!error) error = writeZoneStep(fs, number);
-  }
   void lineEnd() {
     if (!error) error = writeLineEnd(fs, number);
   }
 };
-
-template <std::size_t Width>
-void replaceBlankField(FixedText<Width>& field) {
-  if (isBlankField(field.text())) field = "?";
-}
 
 }  // namespace
 
@@ -59,29 +48,7 @@ bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
   replaceBlankField(h.comment);
 
   ItemWriter w{p.files, kDataFileNumber};
-  w.text(tagOf(type));
-  w.lineEnd();
-  if (type == DataFileType::kImage) {
-    w.integer(imageCount);
-    w.lineEnd();
-  }
-  w.integer(h.lastPoint);
-  w.lineEnd();
-  w.text(fieldTextForFile(h.user.text()));
-  w.text(",");
-  w.text(fieldTextForFile(h.date.text()));
-  w.text(",");
-  w.text(fieldTextForFile(h.time.text()));
-  w.lineEnd();
-  for (float parameter : {h.fieldCenter, h.fieldSweep, h.recGain, h.scanTime, h.modAmp, h.recPhase,
-                          h.frequency, h.power}) {
-    w.single(parameter);
-    w.zone();
-  }
-  w.text(fieldTextForFile(h.cavity.text()));
-  w.lineEnd();
-  w.text(fieldTextForFile(h.comment.text()));
-  w.lineEnd();
+  w.text(dataFileHeaderText(h, type, imageCount));
   if (w.error) ReportError(ws, p, w.error);
   return w.error == 0;
 }

@@ -14,4 +14,9 @@ float fieldAt(const Workspace& ws, int array, int point);
 // is never performed).
 float gValueAt(const Workspace& ws, int array, int point);
 
+// The same formulas for a header outside the workspace, with the index of its last point given
+// apart, since a spectrum converted from another program's file may be longer than an array.
+float fieldAt(const ArrayHeader& h, int lastPoint, int point);
+float gValueAt(const ArrayHeader& h, int lastPoint, int point);
+
 }  // namespace tavi

@@ -145,6 +145,12 @@ struct ResolvedPath {
 [[nodiscard]] ErrorNumber openHostFileForReading(FileSystem& fs, int number,
                                                  const std::filesystem::path& host,
                                                  uint64_t largest_bytes);
+// The bytes of a regular file as they stand (no Ctrl-Z rule), by the same rules as the reads
+// above: 75 for anything but a regular file, 7 when it holds more than `largest_bytes` (before
+// anything is read), 53 when it does not exist, 57 on a read fault. For binary files and for
+// tools that read other programs' files.
+[[nodiscard]] ErrorNumber readRegularFile(const std::filesystem::path& host, uint64_t largest_bytes,
+                                          std::string& bytes);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 [[nodiscard]] ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path);

@@ -116,9 +116,7 @@ ErrorNumber openForReading(FileSystem& fs, int number, std::string_view path,
   return openHostFileForReading(fs, number, resolved.host, largest_bytes);
 }
 
-ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
-                                   uint64_t largest_bytes) {
-  if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
+ErrorNumber readRegularFile(const stdfs::path& host, uint64_t largest_bytes, std::string& bytes) {
   // Only a regular file is ever opened: a FIFO would block the open, and a device (or a link to
   // one, such as /dev/zero) could give bytes without end or act on being opened.
   struct stat status {};
@@ -154,6 +152,15 @@ ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path
   }
   ::close(fd);
   text.resize(size);
+  bytes = std::move(text);
+  return kNoError;
+}
+
+ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path& host,
+                                   uint64_t largest_bytes) {
+  if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
+  std::string text;
+  if (const ErrorNumber error = readRegularFile(host, largest_bytes, text)) return error;
   // DOS text files may end with a Ctrl-Z.
   if (const size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
   OpenFile file;

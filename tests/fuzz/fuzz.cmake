@@ -1,9 +1,10 @@
-# The data-file reader under libFuzzer. Built with clang beside the main build (which may use
-# another compiler) from the few sources the reader needs, and run by CTest for a bounded time,
-# seeded with the hand-written data files of tests/fixtures. Skipped without clang, and in the
-# sanitizer build, since the fuzzer carries AddressSanitizer and UBSan itself.
+# The readers of files from outside under libFuzzer: the data-file reader, and the converter's
+# BES3T and CSV readers. Built with clang beside the main build (which may use another compiler)
+# from the few sources each needs, and run by CTest for a bounded time, seeded with the
+# hand-written files of tests/fixtures. Skipped without clang, and in the sanitizer build, since
+# the fuzzers carry AddressSanitizer and UBSan themselves.
 find_program(TAVI_FUZZ_CXX NAMES clang++ clang++-14)
-set(TAVI_FUZZ_SECONDS 10 CACHE STRING "Seconds the data-file fuzz test runs")
+set(TAVI_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzz test runs")
 # The fuzzer's runtime comes with libclang-rt; without it clang cannot link a fuzz target.
 if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND NOT DEFINED TAVI_FUZZ_LINKS)
   set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
@@ -14,32 +15,60 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND NOT DEFINED TAVI_FUZZ_LINKS)
     set(TAVI_FUZZ_LINKS ON CACHE INTERNAL "clang links fuzz targets")
   else()
     set(TAVI_FUZZ_LINKS OFF CACHE INTERNAL "clang links fuzz targets")
-    message(WARNING "clang cannot link a fuzz target (libclang-rt missing?); the data-file fuzz test is skipped")
+    message(WARNING "clang cannot link a fuzz target (libclang-rt missing?); the fuzz tests are skipped")
   endif()
 endif()
+
+# tavi_fuzz_target(NAME TEST SOURCES ... SEEDS dir ...): builds NAME from the sources and runs it
+# as the test TEST on its seeds. New inputs go to a corpus folder in the build tree; the seed
+# folders are only read.
+function(tavi_fuzz_target name test)
+  cmake_parse_arguments(FUZZ "" "" "SOURCES;SEEDS" ${ARGN})
+  set(binary ${CMAKE_BINARY_DIR}/fuzz/${name})
+  file(GLOB_RECURSE headers ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/tools/convert/*.h
+       ${CMAKE_SOURCE_DIR}/tests/fuzz/*.h)
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
+    COMMAND ${TAVI_FUZZ_CXX} -std=c++20 -g -O1 -Wall -Wextra -Werror
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tools ${FUZZ_SOURCES} -o ${binary}
+    DEPENDS ${FUZZ_SOURCES} ${headers}
+    COMMENT "Building the fuzz target ${name} with clang")
+  add_custom_target(${name} ALL DEPENDS ${binary})
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+            ${binary} -max_total_time=${TAVI_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=1024
+            -print_final_stats=1 ${CMAKE_BINARY_DIR}/${name}_corpus ${FUZZ_SEEDS})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 120)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/${name}_corpus)
+endfunction()
+
 if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
-  set(fuzz_sources
-    ${CMAKE_SOURCE_DIR}/tests/fuzz/datafile_fuzz.cpp
+  set(reading_rules
     ${CMAKE_SOURCE_DIR}/src/files/data_file_format.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/files_items.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/number_input.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/numbers.cpp)
-  set(fuzz_binary ${CMAKE_BINARY_DIR}/datafile_fuzzer)
-  add_custom_command(
-    OUTPUT ${fuzz_binary}
-    COMMAND ${TAVI_FUZZ_CXX} -std=c++20 -g -O1 -Wall -Wextra -Werror
-            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${CMAKE_SOURCE_DIR}/src ${fuzz_sources} -o ${fuzz_binary}
-    DEPENDS ${fuzz_sources}
-            ${CMAKE_SOURCE_DIR}/src/files/data_file_format.h ${CMAKE_SOURCE_DIR}/src/platform/files.h
-            ${CMAKE_SOURCE_DIR}/src/platform/numbers.h ${CMAKE_SOURCE_DIR}/src/core/workspace.h
-    COMMENT "Building the data-file fuzz target with clang")
-  add_custom_target(datafile_fuzz ALL DEPENDS ${fuzz_binary})
-  # New inputs go to a corpus folder in the build tree; the fixtures are only read.
-  add_test(NAME DataFileFuzz
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-            ${fuzz_binary} -max_total_time=${TAVI_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=1024
-            -print_final_stats=1 ${CMAKE_BINARY_DIR}/datafile_fuzz_corpus ${CMAKE_SOURCE_DIR}/tests/fixtures)
-  set_tests_properties(DataFileFuzz PROPERTIES TIMEOUT 120)
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/datafile_fuzz_corpus)
+  tavi_fuzz_target(datafile_fuzz DataFileFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/datafile_fuzz.cpp ${reading_rules}
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures)
+  # The converter's formats, every writer included: what a reader accepts must write and read back.
+  set(converter
+    ${reading_rules}
+    ${CMAKE_SOURCE_DIR}/src/parameters/field_axis.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/spectra.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/bes3t.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/csv.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/workstation_files.cpp)
+  # The BES3T seeds are the pairs of tests/fixtures/bes3t, each as the descriptor, one zero byte
+  # and the values:
+  #   for f in tests/fixtures/bes3t/*.DSC; do b=$(basename $f .DSC)
+  #     { cat $f; printf '\0'; cat tests/fixtures/bes3t/$b.DTA; } > tests/fuzz/bes3t_seeds/$b; done
+  tavi_fuzz_target(bes3t_fuzz Bes3tFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_fuzz.cpp ${converter}
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_seeds)
+  tavi_fuzz_target(csv_fuzz CsvFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/csv_fuzz.cpp ${converter}
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/csv)
 endif()

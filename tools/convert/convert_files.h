@@ -1,0 +1,47 @@
+#pragma once
+// The converter's command line and its one conversion: read IN whole, turn it into the format
+// OUT's extension names, write every output file beside its target and rename it into place
+// only when all of them are complete, so a refused or failed conversion writes nothing.
+//
+//   tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale]
+//
+// Kinds by extension, in any case: .FLS (also .FLG, .FGG, .IMG) a data file; .ASC an ASCII file
+// (read only); .DSC or .DTA a BES3T pair; .CSV a CSV file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/bes3t.h"
+
+namespace tavi::convert {
+
+// Exit statuses.
+inline constexpr int kConverted = 0;
+inline constexpr int kRefused = 1;       // bad input, or an output the input cannot give
+inline constexpr int kBadArguments = 2;  // the command line itself
+
+struct Options {
+  std::string in, out;
+  int array = -1;  // the one block to keep; -1 keeps every block
+  Axis axis = Axis::kDefault;
+  bool scale = false;
+  bool help = false;
+};
+
+enum class FileKind { kUnknown, kDataFile, kAscii, kBes3t, kCsv };
+FileKind kindOf(const std::string& path);
+
+// kConverted, or kBadArguments with the reason in `error`.
+int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
+std::string usageText();
+
+// kConverted, kRefused or kBadArguments (an option the kinds of IN and OUT do not take), with
+// the reason in `error`; `notes` receives what the output leaves out and why.
+int convertFile(const Options& options, std::vector<std::string>& notes, std::string& error);
+
+// The largest inputs read: a data or ASCII file as the program reads it; a descriptor; the
+// values of a BES3T pair or a CSV file (8 Mi 64-bit values).
+inline constexpr uint64_t kLargestDescriptorBytes = 4u << 20;
+inline constexpr uint64_t kLargestValuesBytes = 64u << 20;
+
+}  // namespace tavi::convert
