@@ -86,7 +86,9 @@ bool readAsTheProgramDoes(const std::string& name, std::string& text, std::strin
   return true;
 }
 
-bool readInput(const std::string& in, FileKind kind, Spectra& s, std::string& error) {
+bool readInput(const Options& o, FileKind kind, Spectra& s, std::string& error,
+               std::vector<std::string>& notes) {
+  const std::string& in = o.in;
   switch (kind) {
     case FileKind::kDataFile:
     case FileKind::kAscii: {
@@ -109,6 +111,11 @@ bool readInput(const std::string& in, FileKind kind, Spectra& s, std::string& er
       std::string text;
       if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
       return readCsvText(in, text, s, error);
+    }
+    case FileKind::kKeptScans: {
+      std::string text;
+      if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
+      return readKeptScansText(in, text, o.scans, s, error, notes);
     }
     case FileKind::kUnknown:
       break;
@@ -195,15 +202,16 @@ FileKind kindOf(const std::string& path) {
   if (ext == ".FLS" || ext == ".FLG" || ext == ".FGG" || ext == ".IMG") return FileKind::kDataFile;
   if (ext == ".ASC") return FileKind::kAscii;
   if (ext == ".DSC" || ext == ".DTA") return FileKind::kBes3t;
+  if (isKeptScansName(path)) return FileKind::kKeptScans;
   if (ext == ".CSV") return FileKind::kCsv;
   return FileKind::kUnknown;
 }
 
 std::string usageText() {
-  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale]\n"
+  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--scans LIST]\n"
          "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
          "pair),\n"
-         "       NAME.CSV\n"
+         "       NAME.CSV, NAME.scans.csv (the scans a run kept, averaged)\n"
          "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, and NAME.XGF for --axis g),\n"
          "       NAME.FLS\n"
          "  --array K  only block K of IN (0 the first: the spectrum, 1 a g marker, ...)\n"
@@ -211,7 +219,8 @@ std::string usageText() {
          "             has one) or g\n"
          "  --scale    into a data file: scale the values so the largest is 32767, and note the\n"
          "             factor in the comment; without it every value must be a 16-bit whole "
-         "number\n";
+         "number\n"
+         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n";
 }
 
 int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -246,6 +255,12 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
       }
     } else if (a == "--scale") {
       options.scale = true;
+    } else if (a == "--scans") {
+      if (!value(v) || !parseScanSelection(v, options.scans)) {
+        error = "--scans needs scan indices and ranges from 0, such as 0-9,12-31";
+        return kBadArguments;
+      }
+      options.scansGiven = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return kBadArguments;
@@ -266,10 +281,10 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
 int convertFile(const Options& o, std::vector<std::string>& notes, std::string& error) {
   const FileKind in = kindOf(o.in), out = kindOf(o.out);
   if (in == FileKind::kUnknown) {
-    error = o.in + ": not a kind this converter reads (.FLS, .ASC, .DSC or .DTA, .CSV)";
+    error = o.in + ": not a kind this converter reads (.FLS, .ASC, .DSC or .DTA, .scans.csv, .CSV)";
     return kBadArguments;
   }
-  if (out == FileKind::kUnknown || out == FileKind::kAscii) {
+  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans) {
     error = o.out + ": not a kind this converter writes (.CSV, .DSC or .DTA, .FLS)";
     return kBadArguments;
   }
@@ -282,8 +297,13 @@ int convertFile(const Options& o, std::vector<std::string>& notes, std::string& 
     return kBadArguments;
   }
 
+  if (o.scansGiven && in != FileKind::kKeptScans) {
+    error = "--scans chooses the scans of a kept-scans file; " + o.in + " is not one";
+    return kBadArguments;
+  }
+
   Spectra s;
-  if (!readInput(o.in, in, s, error)) return kRefused;
+  if (!readInput(o, in, s, error, notes)) return kRefused;
   if (o.array >= 0 && !keepBlock(s, o.array)) {
     error = o.in + ": no block " + std::to_string(o.array) + "; it holds blocks 0 to " +
             std::to_string(s.blocks() - 1);
@@ -310,6 +330,7 @@ int convertFile(const Options& o, std::vector<std::string>& notes, std::string& 
       break;
     }
     case FileKind::kAscii:
+    case FileKind::kKeptScans:
     case FileKind::kUnknown:
       break;
   }

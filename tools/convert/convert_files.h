@@ -3,15 +3,17 @@
 // OUT's extension names, write every output file beside its target and rename it into place
 // only when all of them are complete, so a refused or failed conversion writes nothing.
 //
-//   tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale]
+//   tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--scans LIST]
 //
 // Kinds by extension, in any case: .FLS (also .FLG, .FGG, .IMG) a data file; .ASC an ASCII file
-// (read only); .DSC or .DTA a BES3T pair; .CSV a CSV file.
+// (read only); .DSC or .DTA a BES3T pair; .scans.csv a kept-scans file of the program (read only:
+// --scans chooses the scans averaged, all of them without it); .CSV a CSV file.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "convert/bes3t.h"
+#include "convert/kept_scans.h"
 
 namespace tavi::convert {
 
@@ -25,10 +27,12 @@ struct Options {
   int array = -1;  // the one block to keep; -1 keeps every block
   Axis axis = Axis::kDefault;
   bool scale = false;
+  bool scansGiven = false;
+  ScanSelection scans;  // the scans of a kept-scans file to average
   bool help = false;
 };
 
-enum class FileKind { kUnknown, kDataFile, kAscii, kBes3t, kCsv };
+enum class FileKind { kUnknown, kDataFile, kAscii, kBes3t, kKeptScans, kCsv };
 FileKind kindOf(const std::string& path);
 
 // kConverted, or kBadArguments with the reason in `error`.

@@ -13,6 +13,7 @@
 // be linear in the point), a g column with it the frequency; value columns named "g marker" and
 // "field marker" after the first make the blocks a spectrum with its markers, several others a
 // stack. The first value column's name becomes the comment.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,71 @@ namespace tavi::convert {
 inline constexpr std::string_view kPointColumn = "point";
 inline constexpr std::string_view kFieldColumn = "field_G";
 inline constexpr std::string_view kGColumn = "g_value";
+
+// Reads CSV records one at a time, counting lines (a quoted field may hold line ends).
+struct RecordReader {
+  std::string_view text;
+  size_t position = 0;
+  int line = 1;
+
+  bool atEnd() const { return position >= text.size(); }
+
+  void takeLineEnd() {
+    if (position < text.size() && text[position] == '\r') ++position;
+    if (position < text.size() && text[position] == '\n') ++position;
+    ++line;
+  }
+
+  // The next record's fields; false with `error` at a malformed quoted field.
+  bool next(std::vector<std::string>& fields, bool& blank, std::string& error) {
+    fields.clear();
+    blank = true;
+    for (;;) {
+      std::string field;
+      if (position < text.size() && text[position] == '"') {
+        blank = false;
+        const int opened = line;
+        ++position;
+        for (;;) {
+          const size_t quote = text.find('"', position);
+          if (quote == std::string_view::npos) {
+            error = "line " + std::to_string(opened) + ": a quoted field is not closed";
+            return false;
+          }
+          for (size_t i = position; i < quote; ++i)
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= quote || text[i + 1] != '\n')))
+              ++line;
+          field.append(text.substr(position, quote - position));
+          position = quote + 1;
+          if (position < text.size() && text[position] == '"') {
+            field += '"';
+            ++position;
+            continue;
+          }
+          break;
+        }
+        if (position < text.size() && text[position] != ',' && text[position] != '\r' &&
+            text[position] != '\n') {
+          error = "line " + std::to_string(line) + ": text after a closing double quote";
+          return false;
+        }
+      } else {
+        const size_t end = std::min(text.find_first_of(",\r\n", position), text.size());
+        field.assign(text.substr(position, end - position));
+        if (!field.empty()) blank = false;
+        position = end;
+      }
+      fields.push_back(std::move(field));
+      if (position < text.size() && text[position] == ',') {
+        blank = false;
+        ++position;
+        continue;
+      }
+      takeLineEnd();
+      return true;
+    }
+  }
+};
 
 // The CSV text; `notes` receives which axis columns the header could not give, and why.
 std::string csvText(const Spectra& s, std::vector<std::string>& notes);
