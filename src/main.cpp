@@ -63,7 +63,10 @@ std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, std
   return std::make_unique<SimulatedHardware>(clock, settings);
 }
 
-bool mapDrives(FileSystem& files, const LauncherOptions& o, std::string& error) {
+// The drives, and where the scans of every run are kept (the directory is made, and checked,
+// when the first scan is kept: a directory that cannot be written costs the kept scans only).
+bool setUpFiles(FileSystem& files, const LauncherOptions& o, std::string& error) {
+  files.kept_scans_directory = o.keep_scans;
   for (const auto& [letter, dir] : o.drives) {
     if (mapDrive(files, letter, dir) != 0) {
       error = std::string("cannot map drive ") + letter + ": to " + dir;
@@ -98,7 +101,7 @@ int runHeadless(const LauncherOptions& o) {
   Screen screen = makeScreen(o.adapter);
   ScriptedKeys keys(std::move(script), clock, screen, dumps);
   FileSystem files;
-  if (!mapDrives(files, o, error)) return fail(error);
+  if (!setUpFiles(files, o, error)) return fail(error);
   // A headless run always has the emulated plotter; --plotter names the file it writes.
   EmulatedPlotterPort serial(o.plotter);
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
@@ -128,7 +131,7 @@ int runWindow(const LauncherOptions& o) {
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error, 1);
   FileSystem files;
-  if (!mapDrives(files, o, error)) return fail(error);
+  if (!setUpFiles(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);
   if (!attachDevicePictures(o, *serial, *bus, error)) return fail(error);
   Screen screen = makeScreen(o.adapter);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "acquisition/kept_scans.h"
 #include "acquisition/running_sums.h"
 #include "board/board.h"
 #include "core/error_report.h"
@@ -97,6 +98,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
       PauseForEnter(ws, p);
       return;
     }
+    keepFastScan(ws, p, points);
 
     ClearLine(p, 2);
     printText(p.screen, "Scan");

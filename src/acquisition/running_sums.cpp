@@ -16,6 +16,7 @@ void prepareRunningSums(Workspace& ws) {
       ws.RunningSums[i] = static_cast<float>(int32_t{ws.sample(k, i)} * int32_t{a.ResumeScan});
   } else {
     a.ResumeScan = 0;
+    a.KeptScans = {};  // a fresh run keeps its scans in a file of its own
     for (int i = 0; i <= n; ++i) ws.RunningSums[i] = 0.0f;
   }
   a.AcqState = kAcqRunning;

@@ -15,7 +15,8 @@ inline constexpr int16_t kAcqPaused = 5;
 
 // Prepares RunningSums[0..n] of CurrentArray (n its lastPoint) for a run. Resuming a paused run,
 // each sum is the stored average times ResumeScan, as if those scans were in the sums; otherwise
-// the sums are 0 and ResumeScan is 0. AcqState is 0 afterwards.
+// the sums are 0, ResumeScan is 0 and the run has no kept-scans file yet. AcqState is 0
+// afterwards.
 void prepareRunningSums(Workspace& ws);
 
 // A sum of `scans` scans as the stored sample: the single-precision quotient, clamped to

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "acquisition/kept_scans.h"
 #include "acquisition/running_sums.h"
 #include "board/board.h"
 #include "board/spectrometer_family.h"
@@ -289,9 +290,11 @@ void slowScanEngine(Workspace& ws, Platform& p) {
     }
 
     if (a.WaitOutcome == kWaitNone) {
+      const int64_t started = p.clock.elapsedNs();
       runOneScan(ws, p, run, k);
       if (run.family == kBruker) setScanControl(p, b, 1);
       restOutputs(ws, p);
+      if (a.AcqState == kAcqRunning) keepSlowScan(ws, p, started);
     } else {
       a.AcqState = a.WaitOutcome == kWaitAbort ? kAcqAborted : kAcqPaused;
       a.ResumeScan = static_cast<int16_t>(k);

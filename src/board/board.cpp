@@ -341,6 +341,11 @@ int32_t readPointTotal(const BoardState& b, int index) {
   return b.pointTotals[index];
 }
 
+int32_t readLastScanValue(const BoardState& b, int index) {
+  if (index < 0 || index >= kFastScanPoints) return 0;
+  return (b.rawSamples[index] & 0x0FFF) - 0x800;
+}
+
 // ---- Waits between scans --------------------------------------------------------------------
 
 BoardWaitOutcome waitSeconds(Platform& p, int seconds) {

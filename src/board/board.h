@@ -126,6 +126,8 @@ void sendTriggerPulse(Platform& p, BoardState& b);
 BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line);
 void clearPointTotals(BoardState& b);
 int32_t readPointTotal(const BoardState& b, int index);  // index 0..1023
+// What point `index` (0..1023) of the last completed fast scan added to its total: code - 0x800.
+int32_t readLastScanValue(const BoardState& b, int index);
 
 // ---- Waits between scans --------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "board/spectrometer_family.h"
 #include "core/fixed_text.h"
 #include "core/main_menu_items.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/text_rows.h"
@@ -118,6 +119,18 @@ struct DisplaySettings {
   TextRows SavedDisplayText;
 };
 
+// The file the completed scans of the latest run went to (acquisition/kept_scans.h), kept while
+// the run is paused so that the resumed run appends to it; a fresh run starts with none.
+struct KeptScansFile {
+  std::string path{};    // host path; empty until the run keeps its first scan
+  int16_t array = -1;    // the run's destination array
+  int points = 0;        // values a scan
+  int16_t scanMode = 0;  // ScanMode of the run
+  bool failed = false;   // a write failed (and was reported): the run keeps no more scans
+  int64_t clockNs = 0;   // the clock's elapsedNs at clockTime, from which row times count
+  CivilTime clockTime{};
+};
+
 // The spectrometer set-up and the acquisition settings and state. The family is chosen on the
 // array-size screen, before the workspace exists, and kept when it is initialised.
 struct AcquisitionSettings {
@@ -139,6 +152,7 @@ struct AcquisitionSettings {
   int16_t ResumeScan = 0;        // first scan of the next run: 0, or where a paused run resumes
   int16_t WaitOutcome = 0;       // last wait: 0 none, 1 abort, 2 pause (also set to end a run)
   int16_t SequenceArray = 0;     // array of a sequential run in progress, from 0 (the first)
+  KeptScansFile KeptScans{};
 };
 
 // The data-file paths and the file commands' settings.

@@ -12,9 +12,10 @@ enum ErrorNumber : int {
   kDeviceTimeout = 24,
   kBadFileNumber = 52,
   kFileNotFound = 53,
-  kBadFileMode = 54,      // reading a file open for writing, or the reverse
+  kBadFileMode = 54,  // reading a file open for writing, or the reverse
   kFileAlreadyOpen = 55,
   kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
   kInputPastEnd = 62,
   kDeviceUnavailable = 68,
   kDiskNotReady = 71,

@@ -90,6 +90,8 @@ struct FileSystem {
   // The drive letter of the last "not ready" (71), for the error message.
   char failed_drive = 0;
   std::map<int, OpenFile> open_files;
+  // Where every completed scan of a run is kept (the launcher's --keep-scans); empty: nowhere.
+  std::filesystem::path kept_scans_directory;
 
   // Test hooks, since tests run as root where permissions do not bite and no disk fills up.
   // Host directories treated as if they could not be entered.
@@ -179,6 +181,26 @@ bool isOpen(const FileSystem& fs, int number);
 [[nodiscard]] ErrorNumber readNumber(FileSystem& fs, int number, double& out);
 // EOF(n): true when nothing but blanks is left, or the number is not open for reading.
 bool atEndOfFile(const FileSystem& fs, int number);
+
+// --- Appending to a host file (files_append.cpp)
+//
+// For records that must survive a crash as they grow (the kept scans): each call is one complete
+// append that is on the disk (fdatasync) when the call returns, and a failed one leaves the file as
+// it was, cut back to its length before the call, so that it never ends in part of an append. The
+// path is a host path taken as it stands; only a regular file is written, never through a link.
+
+enum class AppendTo {
+  kNewFile,       // the file must not exist yet (58 when it does); missing directories are made
+  kExistingFile,  // the file must exist (76 when it has gone)
+};
+
+// 0; 58 as above; 76 when a directory of the path is missing (and cannot be made) or the file
+// has gone; 75 when the directory or the file cannot be entered or written, or the path is not a
+// regular file; 57 when the write or the sync fails. `reason` receives the host's words for the
+// failure (empty on success).
+[[nodiscard]] ErrorNumber appendToHostFile(FileSystem& fs, const std::filesystem::path& file,
+                                           AppendTo mode, std::string_view bytes,
+                                           std::string& reason);
 
 // --- Directory listing and deleting (files_directory.cpp)
 //

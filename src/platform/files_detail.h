@@ -20,4 +20,13 @@ bool canEnter(const FileSystem& fs, const std::filesystem::path& directory);
 // directory; 75 when it cannot be entered.
 [[nodiscard]] ErrorNumber directoryError(const FileSystem& fs, const ResolvedPath& resolved);
 
+// The error number of a failed open or stat, by its errno.
+ErrorNumber accessError(int err);
+// Writes all of `data` as far as the disk (and the free-space test hook) allows; false with
+// errno set when it stops short.
+bool writeAll(FileSystem& fs, int fd, std::string_view data);
+// Makes a rename or a new entry in the directory durable; a failure here no longer endangers
+// what the files hold.
+void syncDirectory(const std::filesystem::path& directory);
+
 }  // namespace tavi::files_detail

@@ -19,11 +19,7 @@ namespace tavi {
 
 namespace stdfs = std::filesystem;
 
-namespace {
-
-constexpr int kLastFileNumber = 255;
-constexpr size_t kFlushBytes = 8192;
-constexpr int kTemporaryNameAttempts = 1000;
+namespace files_detail {
 
 ErrorNumber accessError(int err) {
   switch (err) {
@@ -38,22 +34,6 @@ ErrorNumber accessError(int err) {
   }
 }
 
-// 0 and the open file, or the error of using that number.
-ErrorNumber fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
-  const auto it = fs.open_files.find(number);
-  if (it == fs.open_files.end()) return kBadFileNumber;
-  if (it->second.writing != writing) return kBadFileMode;
-  out = &it->second;
-  return kNoError;
-}
-
-ErrorNumber numberFreeToOpen(const FileSystem& fs, int number) {
-  if (number < 1 || number > kLastFileNumber) return kBadFileNumber;
-  if (fs.open_files.count(number)) return kFileAlreadyOpen;
-  return kNoError;
-}
-
-// Writes all of `data` as far as the disk (and the free-space test hook) allows.
 bool writeAll(FileSystem& fs, int fd, std::string_view data) {
   while (!data.empty()) {
     size_t allowed = data.size();
@@ -72,6 +52,38 @@ bool writeAll(FileSystem& fs, int fd, std::string_view data) {
   return true;
 }
 
+void syncDirectory(const stdfs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace files_detail
+
+using namespace files_detail;
+
+namespace {
+
+constexpr int kLastFileNumber = 255;
+constexpr size_t kFlushBytes = 8192;
+constexpr int kTemporaryNameAttempts = 1000;
+
+// 0 and the open file, or the error of using that number.
+ErrorNumber fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
+  const auto it = fs.open_files.find(number);
+  if (it == fs.open_files.end()) return kBadFileNumber;
+  if (it->second.writing != writing) return kBadFileMode;
+  out = &it->second;
+  return kNoError;
+}
+
+ErrorNumber numberFreeToOpen(const FileSystem& fs, int number) {
+  if (number < 1 || number > kLastFileNumber) return kBadFileNumber;
+  if (fs.open_files.count(number)) return kFileAlreadyOpen;
+  return kNoError;
+}
+
 // Drops the temporary file of a failed write; the target is never touched.
 void abandon(OpenFile& file) {
   if (file.fd >= 0) ::close(file.fd);
@@ -79,14 +91,6 @@ void abandon(OpenFile& file) {
   ::unlink(file.temporary_path.c_str());
   file.pending.clear();
   file.failed = true;
-}
-
-// Makes the rename itself durable; a failure here no longer endangers the old contents.
-void syncDirectory(const stdfs::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 ErrorNumber append(FileSystem& fs, int number, std::string_view text) {

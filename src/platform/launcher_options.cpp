@@ -29,7 +29,7 @@ std::string launcherUsage() {
   return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
          "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
-         "            [--recorder FILE.png] [--seed N] [--board sim|ports]\n";
+         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -88,6 +88,12 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       if (!value(o.recorder)) return false;
       if (!hasExtension(o.recorder, {".png"})) {
         error = "--recorder wants a .png file, not " + o.recorder;
+        return false;
+      }
+    } else if (a == "--keep-scans") {
+      if (!value(o.keep_scans)) return false;
+      if (o.keep_scans.empty()) {
+        error = "--keep-scans wants a directory";
         return false;
       }
     } else if (a == "--seed") {

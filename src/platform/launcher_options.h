@@ -20,6 +20,7 @@ struct LauncherOptions {
   std::string plotter;         // --plotter FILE or device
   std::string plot_picture;    // --plot-picture FILE: .svg, .png or .pdf, a page for each plot
   std::string recorder;        // --recorder FILE: .png, the chart recorder's paper
+  std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
 };

@@ -457,6 +457,50 @@ TEST_F(FilesTest, FailedWriteKeepsOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(names(), Names{"OLD.FLS"});
 }
 
+// Appending for records that grow in place: whole appends on the disk, or the file as it was.
+TEST_F(FilesTest, AppendIsWholeOrNotAtAll) {
+  const stdfs::path file = root_ / "made" / "here" / "x.csv";
+  std::string reason;
+  ASSERT_EQ(appendToHostFile(fs_, file, AppendTo::kNewFile, "one\r\n", reason), kNoError);
+  EXPECT_EQ(reason, "");
+  ASSERT_EQ(appendToHostFile(fs_, file, AppendTo::kExistingFile, "two\r\n", reason), kNoError);
+  EXPECT_EQ(slurp("made/here/x.csv"), "one\r\ntwo\r\n");
+
+  put("plain", "x");
+  stdfs::create_symlink(file, root_ / "link.csv");
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0644), 0);
+  struct Case {
+    stdfs::path path;
+    AppendTo mode;
+    int64_t freeBytes;
+    ErrorNumber error;
+  };
+  const Case cases[] = {
+      {file, AppendTo::kNewFile, -1, kFileAlreadyExists},
+      {root_ / "gone.csv", AppendTo::kExistingFile, -1, kPathNotFound},
+      {root_ / "plain" / "x.csv", AppendTo::kNewFile, -1, kPathNotFound},
+      {root_ / "link.csv", AppendTo::kExistingFile, -1, kPathFileAccessError},
+      {root_ / "fifo", AppendTo::kExistingFile, -1, kPathFileAccessError},
+      {file, AppendTo::kExistingFile, 3, kDeviceIoError},  // a full disk midway
+      {root_ / "new.csv", AppendTo::kNewFile, 3, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    fs_.free_space_bytes = c.freeBytes;
+    EXPECT_EQ(appendToHostFile(fs_, c.path, c.mode, "three\r\n", reason), c.error) << c.path;
+    EXPECT_NE(reason, "") << c.path;
+  }
+  // The full disk took three bytes of each: the existing file is cut back, the new one gone.
+  EXPECT_EQ(slurp("made/here/x.csv"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(stdfs::exists(root_ / "new.csv"));
+  EXPECT_TRUE(stdfs::is_symlink(root_ / "link.csv"));
+
+  fs_.free_space_bytes = -1;
+  fs_.not_enterable.push_back(root_ / "made" / "here");
+  EXPECT_EQ(appendToHostFile(fs_, file, AppendTo::kExistingFile, "four\r\n", reason),
+            kPathFileAccessError);
+  EXPECT_EQ(slurp("made/here/x.csv"), "one\r\ntwo\r\n");
+}
+
 TEST_F(FilesTest, DeletePatterns) {
   const Names files = {"A.FLS", "AB.FLS", "abc.fls", "B.ASC", "NOEXT", "LONGNAME.FLS", "X.Y.FLS"};
   const Names all_fls = {"A.FLS", "AB.FLS", "abc.fls", "LONGNAME.FLS", "X.Y.FLS"};

@@ -54,15 +54,17 @@ TEST(NumericInput, RedoFromStartAndEmptyIsZero) {
 TEST(LauncherOptions, GoodAndBad) {
   LauncherOptions o;
   std::string error;
-  ASSERT_TRUE(parseLauncherOptions({"--headless", "--keys", "-", "--drive", "c=/tmp", "--adapter", "ega64", "--clock",
-                                    "12-31-1999 23:59:00", "--seed", "42", "--plotter", "out.hpgl"},
-                                   o, error))
+  ASSERT_TRUE(parseLauncherOptions(
+      {"--headless", "--keys", "-", "--drive", "c=/tmp", "--adapter", "ega64", "--clock",
+       "12-31-1999 23:59:00", "--seed", "42", "--plotter", "out.hpgl", "--keep-scans", "kept"},
+      o, error))
       << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.keys_file, "-");
   EXPECT_EQ(o.drives.at('C'), "/tmp");
   EXPECT_EQ(o.adapter, Adapter::kEga64);
   EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.keep_scans, "kept");
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"--headless"},
                                              {"--keys", "x"},
@@ -72,6 +74,8 @@ TEST(LauncherOptions, GoodAndBad) {
                                              {"--clock", "yesterday"},
                                              {"--seed", "-1"},
                                              {"--board", "isa"},
+                                             {"--keep-scans"},
+                                             {"--keep-scans", ""},
                                              {"--headless", "--keys", "x", "--board", "ports"},
                                              {"--verbose"}})
     EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
