@@ -60,6 +60,7 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
     ${CMAKE_SOURCE_DIR}/tools/convert/spectra.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/bes3t.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/csv.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/kept_scans.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/workstation_files.cpp)
   # The BES3T seeds are the pairs of tests/fixtures/bes3t, each as the descriptor, one zero byte
   # and the values:

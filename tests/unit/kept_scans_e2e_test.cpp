@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert_files.h"
 #include "e2e_support.h"
 #include "kept_scans_reader.h"
 
@@ -101,6 +102,21 @@ TEST(KeptScansE2e, ThreeScansAveragedBackAreTheStoredArray) {
     const std::vector<long> stored = dataFileValues(dir.path / "RUN.FLS");
     ASSERT_EQ(stored.size(), 1000u);
     EXPECT_EQ(roundedMeans(kept.rows), stored);
+
+    // tavi-convert averages the kept scans again: all of them give the stored array, and
+    // --scans leaves a scan out.
+    for (const std::string chosen : {"", "0,2"}) {
+      std::vector<std::string> args = {files[0].string(), (dir.path / "AVG.FLS").string()};
+      if (!chosen.empty()) args.insert(args.end(), {"--scans", chosen});
+      convert::Options options;
+      std::string error;
+      std::vector<std::string> notes;
+      ASSERT_EQ(convert::parseArguments(args, options, error), convert::kConverted) << error;
+      ASSERT_EQ(convert::convertFile(options, notes, error), convert::kConverted) << error;
+      EXPECT_EQ(dataFileValues(dir.path / "AVG.FLS"),
+                chosen.empty() ? stored : roundedMeans({kept.rows[0], kept.rows[2]}))
+          << chosen;
+    }
   }
 }
 
