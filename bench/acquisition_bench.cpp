@@ -1,7 +1,7 @@
 // The scan engines: what the slow scan adds to each point on top of the averaged conversion
 // (key poll, stores, the live trace in mode 12), fast-scan runs at the shortest point period
-// against the simulated card on the real clock with the clock edges they miss, and a headless
-// run of 32 Bruker scans of 1024 points on the virtual clock.
+// against the simulated card on the real clock with the clock edges they miss and the late scans
+// measured again, and a headless run of 32 Bruker scans of 1024 points on the virtual clock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,8 +25,12 @@
 namespace tavi {
 namespace {
 
+// No key while the engines work; Enter whenever the operator is waited for (the end of a run
+// that kept late scans waits for it).
 struct NoKeys : KeySource {
-  KeyPress poll(KeyWait) override { return {}; }
+  KeyPress poll(KeyWait wait) override {
+    return wait == KeyWait::kOperator ? KeyPress::character(kKeyEnter) : KeyPress{};
+  }
 };
 
 // A card that never makes the board wait: the converter is always done and every read of the
@@ -47,6 +51,39 @@ struct InstantCard : PortBus {
   uint8_t select = 0;
   bool level = false;
   uint16_t word = 0;
+};
+
+// The simulated card, telling the edges missed in scans that went into the totals from those in
+// tries the engine measured again: each try's count is settled when the next one starts (or at
+// the end), once the board has decided on it (its lastScan fields change only after a scan's
+// masked section).
+struct WatchedCard : SimulatedHardware {
+  explicit WatchedCard(Clock& clock) : SimulatedHardware(clock) {}
+  void disableInterrupts() override {
+    settle();
+    SimulatedHardware::disableInterrupts();
+    missed_at_start = missedEdges();
+  }
+  void enableInterrupts() override {
+    SimulatedHardware::enableInterrupts();
+    try_missed = missedEdges() - missed_at_start;
+    pending = true;
+  }
+  void settle() {
+    if (!pending || !board) return;
+    pending = false;
+    if (board->lastScanAdded) kept_late_points += try_missed;
+    if (try_missed > 0 && board->lastScanLateGaps == 0) ++unseen_late_tries;
+  }
+
+  const BoardState* board = nullptr;
+  int64_t kept_late_points = 0;   // missed edges in scans added to the totals
+  int64_t unseen_late_tries = 0;  // tries with a missed edge the board did not find late
+
+ private:
+  int64_t missed_at_start = 0;
+  int64_t try_missed = 0;
+  bool pending = false;
 };
 
 // A VGA workspace in mode 12 of 32 arrays of 1024 points, on the given clock, bus and keys.
@@ -109,26 +146,36 @@ BENCHMARK(BM_SlowScanOverheadPerPoint)
     ->Unit(benchmark::kMillisecond);
 
 // Argument: 1 asks for real-time scheduling during each scan (as the program does), 0 not.
-// One run of 100 scans of 1023 points at 100 microseconds a point per iteration.
+// One run of 100 scans of 1023 points at 100 microseconds a point per iteration: the edges the
+// program missed, the tries it found late (each measured again or kept) and the missed edges
+// that went into the totals all the same (only after four late tries in a row).
 void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
   RealClock clock;
-  SimulatedHardware card(clock);
+  WatchedCard card(clock);
   NoKeys keys;
   EngineBench bench(clock, card, keys);
+  card.board = &bench.ws.Board;
   AcquisitionSettings& a = bench.ws.Acquisition;
   a.ScanMode = 1;
   a.NumScans = 100;
   a.PointTimeCode = 2;
   bench.ws.ArrayHeaders[0].lastPoint = 1022;
   bench.ws.Board.realTimeScans = state.range(0) != 0;
-  int64_t missed = 0, runs = 0;
+  int64_t missed = 0, runs = 0, late = 0, kept_late = 0;
   for (auto _ : state) {
     const int64_t before = card.missedEdges();
     fastScanEngine(bench.ws, bench.p);
+    card.settle();
     missed += card.missedEdges() - before;
+    late += a.LateTries;
+    kept_late += a.KeptLateScans;
     ++runs;
   }
   state.counters["missed_edges"] = static_cast<double>(missed);
+  state.counters["late_scans"] = static_cast<double>(late);
+  state.counters["kept_late_points"] = static_cast<double>(card.kept_late_points);
+  state.counters["kept_late_scans"] = static_cast<double>(kept_late);
+  state.counters["unseen_late_tries"] = static_cast<double>(card.unseen_late_tries);
   state.counters["scans"] = static_cast<double>(runs * a.NumScans);
   state.counters["completed"] = a.AcqState == 0 ? 1 : 0;
   state.counters["real_time"] =

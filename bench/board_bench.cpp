@@ -1,6 +1,7 @@
 // The board's time-critical paths against the simulated card on the real clock: fast scans at
-// the shortest point period the system programs (100 us), what one point costs, and how many
-// samples one averaged conversion gets over a 1 ms point.
+// the shortest point period the system programs (100 us) with the edges they miss and the scans
+// found late (left out of the totals), what one point costs, and how many samples one averaged
+// conversion gets over a 1 ms point.
 #include <benchmark/benchmark.h>
 
 #include "board/board.h"
@@ -61,16 +62,21 @@ void BM_FastScan1023PointsAt100us(benchmark::State& state) {
   bench.b.realTimeScans = state.range(0) != 0;
   resetConverter(bench.p, bench.b);
   programPointClock(bench.p, bench.b, 50, 2);
-  int64_t missed = 0, points = 0, errors = 0;
+  int64_t missed = 0, points = 0, errors = 0, late = 0, kept_late = 0;
   const int64_t start = bench.clock.elapsedNs();
   for (auto _ : state) {
     const int64_t before = bench.card.missedEdges();
     errors += acquireFastScan(bench.p, bench.b, FastScanStart::kAtOnce, 1023) != 0;
-    missed += bench.card.missedEdges() - before;
+    const int64_t scan_missed = bench.card.missedEdges() - before;
+    missed += scan_missed;
+    late += bench.b.lastScanLateGaps > 0;
+    if (bench.b.lastScanAdded) kept_late += scan_missed;  // missed, yet not found late
     points += 1023;
   }
   const double elapsed_ns = static_cast<double>(bench.clock.elapsedNs() - start);
   state.counters["missed_edges"] = static_cast<double>(missed);
+  state.counters["late_scans"] = static_cast<double>(late);
+  state.counters["kept_late_points"] = static_cast<double>(kept_late);
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["ns_per_point"] = elapsed_ns / static_cast<double>(points);
   state.counters["real_time"] = bench.b.realTimeScans && !bench.b.realTime.refused ? 1 : 0;

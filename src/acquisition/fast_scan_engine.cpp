@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t kCtrlW = 23;
 constexpr uint8_t kCtrlX = 24;
+constexpr int kMostTries = 4;  // a late scan is measured again up to three times
 
 // The board's totals into the sums, once per run (the engine returns right after), and their
 // average over `scans` scans into the measured points of the array.
@@ -28,7 +29,8 @@ void storeAverage(Workspace& ws, int points, int scans) {
 
 // The pulse and the trigger line before a scan, as the menu set them. The wait for the line
 // comes before the scan's masked section, so that Ctrl-X still reaches it.
-BoardWaitOutcome triggerScan(Workspace& ws, Platform& p, int points, int& error) {
+BoardWaitOutcome triggerScan(Workspace& ws, Platform& p, int points, LateFastScan late,
+                             int& error) {
   const AcquisitionSettings& a = ws.Acquisition;
   FastScanStart start = a.SendTrigger ? FastScanStart::kAfterTriggerPulse : FastScanStart::kAtOnce;
   if (a.SenseTrigger) {
@@ -40,8 +42,28 @@ BoardWaitOutcome triggerScan(Workspace& ws, Platform& p, int points, int& error)
     const BoardWaitOutcome outcome = waitForTriggerLine(p, ws.Board, a.SenseLine);
     if (outcome != kWaitNone) return outcome;
   }
-  error = acquireFastScan(p, ws.Board, start, points);
+  error = acquireFastScan(p, ws.Board, start, points, late);
   return kWaitNone;
+}
+
+// Line 3 after a try with a late point: scan k is measured again, or kept after its last try.
+void showLateTry(Platform& p, int k, bool kept) {
+  ClearLine(p, 3);
+  printText(p.screen, "Scan");
+  printInteger(p.screen, k + 1);
+  printText(p.screen, kept ? " kept with late points" : " repeated: a point came late");
+}
+
+// The end of a run that kept scans with late points says how many, and waits for Enter.
+void showKeptLateScans(Workspace& ws, Platform& p) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  ClearLine(p, 3);
+  printText(p.screen, "Late points remain in");
+  printInteger(p.screen, a.KeptLateScans);
+  printText(p.screen, " of");
+  printInteger(p.screen, a.NumScans);
+  printText(p.screen, " scans.");
+  PauseForEnter(ws, p);
 }
 
 // Ends the run as an abort after a scan: the array off the display, no redraw.
@@ -63,6 +85,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   // The measured points: all of the array up to the 1023 of one fast scan.
   const int points = std::min(ws.ArrayHeaders[array].lastPoint + 1, kMaxFastScanCount);
 
+  if (a.AcqState != kAcqPaused) a.LateTries = a.KeptLateScans = 0;
   a.WaitOutcome = kWaitNone;
   showSequenceArray(ws, p);
   prepareRunningSums(ws);
@@ -75,9 +98,19 @@ void fastScanEngine(Workspace& ws, Platform& p) {
 
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
-    a.WaitOutcome = waitSeconds(p, a.ScanInterval);
     int error = 0;
-    if (a.WaitOutcome == kWaitNone) a.WaitOutcome = triggerScan(ws, p, points, error);
+    for (int tries = 1;; ++tries) {
+      const LateFastScan late = tries < kMostTries ? LateFastScan::kLeftOut : LateFastScan::kAdded;
+      a.WaitOutcome = waitSeconds(p, a.ScanInterval);
+      if (a.WaitOutcome == kWaitNone) a.WaitOutcome = triggerScan(ws, p, points, late, error);
+      if (a.WaitOutcome != kWaitNone || error || b.lastScanLateGaps == 0) break;
+      ++a.LateTries;
+      showLateTry(p, k, b.lastScanAdded);
+      if (b.lastScanAdded) {
+        ++a.KeptLateScans;
+        break;
+      }
+    }
     if (a.WaitOutcome == kWaitAbort) {
       a.AcqState = kAcqAborted;
       return;
@@ -122,6 +155,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
     if (k + 1 == a.NumScans || a.AcqState == kAcqPaused) storeAverage(ws, points, k + 1);
     if (a.AcqState != kAcqRunning) return;
   }
+  if (a.KeptLateScans > 0) showKeptLateScans(ws, p);
 }
 
 }  // namespace tavi

@@ -31,6 +31,7 @@ struct ScanRun {
   bool fieldMarker = false;  // and the field-marker array (array + 2)
   int colour = 1;
   int16_t base = 0;  // first sample of the latest scan added to the sums
+  std::vector<int64_t> edgeNs;  // clock at the rising edge that ended each point of the scan
 };
 
 bool liveDisplay(const AcquisitionSettings& a) {
@@ -83,6 +84,7 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     int error = 0;
     a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
                                     ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error);
+    run.edgeNs[i] = ws.Board.lastEdgeNs;
     if (a.AcqState != kAcqRunning) {
       // A stalled converter or clock would stall every further point too: the run ends here.
       ClearLine(p, 1);
@@ -117,6 +119,32 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     }
   }
   parkSweep(ws, p, run);
+}
+
+// Points of the scan just taken that spanned more than 1.5 periods of the point clock, from the
+// rising edge that ended the point before to their own: the engine was held up past an edge, so
+// the point's average merged two periods. The period is the timer's in Varian external scan; the
+// spectrometer's own clocks are not known to the program, so there the scan's shortest span
+// stands for it.
+int latePoints(const BoardState& b, const ScanRun& run) {
+  const std::vector<int64_t>& t = run.edgeNs;
+  int64_t period_ns = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
+  if (period_ns <= 0) {
+    for (int i = 1; i <= run.n; ++i)
+      if (period_ns <= 0 || t[i] - t[i - 1] < period_ns) period_ns = t[i] - t[i - 1];
+  }
+  int late = 0;
+  for (int i = 1; i <= run.n; ++i)
+    if (2 * (t[i] - t[i - 1]) > 3 * period_ns) ++late;
+  return late;
+}
+
+// The end of a run with late points says how many, and waits for Enter.
+void showLatePoints(Workspace& ws, Platform& p) {
+  ClearLine(p, 3);
+  printText(p.screen, "late points:");
+  printInteger(p.screen, ws.Acquisition.LatePoints);
+  PauseForEnter(ws, p);
 }
 
 // The average of the completed scans into the array, and the markers of the latest scan.
@@ -243,6 +271,8 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   run.gMarker = markers && recordsGMarker(a.MarkerMode) && run.array + 1 <= ws.MaxArray;
   run.fieldMarker = markers && recordsFieldMarker(a.MarkerMode) && run.array + 2 <= ws.MaxArray;
   run.base = ws.ScanSamples[0];
+  run.edgeNs.assign(static_cast<size_t>(run.n) + 1, 0);
+  if (a.AcqState != kAcqPaused) a.LatePoints = 0;
 
   if (run.family == kBruker) setAnalogOutput(p, b, 1, 1, 0.0f);
   a.WaitOutcome = kWaitNone;
@@ -292,6 +322,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
     if (a.WaitOutcome == kWaitNone) {
       const int64_t started = p.clock.elapsedNs();
       runOneScan(ws, p, run, k);
+      if (a.AcqState == kAcqRunning) a.LatePoints += latePoints(b, run);
       if (run.family == kBruker) setScanControl(p, b, 1);
       restOutputs(ws, p);
       if (a.AcqState == kAcqRunning) keepSlowScan(ws, p, started);
@@ -306,6 +337,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
     if (a.WaitOutcome != kWaitNone) break;
   }
   if (a.AcqState == kAcqAborted) a.ResumeScan = 0;
+  if (a.AcqState == kAcqRunning && a.LatePoints > 0) showLatePoints(ws, p);
 }
 
 }  // namespace tavi

@@ -174,11 +174,22 @@ int runFastScan(PortBus& bus, Clock& clock, BoardState& b, FastScanStart start, 
   writeAnalog(bus, base, 1, b.sweepCode);
   for (int k = 0; k < count; ++k) {
     if (!waitRisingEdge(bus, clock, b)) return kDeviceTimeout;
+    b.edgeTimesNs[k] = clock.elapsedNs();
     if (!takeSample(bus, clock, b, b.rawSamples[k])) return kDeviceTimeout;
     b.sweepCode = static_cast<uint16_t>(b.sweepCode + 4);
     writeAnalog(bus, base, 1, b.sweepCode);
   }
   return kNoError;
+}
+
+// Gaps between the edges of consecutive points longer than 1.5 programmed periods.
+int lateGaps(const BoardState& b, int count) {
+  const int64_t period_ns = b.pointClockPeriodUs * 1000;
+  if (period_ns <= 0) return 0;
+  int late = 0;
+  for (int k = 1; k < count; ++k)
+    if (2 * (b.edgeTimesNs[k] - b.edgeTimesNs[k - 1]) > 3 * period_ns) ++late;
+  return late;
 }
 
 }  // namespace
@@ -284,6 +295,7 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
     if (low.expired()) return stalled();
   }
 
+  b.lastEdgeNs = p.clock.elapsedNs();
   const uint16_t mean = static_cast<uint16_t>(sum / count);
   b.lastSampleCount = count;
   average = static_cast<int16_t>(mean);
@@ -304,19 +316,24 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 // ---- Fast scan --------------------------------------------------------------------------------
 
-int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count) {
-  if (count < 1) return kNoError;
+int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count, LateFastScan late) {
   if (count > kMaxFastScanCount) count = kMaxFastScanCount;
-  RealTimeSection real_time;
-  if (b.realTimeScans) real_time = enterRealTime(b.realTime);
-  p.ports.disableInterrupts();
-  const int error = runFastScan(p.ports, p.clock, b, start, count);
-  p.ports.enableInterrupts();
-  leaveRealTime(real_time, b.realTime);
-  if (error) return error;
-  // Offsets and sums after the timed loop, in exact 32-bit arithmetic.
-  for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
-  return kNoError;
+  int error = kNoError;
+  if (count >= 1) {
+    RealTimeSection real_time;
+    if (b.realTimeScans) real_time = enterRealTime(b.realTime);
+    p.ports.disableInterrupts();
+    error = runFastScan(p.ports, p.clock, b, start, count);
+    p.ports.enableInterrupts();
+    leaveRealTime(real_time, b.realTime);
+  }
+  // The timing, offsets and sums after the timed loop, the sums in exact 32-bit arithmetic.
+  b.lastScanLateGaps = error ? 0 : lateGaps(b, count);
+  b.lastScanAdded =
+      !error && count >= 1 && (b.lastScanLateGaps == 0 || late == LateFastScan::kAdded);
+  if (b.lastScanAdded)
+    for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
+  return error;
 }
 
 void sendTriggerPulse(Platform& p, BoardState& b) { pulseTrigger(p.ports, b); }

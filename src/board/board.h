@@ -54,6 +54,12 @@ struct BoardState {
   // Per point: the sum over the scans added so far of (code - 0x800).
   std::array<int32_t, kFastScanPoints> pointTotals{};
   uint16_t sweepCode = 0;  // analogue output 1 code of the fast-scan ramp
+  // The last fast scan's timing: the clock at each point's rising edge (nanoseconds), how many
+  // gaps between consecutive edges were longer than 1.5 programmed periods (0: on time), and
+  // whether the scan went into pointTotals. The last two are set after the scan's masked section.
+  std::array<int64_t, kFastScanPoints> edgeTimesNs{};
+  int lastScanLateGaps = 0;
+  bool lastScanAdded = false;
 
   // Time-outs, nanoseconds of clock time without a change of the awaited line.
   int64_t stallLimitNs = 10'000'000'000;            // converter, point clocks, trigger input
@@ -63,6 +69,7 @@ struct BoardState {
   int64_t pointClockPeriodUs = 0;
 
   uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
+  int64_t lastEdgeNs = 0;        // clock at the rising edge that ended it, nanoseconds
 
   bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)
@@ -102,7 +109,9 @@ void programSweepDivider(Platform& p, BoardState& b, uint16_t count2);
 // (bit 6). Markers not requested are left as the caller passed them. Analogue output 1 receives
 // sweepCode with flags 1 and 2 together or with the bit-4 clock. Returns the status: 0, or 4
 // with error 24 when the converter or the clock line stalled (average, markers and outputs are
-// then left alone). At most 65535 samples are averaged.
+// then left alone). At most 65535 samples are averaged. lastEdgeNs gets the clock (one read) at
+// the rising edge that ended the average, so that a caller can see a point that spanned more
+// than one period.
 int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
                            int16_t& gMarker, int16_t& fieldMarker, int& error);
 
@@ -110,13 +119,25 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 // How a fast scan starts: at once, or right after a trigger pulse.
 enum class FastScanStart { kAtOnce, kAfterTriggerPulse };
+// What becomes of a late fast scan (an on-time one is always added).
+enum class LateFastScan { kLeftOut, kAdded };
 
 // One scan of `count` points (1..1023) paced by the timer on input bit 4, with interrupts masked,
 // added to pointTotals; kAfterTriggerPulse sends the pulse first, inside the masked section. The
 // sweep on analogue output 1 starts at code 0 and steps by 4 after every sample. Returns 0, or
 // 24 when the point clock or the converter stalled; the scan is then abandoned and pointTotals
 // are left as they were.
-int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count);
+//
+// Lateness. A program that is held up (another process, an interrupt) past a rising edge of the
+// point clock does not see it: two periods merge into one sample, and nothing else shows it. So
+// the loop reads the clock once a point, at its edge (edgeTimesNs), and afterwards
+// lastScanLateGaps counts the gaps between consecutive edges longer than 1.5 periods of the
+// programmed point clock (none while no period is programmed). An edge is seen while the line is
+// still high after it, half a period with an even counter-1 count, so a missed edge always makes
+// such a gap. A late scan is added to pointTotals only with LateFastScan::kAdded;
+// lastScanAdded says whether it was.
+int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count,
+                    LateFastScan late = LateFastScan::kLeftOut);
 // The trigger pulse on output bit 4: the fast scan's own output word (0x0000) with bit 4 set,
 // then without it, written whole, so every other output bit goes to 0 as well.
 void sendTriggerPulse(Platform& p, BoardState& b);

@@ -153,6 +153,12 @@ struct AcquisitionSettings {
   int16_t WaitOutcome = 0;       // last wait: 0 none, 1 abort, 2 pause (also set to end a run)
   int16_t SequenceArray = 0;     // array of a sequential run in progress, from 0 (the first)
   KeptScansFile KeptScans{};
+  // Timing of the run in progress or last run (kept over a pause): fast-scan tries found late
+  // (each repeated or kept), fast scans kept with late points after their last try, slow-scan
+  // points that spanned more than 1.5 periods of the point clock.
+  int32_t LateTries = 0;
+  int32_t KeptLateScans = 0;
+  int32_t LatePoints = 0;
 };
 
 // The data-file paths and the file commands' settings.

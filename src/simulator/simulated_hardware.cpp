@@ -223,7 +223,10 @@ void SimulatedHardware::watchLine(int bit, int64_t generation, int64_t edges, bo
   if (w.following && w.generation == generation) {
     const int64_t passed = edges - w.edges;
     const int64_t seen = (!w.level && level) ? 1 : 0;
-    if (passed > seen) missed_edges[bit] += passed - seen;
+    if (w.counting && passed > seen) missed_edges[bit] += passed - seen;
+    if (seen) w.counting = true;
+  } else {
+    w.counting = false;
   }
   w.following = true;
   w.generation = generation;

@@ -50,6 +50,7 @@ struct SimulatedCard {
 // A point clock's reader, for counting the rising edges it could not have seen.
 struct LineWatch {
   bool following = false;
+  bool counting = false;   // the reader has seen a rising edge since it was followed afresh
   int64_t generation = 0;  // the line's timing origin at the last read
   int64_t edges = 0;       // rising edges since that origin at the last read
   bool level = false;
@@ -74,9 +75,11 @@ struct SimulatedHardware : PortBus {
   std::function<void(const ChartRecorder&)> recorder_finished;
 
   // Rising edges of the point clocks (inputs 1, 3 and 4) that passed between two reads of the
-  // digital inputs without the reader seeing the line low and then high. Edges while nobody reads
-  // count too, so forget the reads (or disable interrupts, as a fast scan does) before the
-  // stretch to be measured. A reprogrammed clock is followed afresh.
+  // digital inputs without the reader seeing the line low and then high, from the first rising
+  // edge the reader saw: a scan begins at its first edge, so edges that pass before it (a wait
+  // for the first edge held up) cost no point. Edges while nobody reads count too, so forget the
+  // reads (or disable interrupts, as a fast scan does) before the stretch to be measured. A
+  // reprogrammed clock is followed afresh.
   int64_t missed_edges[8] = {};
   int64_t missedEdges() const { return missed_edges[1] + missed_edges[3] + missed_edges[4]; }
   void forgetLineReads();

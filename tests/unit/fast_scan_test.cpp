@@ -1,7 +1,7 @@
 // The fast-scan engine on a fake card (chosen samples, exact port traffic) and on the simulated
 // spectrometer: the point clock, the averages of the measured points, pause after a scan and in
 // the wait before one with the exact resume, the trigger pulse and the sensed line, aborts and a
-// stalled converter.
+// stalled converter; scans with a late point measured again, and kept after their last try.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "acquisition/fast_scan_engine.h"
 #include "acquisition/running_sums.h"
 #include "acquisition_rig.h"
+#include "held_up_card.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {
@@ -236,6 +237,137 @@ TEST_F(FastScanTest, AStalledConverterEndsTheRunOnce) {
   EXPECT_LT(r.clock.elapsedNs() - start, 2 * ws.Board.stallLimitNs);
   EXPECT_EQ(r.samples(0, kPoints), std::vector<int16_t>(kPoints, 555));
   EXPECT_EQ(ws.ArrayOnDisplay[0], 0);
+}
+
+// ---- Late points ----------------------------------------------------------------------------
+
+// A run of 3 scans of 100 points at 100 us on the simulated spectrometer, the program held up for
+// one point period in the middle of the chosen tries (counted from 1 over the whole run), so that
+// each of those tries misses one edge of the point clock.
+struct LateScanRun {
+  explicit LateScanRun(std::vector<int> heldTries) {
+    ws.Acquisition.ScanMode = 1;
+    ws.Acquisition.NumScans = 3;
+    ws.ArrayHeaders[0].lastPoint = 99;
+    r.bus.holdUp = [held = std::move(heldTries)](int scan, int64_t access) {
+      const bool heldTry = std::find(held.begin(), held.end(), scan) != held.end();
+      return heldTry && access == 3000 ? int64_t{100'000} : int64_t{0};
+    };
+    // Line 3 as each scan leaves it (the engine looks for a key after every completed scan).
+    r.keys.cue(
+        [this] {
+          line3.push_back(r.row(3));
+          return false;
+        },
+        0);
+  }
+  // What the board's totals should hold: the sum of the chosen tries.
+  std::vector<int32_t> totalsOf(const std::vector<bool>& added) const {
+    std::vector<int32_t> totals(100, 0);
+    for (size_t t = 0; t < added.size(); ++t)
+      for (int k = 0; added[t] && k < 100; ++k)
+        totals[k] += (r.bus.scans[t].words[k] & 0x0FFF) - 0x800;
+    return totals;
+  }
+  std::vector<int32_t> totals() const {
+    return std::vector<int32_t>(ws.Board.pointTotals.begin(), ws.Board.pointTotals.begin() + 100);
+  }
+
+  AcquisitionRig<HeldUpCard> r{99};
+  Workspace& ws = r.ws;
+  std::vector<std::string> line3;
+};
+
+TEST(FastScanLatePoints, LateTriesAreMeasuredAgainAndKeptOnlyAfterTheFourth) {
+  const std::string repeated = "Scan 2  repeated: a point came late";
+  const std::string kept = "Scan 2  kept with late points";
+  const struct {
+    const char* what;
+    std::vector<int> held;           // tries held up
+    std::vector<bool> added;         // tries in the totals
+    std::vector<std::string> line3;  // after each completed scan
+    int lateTries, keptLate;
+  } cases[] = {
+      // clang-format off
+      {"on time", {}, {true, true, true}, {"", "", ""}, 0, 0},
+      {"scan 2 late once", {2}, {true, false, true, true}, {"", repeated, repeated}, 1, 0},
+      {"scan 2 late three times", {2, 3, 4}, {true, false, false, false, true, true},
+       {"", repeated, repeated}, 3, 0},
+      {"scan 2 late four times", {2, 3, 4, 5}, {true, false, false, false, true, true},
+       {"", kept, kept}, 4, 1},
+      {"scans 1 and 3 late once", {1, 4}, {false, true, true, false, true},
+       {"Scan 1  repeated: a point came late", "Scan 1  repeated: a point came late",
+        "Scan 3  repeated: a point came late"},
+       2, 0},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    LateScanRun run(c.held);
+    fastScanEngine(run.ws, run.r.p);
+    const AcquisitionSettings& a = run.ws.Acquisition;
+    EXPECT_EQ(a.AcqState, kAcqRunning) << c.what;
+    ASSERT_EQ(run.r.bus.scans.size(), c.added.size()) << c.what;
+    for (size_t t = 0; t < c.added.size(); ++t) {
+      const bool held = std::find(c.held.begin(), c.held.end(), t + 1) != c.held.end();
+      EXPECT_EQ(run.r.bus.scans[t].missed, held ? 1 : 0) << c.what << " try " << t + 1;
+    }
+    EXPECT_EQ(run.totals(), run.totalsOf(c.added)) << c.what;
+    EXPECT_EQ(run.line3, c.line3) << c.what;
+    EXPECT_EQ(a.LateTries, c.lateTries) << c.what;
+    EXPECT_EQ(a.KeptLateScans, c.keptLate) << c.what;
+    // The average of the three scans in the totals; the run's end tells of a kept late scan.
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(run.ws.sample(0, i), averageOfSum(static_cast<float>(run.totals()[i]), 3))
+          << c.what << " point " << i;
+    if (c.keptLate == 0) {
+      EXPECT_TRUE(run.r.keys.operatorScreens.empty()) << c.what;
+    } else {
+      ASSERT_EQ(run.r.keys.operatorScreens.size(), 1u) << c.what;
+      EXPECT_EQ(run.r.keys.operatorScreens[0][2],
+                "Late points remain in 1  of 3  scans. Hit ENTER to continue.");
+    }
+  }
+}
+
+TEST(FastScanLatePoints, APauseBeforeTheRepeatResumesWithTheSameScan) {
+  // Scan 2 is late; Ctrl-W in the wait before its repeat pauses the run before scan 2, as in
+  // any wait before it: the average of scan 1 is stored, two scans are left.
+  LateScanRun run({2});
+  run.r.keys.cues.clear();
+  run.ws.Acquisition.ScanInterval = 1;
+  run.r.keys.cue(inTheWaitAfter(run.r, 3, "Scan 2  repeated: a point came late"), kCtrlW);
+  fastScanEngine(run.ws, run.r.p);
+  AcquisitionSettings& a = run.ws.Acquisition;
+  EXPECT_EQ(a.AcqState, kAcqPaused);
+  EXPECT_EQ(a.ResumeScan, 1);
+  ASSERT_EQ(run.r.bus.scans.size(), 2u);
+  EXPECT_EQ(run.totals(), run.totalsOf({true, false}));
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(run.ws.sample(0, i), averageOfSum(static_cast<float>(run.totals()[i]), 1)) << i;
+  drawAcquisitionMenu(run.ws, run.r.p);
+  EXPECT_EQ(run.r.row(6).substr(50), " 2  scans left");
+
+  fastScanEngine(run.ws, run.r.p);  // scans 2 and 3, on time
+  EXPECT_EQ(a.AcqState, kAcqRunning);
+  EXPECT_EQ(run.r.bus.scans.size(), 4u);
+  EXPECT_EQ(a.LateTries, 1);  // the resumed run goes on counting
+  EXPECT_TRUE(run.r.keys.operatorScreens.empty());
+}
+
+TEST(FastScanLatePoints, TheVirtualClockNeverMakesAScanLate) {
+  // On the virtual clock the program is never held up: every point period, every point count.
+  for (int16_t code : {2, 3, 7, 40})
+    for (int16_t last : {0, 99, 1022}) {
+      AcquisitionRig<HeldUpCard> r{1022};
+      r.ws.Acquisition.ScanMode = 1;
+      r.ws.Acquisition.NumScans = 2;
+      r.ws.Acquisition.PointTimeCode = code;
+      r.ws.ArrayHeaders[0].lastPoint = last;
+      fastScanEngine(r.ws, r.p);
+      EXPECT_EQ(r.ws.Acquisition.LateTries, 0) << code << " " << last;
+      ASSERT_EQ(r.bus.scans.size(), 2u) << code << " " << last;
+      for (const HeldUpCard::Scan& scan : r.bus.scans) EXPECT_EQ(scan.missed, 0) << code;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "board_rig.h"
+#include "held_up_card.h"
 #include "platform/errors.h"
 #include "simulator/epr_sample.h"
 #include "simulator/simulated_hardware.h"
@@ -331,6 +332,47 @@ TEST_F(SimulatorTest, MissedEdgesCountWhatATooFastClockLetsPass) {
   // Every edge was either caught by a point or missed, except the few before the first read
   // of the line and during the last sample (conversion time 25 us).
   EXPECT_NEAR(static_cast<double>(r.bus.missedEdges() + 200), edges_passed, 12.0);
+}
+
+// A fast scan whose program is held up once, before the given access of its masked section.
+// The section begins with 8 writes (converter start, ramp start) and the select of the first
+// edge wait; its first read of the clock line is access 11.
+TEST(FastScanTiming, AMissedEdgeMakesTheScanLateAndKeepsItOutOfTheTotals) {
+  const struct {
+    const char* what;
+    int64_t at_access, hold_ns;
+    int64_t missed;  // as the simulator counts them
+    int late_gaps;
+  } cases[] = {
+      {"not held up", 0, 0, 0, 0},
+      {"held up for 0.4 periods", 3000, 40'000, 0, 0},
+      {"held up for a period", 3000, 100'000, 1, 1},
+      {"held up for 2.5 periods", 3000, 250'000, 2, 1},
+      {"held up in the wait for the first edge", 12, 250'000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (const LateFastScan late : {LateFastScan::kLeftOut, LateFastScan::kAdded}) {
+      Rig<HeldUpCard> r{"06-15-2026 10:00:00"};
+      resetConverter(r.p, r.b);
+      programPointClock(r.p, r.b, 50, 2);
+      r.bus.holdUp = [&c](int scan, int64_t access) {
+        return scan == 1 && access == c.at_access ? c.hold_ns : 0;
+      };
+      r.b.pointTotals.fill(7);
+      ASSERT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, 200, late), 0) << c.what;
+      ASSERT_EQ(r.bus.scans.size(), 1u);
+      EXPECT_EQ(r.bus.scans[0].missed, c.missed) << c.what;
+      EXPECT_EQ(r.b.lastScanLateGaps, c.late_gaps) << c.what;
+      const bool added = c.late_gaps == 0 || late == LateFastScan::kAdded;
+      EXPECT_EQ(r.b.lastScanAdded, added) << c.what;
+      const std::vector<uint16_t>& words = r.bus.scans[0].words;
+      ASSERT_EQ(words.size(), 200u) << c.what;
+      for (int k = 0; k < 200; ++k)
+        ASSERT_EQ(readPointTotal(r.b, k), 7 + (added ? (words[k] & 0x0FFF) - 0x800 : 0))
+            << c.what << " point " << k;
+      EXPECT_EQ(readPointTotal(r.b, 200), 7) << c.what;
+    }
+  }
 }
 
 TEST_F(SimulatorTest, NoiseFollowsTheSeedAndTheBaselineDriftsBetweenScans) {

@@ -1,6 +1,7 @@
 // The slow-scan engine on a fake card (chosen samples, exact port traffic) and on the simulated
 // spectrometer: timer counts and sweep codes per family, the averages referred to each scan's
-// first point, the marker arrays, pause, resume and abort, and a stalled converter.
+// first point, the marker arrays, pause, resume and abort, a stalled converter, and the points
+// that spanned more than 1.5 periods of the point clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
 #include "acquisition_rig.h"
+#include "held_up_card.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {
@@ -360,6 +362,55 @@ TEST(SlowScanEngineSimulated, BrukerPauseInTheWaitThenResume) {
   EXPECT_FALSE(r.pausedShowing("Device not ready"));
   // Two scans of 0.128 s, each 1.5 s after the fall and followed by a 1 s hold.
   EXPECT_LT(r.clock.elapsedNs() - resumed, 8 * kSecondNs);
+}
+
+// Two scans of 64 points on the simulated spectrometer of each family, the program held up for
+// one point period once in the first scan (after its 1000th conversion) or never. A held-up
+// point spans two periods; the run counts it and its end says so. On the virtual clock nothing
+// is late otherwise.
+TEST(SlowScanLatePoints, APointThatSpannedTwoPeriodsIsCountedAndTheRunsEndSaysSo) {
+  const struct {
+    int16_t family;
+    int64_t period_ns;
+    int late;  // when held up
+  } families[] = {
+      {kVarianExternal, 15'625'000, 1},  // 64 points in 1 s on the timer's clock
+      {kBruker, 2'000'000, 1},
+      // 156 of the 10000 pulses of a 1 s sweep; the points after the held one come a period
+      // later, so the last one waits through the retrace for its edge.
+      {kVarianInternal, 15'600'000, 2},
+  };
+  for (const auto& f : families)
+    for (bool held : {false, true}) {
+      SpectrometerSettings s;
+      s.bruker_points = 64;
+      s.bruker_point_period_ns = 2'000'000;
+      s.bruker_return_ns = 1'500'000'000;
+      s.varian_scan_ns = kSecondNs;
+      s.varian_retrace_ns = 100'000'000;
+      AcquisitionRig<HeldUpCard> r{63, s};
+      r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
+      AcquisitionSettings& a = r.ws.Acquisition;
+      a.SpectrometerFamily = f.family;
+      a.NumScans = 2;
+      boardStartup(r.p, r.ws.Board, f.family);
+      r.bus.holdUp = [&r, held, period = f.period_ns, done = false](int, int64_t) mutable {
+        if (!held || done || r.bus.cards[0].conversions < 1000) return int64_t{0};
+        done = true;
+        return period;
+      };
+      slowScanEngine(r.ws, r.p);
+      EXPECT_EQ(a.AcqState, kAcqRunning) << f.family;
+      EXPECT_EQ(a.LatePoints, held ? f.late : 0) << f.family;
+      if (!held) {
+        EXPECT_TRUE(r.keys.operatorScreens.empty()) << f.family;
+        continue;
+      }
+      ASSERT_EQ(r.keys.operatorScreens.size(), 1u) << f.family;
+      EXPECT_EQ(r.keys.operatorScreens[0][2],
+                "late points: " + std::to_string(f.late) + "  Hit ENTER to continue.")
+          << f.family;
+    }
 }
 
 }  // namespace
