@@ -8,7 +8,7 @@
 
 #include "acquisition/acquire_data.h"
 #include "acquisition/running_sums.h"
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "files/file_menu.h"

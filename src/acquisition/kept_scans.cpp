@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "board/board.h"
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
@@ -125,14 +125,7 @@ void appendDescription(std::string& out, const Workspace& ws, const KeptScansFil
   appendInteger(out, a.NumScans);
   out += "\r\n";
   text("user", h.user.trimmed());
-  number("field center (G)", h.fieldCenter);
-  number("field sweep (G)", h.fieldSweep);
-  number("receiver gain", h.recGain);
-  number("scan time", h.scanTime);
-  number("modulation amplitude", h.modAmp);
-  number("receiver phase", h.recPhase);
-  number("frequency (GHz)", h.frequency);
-  number("power (mW)", h.power);
+  for (const KeptScansParameter& k : kKeptScansParameters) number(k.key, h.*k.field);
   text("cavity", h.cavity.trimmed());
   text("comment", h.comment.trimmed());
   out += "scan,start";

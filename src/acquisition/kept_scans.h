@@ -70,6 +70,23 @@
 
 namespace tavi {
 
+// The array's numeric parameters in a file's description lines, by key, in their order; the
+// writer and every reader take them from here.
+struct KeptScansParameter {
+  const char* key;
+  float ArrayHeader::*field;
+};
+inline constexpr KeptScansParameter kKeptScansParameters[] = {
+    {"field center (G)", &ArrayHeader::fieldCenter},
+    {"field sweep (G)", &ArrayHeader::fieldSweep},
+    {"receiver gain", &ArrayHeader::recGain},
+    {"scan time", &ArrayHeader::scanTime},
+    {"modulation amplitude", &ArrayHeader::modAmp},
+    {"receiver phase", &ArrayHeader::recPhase},
+    {"frequency (GHz)", &ArrayHeader::frequency},
+    {"power (mW)", &ArrayHeader::power},
+};
+
 // The slow scan of ScanIndex just completed on CurrentArray: ScanSamples[0..lastPoint], each
 // referred to the first. `startNs` is the clock's elapsedNs when the scan's first point began.
 void keepSlowScan(Workspace& ws, Platform& p, int64_t startNs);

@@ -5,7 +5,7 @@
 #include "acquisition/kept_scans.h"
 #include "acquisition/running_sums.h"
 #include "board/board.h"
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "display/display.h"

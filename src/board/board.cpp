@@ -1,6 +1,6 @@
 #include "board/board.h"
 
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "platform/clear_line.h"
 #include "platform/clock.h"
 #include "platform/errors.h"

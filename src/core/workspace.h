@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "core/fixed_text.h"
 #include "core/main_menu_items.h"
 #include "platform/clock.h"

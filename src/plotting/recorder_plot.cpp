@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/board.h"
-#include "board/spectrometer_family.h"
+#include "board/families.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "display/display.h"

@@ -57,7 +57,7 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   set(converter
     ${reading_rules}
     ${CMAKE_SOURCE_DIR}/src/parameters/field_axis.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/spectra.cpp
+    ${CMAKE_SOURCE_DIR}/tools/convert/blocks.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/bes3t.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/csv.cpp
     ${CMAKE_SOURCE_DIR}/tools/convert/kept_scans.cpp

@@ -12,7 +12,7 @@
 
 #include "convert/bes3t.h"
 #include "convert/csv.h"
-#include "convert/spectra.h"
+#include "convert/blocks.h"
 #include "convert/workstation_files.h"
 
 namespace tavi::convert {

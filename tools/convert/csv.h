@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/spectra.h"
+#include "convert/blocks.h"
 
 namespace tavi::convert {
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "acquisition/kept_scans.h"
 #include "convert/csv.h"
 
 namespace tavi::convert {
@@ -164,18 +165,11 @@ bool readKeptScansText(const std::string& name, std::string_view text,
     out.values[i] = static_cast<double>(std::clamp(meanHalfEven(sums[i], rows), -32767LL, 32767LL));
 
   ArrayHeader& h = out.header;
-  const auto number = [&](std::string_view k, float& field) {
+  for (const KeptScansParameter& k : kKeptScansParameters) {
     double v = 0;
-    if (const std::string* t = key(k); t && parseNumber(*t, v)) field = static_cast<float>(v);
-  };
-  number("field center (G)", h.fieldCenter);
-  number("field sweep (G)", h.fieldSweep);
-  number("receiver gain", h.recGain);
-  number("scan time", h.scanTime);
-  number("modulation amplitude", h.modAmp);
-  number("receiver phase", h.recPhase);
-  number("frequency (GHz)", h.frequency);
-  number("power (mW)", h.power);
+    if (const std::string* t = key(k.key); t && parseNumber(*t, v))
+      h.*k.field = static_cast<float>(v);
+  }
   if (const std::string* t = key("user")) h.user = pcText(*t);
   if (const std::string* t = key("cavity")) h.cavity = pcText(*t);
   if (const std::string* t = key("comment")) h.comment = pcText(*t);

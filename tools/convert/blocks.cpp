@@ -1,4 +1,4 @@
-#include "convert/spectra.h"
+#include "convert/blocks.h"
 
 #include <algorithm>
 #include <charconv>
