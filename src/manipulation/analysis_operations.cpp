@@ -15,22 +15,14 @@
 
 namespace tavi {
 
+using operation_lines::askArrays;
 using operation_lines::finiteOrReported;
 using operation_lines::printItems;
 using operation_lines::printLine;
 using operation_lines::reportOnItsLine;
+using operation_lines::title;
 
 namespace {
-
-void title(Platform& p, std::string_view text) {
-  clearTextWindow(p.screen);
-  printLine(p, text);
-}
-
-void askArrays(Workspace& ws, Platform& p, int16_t& s, int16_t& d) {
-  AskSourceAndDestination(ws, p, s, d);
-  ws.Session.CurrentArray = d;
-}
 
 // Line 1 of the double integral's picture shows the product of the two factors; line 2 the
 // same integral in physical units, the form that compares across spectra and with a standard:

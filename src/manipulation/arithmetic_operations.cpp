@@ -14,23 +14,14 @@
 
 namespace tavi {
 
+using operation_lines::askArrays;
 using operation_lines::finiteOrReported;
 using operation_lines::printItems;
 using operation_lines::printLine;
 using operation_lines::reportOnItsLine;
+using operation_lines::title;
 
 namespace {
-
-void title(Platform& p, std::string_view text) {
-  clearTextWindow(p.screen);
-  printLine(p, text);
-}
-
-// The source and destination questions; the destination becomes the current array.
-void askArrays(Workspace& ws, Platform& p, int16_t& s, int16_t& d) {
-  AskSourceAndDestination(ws, p, s, d);
-  ws.Session.CurrentArray = d;
-}
 
 // A constant typed after the prompt and the answer marker; an empty answer is 0. The line input
 // refuses what lies beyond the single range, so the value is finite.

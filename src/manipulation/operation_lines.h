@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/error_report.h"
+#include "core/menu_bar.h"
 #include "core/workspace.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -42,6 +43,18 @@ inline bool finiteOrReported(Workspace& ws, Platform& p, float value) {
   if (std::isfinite(value)) return true;
   reportOnItsLine(ws, p, kOverflow);
   return false;
+}
+
+// An operation's first line: the text window cleared, then its title.
+inline void title(Platform& p, std::string_view text) {
+  clearTextWindow(p.screen);
+  printLine(p, text);
+}
+
+// The source and destination questions; the destination becomes the current array.
+inline void askArrays(Workspace& ws, Platform& p, int16_t& s, int16_t& d) {
+  AskSourceAndDestination(ws, p, s, d);
+  ws.Session.CurrentArray = d;
 }
 
 }  // namespace tavi::operation_lines
