@@ -3,7 +3,6 @@
 // simulated field puts them, save it and read it back; the menu of each mode; pause, resume and
 // abort of both engines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,16 +18,6 @@ namespace tavi {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-struct DriveDirectory {
-  DriveDirectory() {
-    char name[] = "/tmp/tavi-acquisition-e2e-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~DriveDirectory() { stdfs::remove_all(path); }
-  std::vector<std::string> option() const { return {"--drive", "B=" + path.string()}; }
-  stdfs::path path;
-};
 
 // The start-up to the main menu, with the family toggled on the array-size screen: once gives
 // Bruker (1024 points), twice the Varian internal scan.
@@ -141,7 +130,7 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
       "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
   const std::vector<double> expected = sampleLineCentres();
   for (const Case& c : cases) {
-    DriveDirectory drive;
+    TempDirectory drive;
     const std::string script =
         startupWithFamily(c.toggles) + (c.fastScan ? fastScanMode : "") +
         "keys Enter\n"  // " Collect data Menu"
@@ -315,7 +304,7 @@ TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
 }
 
 TEST(AcquisitionE2e, SequentialRunOfThreeArrays) {
-  DriveDirectory drive;
+  TempDirectory drive;
   const std::string script = startupToMainMenu() +
                              "keys Down Down Enter\n"  // " Set spectrometer type"
                              "wait SELECT SPECTROMETER\n"

@@ -17,23 +17,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct DriveDirectory {
-  DriveDirectory() {
-    char name[] = "/tmp/tavi-datafile-e2e-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~DriveDirectory() { stdfs::remove_all(path); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : stdfs::directory_iterator(path)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  stdfs::path path;
-};
-
 TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
-  DriveDirectory drive;
+  TempDirectory drive;
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
   stdfs::copy_file(fixturePath("GMARK.FLS"), drive.path / "GMARK.FLS");
   const std::string script =
@@ -121,7 +106,7 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
 }
 
 TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
-  DriveDirectory drive;
+  TempDirectory drive;
   stdfs::create_directory(drive.path / "DATA");
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "KEEP.FLS");
   // The WRITE path is B:\DATA\; names that try to leave it, run something or are far too long
@@ -174,7 +159,7 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
 }
 
 TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
-  DriveDirectory drive;
+  TempDirectory drive;
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MÜLL.FLS");
   // Ł is not in the PC character set.
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "MŁLL.FLS");
@@ -229,7 +214,7 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
 // /dev/zero (which never ends) and a sparse 2 GB file are refused through the error report, and
 // the program goes on to load a good file and end normally.
 TEST(DataFileE2e, ReadRefusesWhatIsNoDataFileAndGoesOn) {
-  DriveDirectory drive;
+  TempDirectory drive;
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
   ASSERT_EQ(::mkfifo((drive.path / "PIPE.FLS").c_str(), 0600), 0);
   stdfs::create_symlink("/dev/zero", drive.path / "ZERO.FLS");
@@ -287,7 +272,7 @@ TEST(DataFileE2e, WildcardDeleteAsksFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answer) + " " + (c.confirmation ? c.confirmation : "-"));
-    DriveDirectory drive;
+    TempDirectory drive;
     for (const char* name : {"ONE.FLS", "TWO.FLS", "NOTE.ASC"})
       stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / name);
     const std::string script =

@@ -95,6 +95,21 @@ std::string startupToMainMenu(const std::string& user) {
          "wait MAIN MENU\n";
 }
 
+TempDirectory::TempDirectory() {
+  char name[] = "/tmp/tavi-e2e-XXXXXX";
+  path = ::mkdtemp(name);
+}
+
+TempDirectory::~TempDirectory() { std::filesystem::remove_all(path); }
+
+std::vector<std::string> TempDirectory::names() const {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(path))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::string openFileMenu() { return "keys Right Right Enter\nwait FILE MENU\n"; }
 
 std::string readDataFromFileMenu(const std::string& name, int k) {

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the program itself, headless, on a key script, the way an operator would use it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ struct HeadlessRun {
   // The dump numbered from 0.
   std::vector<std::string> dump(size_t index) const;
   size_t dumpCount() const;
+};
+
+// A fresh host directory for one test, removed with everything in it at the end: a drive for a
+// run (`--drive B=...`), or where a run writes its pictures and kept scans.
+struct TempDirectory {
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  // The options that make it drive B: of a run.
+  std::vector<std::string> option() const { return {"--drive", "B=" + path.string()}; }
+  // The names in it, sorted.
+  std::vector<std::string> names() const;
+  std::filesystem::path path;
 };
 
 // The screens of a screen output, each as its rows.

@@ -2,7 +2,6 @@
 // fast run, averaged back, are the array the run stored and saved; a paused and resumed run
 // appends to the same file; a directory that cannot be written costs the kept scans only.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,15 +17,6 @@ namespace tavi {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-struct Directory {
-  Directory() {
-    char name[] = "/tmp/tavi-kept-scans-e2e-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Directory() { stdfs::remove_all(path); }
-  stdfs::path path;
-};
 
 // The values of a data file, one a line after its five header lines.
 std::vector<long> dataFileValues(const stdfs::path& file) {
@@ -72,7 +62,7 @@ std::string threeScansSavedAs(const std::string& name, bool fast) {
 TEST(KeptScansE2e, ThreeScansAveragedBackAreTheStoredArray) {
   for (bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast scan" : "slow scan");
-    Directory dir;
+    TempDirectory dir;
     const std::string script =
         startupToMainMenu() + (fast ? kFastScanMode : "") + threeScansSavedAs("RUN", fast);
     const HeadlessRun run = runHeadless(script, {"--drive", "B=" + dir.path.string(),
@@ -122,7 +112,7 @@ TEST(KeptScansE2e, ThreeScansAveragedBackAreTheStoredArray) {
 
 TEST(KeptScansE2e, APausedAndResumedRunAppendsToItsFile) {
   // Three scans 5 s apart: Ctrl-W in the wait before the second, then " Acquire data" resumes.
-  Directory dir;
+  TempDirectory dir;
   const std::string script = startupToMainMenu() +
                              "keys Enter\n"
                              "wait DATA ACQUISITION MENU\n"
@@ -163,7 +153,7 @@ TEST(KeptScansE2e, APausedAndResumedRunAppendsToItsFile) {
 }
 
 TEST(KeptScansE2e, ADirectoryThatCannotBeWrittenCostsTheKeptScansOnly) {
-  Directory dir;
+  TempDirectory dir;
   std::ofstream(dir.path / "plain") << "not a directory";
   const std::string kept = (dir.path / "plain" / "kept").string();
   const HeadlessRun run = runHeadless(startupToMainMenu() + threeScansSavedAs("RUN", false),

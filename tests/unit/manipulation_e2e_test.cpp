@@ -1,7 +1,6 @@
 // The manipulation menu as an operator uses it: load a spectrum, offset it, smooth the result,
 // subtract half of the original from that, save it, and read the saved values.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -15,17 +14,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct Drive {
-  Drive() {
-    char name[] = "/tmp/tavi-manipulation-e2e-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Drive() { stdfs::remove_all(path); }
-  stdfs::path path;
-};
-
 TEST(ManipulationE2e, LoadThreeOperationsSaveAndReadBack) {
-  Drive drive;
+  TempDirectory drive;
   stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
   const std::string script =
       startupToMainMenu() + openFileMenu() + "keys Right Right Right\n" +
