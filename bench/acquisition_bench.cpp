@@ -13,13 +13,13 @@
 #include "core/display_mode_switch.h"
 #include "core/startup.h"
 #include "core/workspace.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/scripted_keys.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {

@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include "board/board.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {

@@ -3,8 +3,8 @@
 // And the monotonic read the fast scan makes at every point, to see when one came late.
 #include <benchmark/benchmark.h>
 
-#include "platform/clock.h"
-#include "platform/presenter.h"
+#include "platform/clock/clock.h"
+#include "platform/screen/presenter.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "convert/bes3t.h"
-#include "convert/convert_files.h"
-#include "convert/csv.h"
-#include "convert/workstation_files.h"
+#include "interchange/bes3t.h"
+#include "interchange/conversion.h"
+#include "interchange/csv.h"
+#include "interchange/workstation_files.h"
 
-namespace tavi::convert {
+namespace tavi::interchange {
 namespace {
 
 struct BenchFiles {
@@ -36,7 +36,7 @@ struct BenchFiles {
   BenchFiles& operator=(const BenchFiles&) = delete;
 
   void convert(benchmark::State& state, const std::string& out) const {
-    Options o;
+    Conversion o;
     o.in = (dir / "BENCH.FLS").string();
     o.out = (dir / out).string();
     std::vector<std::string> notes;
@@ -83,4 +83,4 @@ void BM_Fls8192ToBes3tInMemory(benchmark::State& state) {
 BENCHMARK(BM_Fls8192ToBes3tInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tavi::convert
+}  // namespace tavi::interchange

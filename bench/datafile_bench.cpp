@@ -15,13 +15,13 @@
 #include "files/data_file.h"
 #include "files/data_file_format.h"
 #include "files/list_menu.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
 #include "platform/platform.h"
-#include "platform/ports.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/ports/ports.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 
 namespace tavi {
 namespace {

@@ -10,12 +10,12 @@
 #include "core/workspace.h"
 #include "display/cursors.h"
 #include "display/display.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/ports.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
+#include "platform/ports/ports.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 
 namespace tavi {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "plot_stream_sample.h"
 #include "plotting/hpgl_render.h"
+#include "rigs/plot_stream_sample.h"
 
 namespace tavi {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/numbers.h"
+#include "platform/text/numbers.h"
 
 namespace {
 

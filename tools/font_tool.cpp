@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/platform/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         blank[0], blank[1], blank[2]);
   std::ofstream out(argv[1], std::ios::binary);
   out << "// Generated from the console fonts at build time; do not edit.\n"
-         "#include \"platform/font.h\"\n\nnamespace tavi {\n\n"
+         "#include \"platform/screen/font.h\"\n\nnamespace tavi {\n\n"
       << body << "\n}  // namespace tavi\n";
   return out ? 0 : 1;
 }

@@ -13,9 +13,9 @@
 #include "display/display.h"
 #include "files/file_menu.h"
 #include "parameters/parameter_menu.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

@@ -7,8 +7,8 @@
 #include "board/board.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

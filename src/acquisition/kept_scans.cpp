@@ -9,9 +9,9 @@
 
 #include "board/board.h"
 #include "board/families.h"
-#include "platform/clock.h"
-#include "platform/code_page.h"
-#include "platform/files.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/text/code_page.h"
 
 namespace tavi {
 namespace {

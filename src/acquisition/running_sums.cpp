@@ -1,8 +1,8 @@
 #include "acquisition/running_sums.h"
 
 #include "core/menu_bar.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 

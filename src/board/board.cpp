@@ -1,14 +1,14 @@
 #include "board/board.h"
 
 #include "board/families.h"
-#include "platform/clear_line.h"
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/errors.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "platform/input/keyboard.h"
 #include "platform/platform.h"
-#include "platform/ports.h"
-#include "platform/screen.h"
+#include "platform/ports/ports.h"
+#include "platform/screen/clear_line.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/display_mode_switch.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 

@@ -4,10 +4,10 @@
 
 #include "core/menu_bar.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

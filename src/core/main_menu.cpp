@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/menu_bar.h"
-#include "platform/line_input.h"
-#include "platform/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

@@ -1,10 +1,10 @@
 #include "core/menu_bar.h"
 
-#include "platform/keyboard.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
-#include "platform/text_rows.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/text_rows.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

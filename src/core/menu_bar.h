@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/workspace.h"
-#include "platform/clear_line.h"
 #include "platform/platform.h"
+#include "platform/screen/clear_line.h"
 
 namespace tavi {
 

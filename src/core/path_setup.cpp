@@ -6,9 +6,9 @@
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/line_input.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

@@ -8,11 +8,11 @@
 #include "core/main_menu.h"
 #include "core/menu_bar.h"
 #include "core/title_screen.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/clock/clock.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

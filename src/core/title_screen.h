@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/numbers.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 

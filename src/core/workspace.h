@@ -15,10 +15,10 @@
 #include "board/families.h"
 #include "core/fixed_text.h"
 #include "core/main_menu_items.h"
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
-#include "platform/text_rows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/text_rows.h"
 
 namespace tavi {
 

@@ -5,10 +5,10 @@
 #include "core/menu_bar.h"
 #include "display/cursors.h"
 #include "display/display.h"
-#include "platform/keyboard.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

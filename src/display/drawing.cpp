@@ -8,9 +8,9 @@
 #include "core/error_report.h"
 #include "display/cursors.h"
 #include "display/display.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
-#include "platform/text_rows.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/text_rows.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

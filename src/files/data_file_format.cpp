@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

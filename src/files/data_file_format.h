@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tavi {
 

@@ -4,9 +4,9 @@
 #include "core/menu_bar.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

@@ -5,9 +5,9 @@
 #include "core/error_report.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

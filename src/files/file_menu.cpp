@@ -10,9 +10,9 @@
 #include "display/display.h"
 #include "files/data_file.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/line_input.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

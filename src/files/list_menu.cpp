@@ -10,11 +10,11 @@
 #include "display/display.h"
 #include "files/data_file.h"
 #include "files/data_file_format.h"
-#include "platform/code_page.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/line_input.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/code_page.h"
 
 namespace tavi {
 namespace {

@@ -8,10 +8,10 @@
 #include "manipulation/arithmetic.h"
 #include "manipulation/operation_lines.h"
 #include "manipulation/operations.h"
-#include "platform/clear_line.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/clear_line.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 

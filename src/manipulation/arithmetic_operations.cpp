@@ -7,10 +7,10 @@
 #include "manipulation/arithmetic.h"
 #include "manipulation/operation_lines.h"
 #include "manipulation/operations.h"
-#include "platform/keyboard.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 

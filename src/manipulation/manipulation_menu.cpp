@@ -6,7 +6,7 @@
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "manipulation/operations.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/workspace.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace tavi::operation_lines {
 

@@ -9,9 +9,9 @@
 #include "parameters/comment_parts.h"
 #include "parameters/sweep_output.h"
 #include "platform/errors.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {

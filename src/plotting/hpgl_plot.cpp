@@ -5,10 +5,10 @@
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/files/files.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 
 namespace tavi {
 namespace {

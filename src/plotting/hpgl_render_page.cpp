@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 #include "plotting/hpgl_render.h"
 
 namespace tavi {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/menu_bar.h"
-#include "platform/clear_line.h"
-#include "platform/line_input.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/screen/clear_line.h"
+#include "platform/screen/screen.h"
+#include "platform/text/numbers.h"
 #include "plotting/hpgl_plot.h"
 #include "plotting/recorder_plot.h"
 

@@ -7,9 +7,9 @@
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "display/display.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/clock/clock.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "simulator/hpgl_plotter.h"
 
 namespace tavi {

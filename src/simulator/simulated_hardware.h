@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 #include "simulator/chart_recorder.h"
 #include "simulator/epr_spectrometer.h"
 #include "simulator/timer_8253.h"

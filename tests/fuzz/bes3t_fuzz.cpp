@@ -8,7 +8,7 @@
 #include "convert_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tavi::convert;
+  using namespace tavi::interchange;
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const size_t zero = all.find('\0');
   const std::string_view dsc = all.substr(0, zero);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/bes3t.h"
-#include "convert/csv.h"
-#include "convert/blocks.h"
-#include "convert/workstation_files.h"
+#include "interchange/bes3t.h"
+#include "interchange/blocks.h"
+#include "interchange/csv.h"
+#include "interchange/workstation_files.h"
 
-namespace tavi::convert::fuzz {
+namespace tavi::interchange::fuzz {
 
 // Says which check failed before stopping, so that a crash file tells what it broke.
 inline void failed(const char* file, int line) {
@@ -20,7 +20,7 @@ inline void failed(const char* file, int line) {
   std::abort();
 }
 #define TAVI_FUZZ_CHECK(condition) \
-  ((condition) ? void() : ::tavi::convert::fuzz::failed(__FILE__, __LINE__))
+  ((condition) ? void() : ::tavi::interchange::fuzz::failed(__FILE__, __LINE__))
 
 inline bool finiteAxes(const Spectra& s) {
   for (int i = 0; i < s.points; ++i)
@@ -76,4 +76,4 @@ inline void checkWriters(const Spectra& s) {
   }
 }
 
-}  // namespace tavi::convert::fuzz
+}  // namespace tavi::interchange::fuzz

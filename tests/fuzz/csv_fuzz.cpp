@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/kept_scans.h"
 #include "convert_checks.h"
+#include "interchange/kept_scans.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tavi::convert;
+  using namespace tavi::interchange;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Spectra s;
   std::string error;

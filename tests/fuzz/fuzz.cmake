@@ -25,14 +25,14 @@ endif()
 function(tavi_fuzz_target name test)
   cmake_parse_arguments(FUZZ "" "" "SOURCES;SEEDS" ${ARGN})
   set(binary ${CMAKE_BINARY_DIR}/fuzz/${name})
-  file(GLOB_RECURSE headers ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/tools/convert/*.h
+  file(GLOB_RECURSE headers ${CMAKE_SOURCE_DIR}/src/*.h
        ${CMAKE_SOURCE_DIR}/tests/fuzz/*.h)
   add_custom_command(
     OUTPUT ${binary}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
     COMMAND ${TAVI_FUZZ_CXX} -std=c++20 -g -O1 -Wall -Wextra -Werror
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tools ${FUZZ_SOURCES} -o ${binary}
+            -I${CMAKE_SOURCE_DIR}/src ${FUZZ_SOURCES} -o ${binary}
     DEPENDS ${FUZZ_SOURCES} ${headers}
     COMMENT "Building the fuzz target ${name} with clang")
   add_custom_target(${name} ALL DEPENDS ${binary})
@@ -47,9 +47,9 @@ endfunction()
 if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   set(reading_rules
     ${CMAKE_SOURCE_DIR}/src/files/data_file_format.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/files_items.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/number_input.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/numbers.cpp)
+    ${CMAKE_SOURCE_DIR}/src/platform/files/items.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/text/number_reading.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/text/numbers.cpp)
   tavi_fuzz_target(datafile_fuzz DataFileFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/datafile_fuzz.cpp ${reading_rules}
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures)
@@ -57,11 +57,11 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   set(converter
     ${reading_rules}
     ${CMAKE_SOURCE_DIR}/src/parameters/field_axis.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/blocks.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/bes3t.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/csv.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/kept_scans.cpp
-    ${CMAKE_SOURCE_DIR}/tools/convert/workstation_files.cpp)
+    ${CMAKE_SOURCE_DIR}/src/interchange/blocks.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/bes3t.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/csv.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/kept_scans.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/workstation_files.cpp)
   # The BES3T seeds are the pairs of tests/fixtures/bes3t, each as the descriptor, one zero byte
   # and the values:
   #   for f in tests/fixtures/bes3t/*.DSC; do b=$(basename $f .DSC)

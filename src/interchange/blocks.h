@@ -1,0 +1,65 @@
+#pragma once
+// What the file converter carries from one format to another: the workstation's header (its
+// eight parameters, texts and field axis) and one or more blocks of values of equal length.
+// Every reader fills it and every writer takes it, so a format is one reader and one writer.
+//
+// Texts in the header are PC text (code page 437), as the workstation keeps them; the other
+// programs' files (CSV, BES3T) carry UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/workspace.h"
+#include "files/data_file_format.h"
+
+namespace tavi::interchange {
+
+struct Spectra {
+  // `lastPoint` follows `points` as far as 16 bits go; the field formulas take points - 1.
+  ArrayHeader header;
+  // How the blocks belong together: a spectrum with its marker blocks ("FLG", "FGG"), a stack of
+  // spectra ("IMG", a 2-D BES3T file, several CSV value columns) or one spectrum.
+  DataFileType type = DataFileType::kPlain;
+  int points = 0;                // values in each block, at least 1
+  std::vector<double> values;    // block by block
+  bool singlePrecision = false;  // the values came as 32-bit floats (and are printed as such)
+  std::string source;            // the file read, for messages
+
+  int blocks() const { return points > 0 ? static_cast<int>(values.size() / points) : 0; }
+  const double* block(int b) const { return values.data() + static_cast<size_t>(b) * points; }
+  float fieldAt(int point) const;
+  float gValueAt(int point) const;
+  bool hasFieldAxis() const { return header.fieldCenter != 0.0f; }
+  bool hasGValues() const { return hasFieldAxis() && header.frequency != 0.0f; }
+};
+
+// Sets `points` and the header's lastPoint together.
+void setPoints(Spectra& s, int points);
+
+// Keeps block k alone, as one plain spectrum. False when there is no block k.
+bool keepBlock(Spectra& s, int k);
+
+// The name of block b where a file names its value columns: the title (the comment without its
+// padding; "signal" when blank or "?") for the spectrum, "g marker" and "field marker" for the
+// marker blocks, and the title with " (b)" for each spectrum of a stack.
+std::string blockName(const Spectra& s, int b);
+inline constexpr std::string_view kGMarkerName = "g marker";
+inline constexpr std::string_view kFieldMarkerName = "field marker";
+
+// Texts between the header (PC text) and other programs' files (UTF-8): what the PC set lacks,
+// and malformed bytes, become "?".
+std::string utf8Text(std::string_view pc);
+std::string pcText(std::string_view utf8);
+
+// Numbers as other programs read them: the shortest text that reads back as the same value.
+std::string shortestText(double value);
+std::string shortestText(float value);
+// A whole number, a decimal or an exponent form ("12", "-0.5", "+3", ".5", "1e-3"), blanks around
+// it allowed; false for anything else, and for infinity and NaN.
+bool parseNumber(std::string_view text, double& value);
+
+// Where reading stopped, for a message: the line (from 1) of the text at `position`.
+int lineAt(std::string_view text, size_t position);
+
+}  // namespace tavi::interchange

@@ -1,0 +1,261 @@
+#include "interchange/conversion.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "files/data_file_format.h"
+#include "interchange/csv.h"
+#include "interchange/workstation_files.h"
+#include "platform/files/files.h"
+
+namespace tavi::interchange {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string extensionOf(const std::string& path) {
+  std::string ext = stdfs::path(path).extension().string();
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+// The name with `ext` (in capitals) in the case of the name's own extension.
+std::string inSameCase(const std::string& path, std::string ext) {
+  const std::string own = stdfs::path(path).extension().string();
+  if (own.size() > 1 && own[1] >= 'a' && own[1] <= 'z')
+    for (char& c : ext)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return stdfs::path(path).replace_extension(ext).string();
+}
+
+// The companion of a BES3T file read: in the case of the name's own extension, or in the other
+// case when only that one exists.
+std::string companion(const std::string& path, const std::string& ext) {
+  const std::string first = inSameCase(path, ext);
+  std::string other = first;
+  const size_t dot = other.rfind('.');
+  for (size_t i = dot + 1; i < other.size(); ++i)
+    other[i] = static_cast<char>(other[i] ^ 0x20);  // letters only: the extensions are DSC, DTA
+  std::error_code ec;
+  if (!stdfs::exists(first, ec) && stdfs::exists(other, ec)) return other;
+  return first;
+}
+
+std::string readFailure(const std::string& name, ErrorNumber error, uint64_t largest) {
+  switch (error) {
+    case kFileNotFound:
+      return name + ": no such file";
+    case kPathNotFound:
+      return name + ": no such directory";
+    case kPathFileAccessError:
+      return name + ": not a regular file, or it cannot be read";
+    case kOutOfMemory:
+      return name + ": larger than " + std::to_string(largest) +
+             " bytes, more than this kind holds";
+    default:
+      break;
+  }
+  return name + ": read error";
+}
+
+bool readWhole(const std::string& name, uint64_t largest, std::string& bytes, std::string& error) {
+  if (const ErrorNumber e = readRegularFile(stdfs::absolute(name), largest, bytes)) {
+    error = readFailure(name, e, largest);
+    return false;
+  }
+  return true;
+}
+
+// The workstation's own files are read as the program reads them, by number through the file
+// services (a Ctrl-Z ends the text).
+bool readAsTheProgramDoes(const std::string& name, std::string& text, std::string& error) {
+  FileSystem fs;
+  if (const ErrorNumber e =
+          openHostFileForReading(fs, 1, stdfs::absolute(name), kLargestDataFileBytes)) {
+    error = readFailure(name, e, kLargestDataFileBytes);
+    return false;
+  }
+  text = std::move(fs.open_files.at(1).reader.text);
+  ignoreError(closeFile(fs, 1));  // a file read whole loses nothing at its close
+  return true;
+}
+
+bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& error,
+               std::vector<std::string>& notes) {
+  const std::string& in = o.in;
+  switch (kind) {
+    case FileKind::kDataFile:
+    case FileKind::kAscii: {
+      std::string text;
+      if (!readAsTheProgramDoes(in, text, error)) return false;
+      return kind == FileKind::kDataFile ? readDataFileText(in, std::move(text), s, error)
+                                         : readAsciiFileText(in, std::move(text), s, error);
+    }
+    case FileKind::kBes3t: {
+      const std::string dscName = companion(in, ".DSC"), dtaName = companion(in, ".DTA");
+      std::string dsc, dta;
+      if (!readWhole(dscName, kLargestDescriptorBytes, dsc, error)) return false;
+      if (!readWhole(dtaName, kLargestValuesBytes, dta, error)) {
+        if (error == dtaName + ": no such file") error += " (the values of " + dscName + ")";
+        return false;
+      }
+      return readBes3t(dscName, dsc, dtaName, dta, s, error);
+    }
+    case FileKind::kCsv: {
+      std::string text;
+      if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
+      return readCsvText(in, text, s, error);
+    }
+    case FileKind::kKeptScans: {
+      std::string text;
+      if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
+      return readKeptScansText(in, text, o.scans, s, error, notes);
+    }
+    case FileKind::kUnknown:
+      break;
+  }
+  return false;
+}
+
+struct OutputFile {
+  std::string path;
+  std::string bytes;
+  std::string temporary;
+};
+
+void dropTemporaries(std::vector<OutputFile>& files) {
+  for (OutputFile& f : files)
+    if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+}
+
+bool writeTemporary(OutputFile& f, int attempt, std::string& error) {
+  const stdfs::path target = stdfs::absolute(f.path);
+  int fd = -1;
+  for (int k = 0; fd < 0; ++k) {
+    if (k == 1000) break;
+    f.temporary =
+        (target.parent_path() /
+         ("." + target.filename().string() + ".tavi-convert-" + std::to_string(::getpid()) + "-" +
+          std::to_string(attempt) + "-" + std::to_string(k) + ".tmp"))
+            .string();
+    fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = f.path + ": cannot be written: " + std::strerror(errno);
+    f.temporary.clear();
+    return false;
+  }
+  std::string_view rest = f.bytes;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  const bool complete = rest.empty() && ::fsync(fd) == 0;
+  const int writeErrno = errno;
+  if (::close(fd) != 0 || !complete) {
+    error = f.path + ": cannot be written: " + std::strerror(complete ? errno : writeErrno);
+    return false;
+  }
+  return true;
+}
+
+// Every file complete beside its target first; only then the renames.
+bool writeAll(std::vector<OutputFile>& files, std::string& error) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!writeTemporary(files[i], static_cast<int>(i), error)) {
+      dropTemporaries(files);
+      return false;
+    }
+  }
+  for (OutputFile& f : files) {
+    if (::rename(f.temporary.c_str(), stdfs::absolute(f.path).c_str()) != 0) {
+      error = f.path + ": cannot be written: " + std::strerror(errno);
+      dropTemporaries(files);
+      return false;
+    }
+    f.temporary.clear();
+  }
+  return true;
+}
+
+}  // namespace
+
+FileKind kindOf(const std::string& path) {
+  const std::string ext = extensionOf(path);
+  if (ext == ".FLS" || ext == ".FLG" || ext == ".FGG" || ext == ".IMG") return FileKind::kDataFile;
+  if (ext == ".ASC") return FileKind::kAscii;
+  if (ext == ".DSC" || ext == ".DTA") return FileKind::kBes3t;
+  if (isKeptScansName(path)) return FileKind::kKeptScans;
+  if (ext == ".CSV") return FileKind::kCsv;
+  return FileKind::kUnknown;
+}
+
+int convertFile(const Conversion& o, std::vector<std::string>& notes, std::string& error) {
+  const FileKind in = kindOf(o.in), out = kindOf(o.out);
+  if (in == FileKind::kUnknown) {
+    error = o.in + ": not a kind this converter reads (.FLS, .ASC, .DSC or .DTA, .scans.csv, .CSV)";
+    return kBadArguments;
+  }
+  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans) {
+    error = o.out + ": not a kind this converter writes (.CSV, .DSC or .DTA, .FLS)";
+    return kBadArguments;
+  }
+  if (o.axis != Axis::kDefault && out != FileKind::kBes3t) {
+    error = "--axis chooses the X axis of a BES3T output; " + o.out + " is not one";
+    return kBadArguments;
+  }
+  if (o.scale && out != FileKind::kDataFile) {
+    error = "--scale scales values into a data file's 16 bits; " + o.out + " is not one";
+    return kBadArguments;
+  }
+
+  if (o.scansGiven && in != FileKind::kKeptScans) {
+    error = "--scans chooses the scans of a kept-scans file; " + o.in + " is not one";
+    return kBadArguments;
+  }
+
+  Spectra s;
+  if (!readInput(o, in, s, error, notes)) return kRefused;
+  if (o.array >= 0 && !keepBlock(s, o.array)) {
+    error = o.in + ": no block " + std::to_string(o.array) + "; it holds blocks 0 to " +
+            std::to_string(s.blocks() - 1);
+    return kRefused;
+  }
+
+  std::vector<OutputFile> files;
+  switch (out) {
+    case FileKind::kCsv:
+      files.push_back({o.out, csvText(s, notes), {}});
+      break;
+    case FileKind::kBes3t: {
+      Bes3tOutput b;
+      if (!bes3tOutput(s, o.axis, b, error, notes)) return kRefused;
+      files.push_back({inSameCase(o.out, ".DSC"), std::move(b.dsc), {}});
+      files.push_back({inSameCase(o.out, ".DTA"), std::move(b.dta), {}});
+      if (o.axis == Axis::kG) files.push_back({inSameCase(o.out, ".XGF"), std::move(b.xgf), {}});
+      break;
+    }
+    case FileKind::kDataFile: {
+      std::string text;
+      if (!dataFileText(o.out, s, DataFileWriting{o.scale}, text, error, notes)) return kRefused;
+      files.push_back({o.out, std::move(text), {}});
+      break;
+    }
+    case FileKind::kAscii:
+    case FileKind::kKeptScans:
+    case FileKind::kUnknown:
+      break;
+  }
+  if (!writeAll(files, error)) return kRefused;
+  return kConverted;
+}
+
+}  // namespace tavi::interchange

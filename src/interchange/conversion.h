@@ -1,0 +1,45 @@
+#pragma once
+// One conversion between the workstation's files and other programs': read IN whole, turn it
+// into the format OUT's extension names, write every output file beside its target and rename
+// it into place only when all of them are complete, so a refused or failed conversion writes
+// nothing.
+//
+// Kinds by extension, in any case: .FLS (also .FLG, .FGG, .IMG) a data file; .ASC an ASCII file
+// (read only); .DSC or .DTA a BES3T pair; .scans.csv a kept-scans file of the program (read only:
+// the scans chosen are averaged, all of them without a choice); .CSV a CSV file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interchange/bes3t.h"
+#include "interchange/kept_scans.h"
+
+namespace tavi::interchange {
+
+// Outcomes of a conversion, the exit statuses of tavi-convert.
+inline constexpr int kConverted = 0;
+inline constexpr int kRefused = 1;       // bad input, or an output the input cannot give
+inline constexpr int kBadArguments = 2;  // the command line itself
+
+struct Conversion {
+  std::string in, out;
+  int array = -1;  // the one block to keep; -1 keeps every block
+  Axis axis = Axis::kDefault;
+  bool scale = false;
+  bool scansGiven = false;
+  ScanSelection scans;  // the scans of a kept-scans file to average
+};
+
+enum class FileKind { kUnknown, kDataFile, kAscii, kBes3t, kKeptScans, kCsv };
+FileKind kindOf(const std::string& path);
+
+// kConverted, kRefused or kBadArguments (an option the kinds of IN and OUT do not take), with
+// the reason in `error`; `notes` receives what the output leaves out and why.
+int convertFile(const Conversion& conversion, std::vector<std::string>& notes, std::string& error);
+
+// The largest inputs read: a data or ASCII file as the program reads it; a descriptor; the
+// values of a BES3T pair or a CSV file (8 Mi 64-bit values).
+inline constexpr uint64_t kLargestDescriptorBytes = 4u << 20;
+inline constexpr uint64_t kLargestValuesBytes = 64u << 20;
+
+}  // namespace tavi::interchange

@@ -1,0 +1,74 @@
+#include "launcher/device_pictures.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "plotting/hpgl_render.h"
+#include "simulator/chart_recorder.h"
+#include "simulator/hpgl_plotter.h"
+#include "simulator/plotter_port.h"
+#include "simulator/simulated_hardware.h"
+
+namespace tavi {
+namespace {
+
+void drawPlotsAsPictures(HpglPlotter& plotter, const std::string& path) {
+  plotter.plot_ended = [path, plots = size_t{0}](size_t index, std::string_view plot) mutable {
+    if (index >= plots) {
+      // The page of a single plot gets its number once a second plot shows there are several.
+      if (plots == 1 && std::rename(path.c_str(), plotPicturePath(path, 0, 2).c_str()) != 0)
+        std::cerr << "tavi: cannot rename plot picture " << path << '\n';
+      plots = index + 1;
+    }
+    const std::string file = plotPicturePath(path, index, plots);
+    if (writePagePicture(interpretHpgl(plot), file) != kNoError)
+      std::cerr << "tavi: cannot write plot picture " << file << '\n';
+  };
+}
+
+void writeRecorderPaper(const ChartRecorder& recorder, const std::string& path) {
+  if (writeChartPng(recorder, path) != 0)
+    std::cerr << "tavi: cannot write recorder picture " << path << '\n';
+}
+
+}  // namespace
+
+std::string plotPicturePath(const std::string& path, size_t index, size_t count) {
+  if (count <= 1) return path;
+  const size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
+}
+
+bool attachDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus& bus,
+                          std::string& error) {
+  auto* plotter = dynamic_cast<EmulatedPlotterPort*>(&serial);
+  auto* hardware = dynamic_cast<SimulatedHardware*>(&bus);
+  if (!o.plot_picture.empty()) {
+    if (!plotter) {
+      error = "--plot-picture draws the emulated plotter's plots, not a serial device's";
+      return false;
+    }
+    drawPlotsAsPictures(plotter->plotter, o.plot_picture);
+  }
+  if (!o.recorder.empty()) {
+    if (!hardware) {
+      error = "--recorder draws the simulated chart recorder; this run has an installed card";
+      return false;
+    }
+    hardware->recorder_finished = [path = o.recorder](const ChartRecorder& r) {
+      writeRecorderPaper(r, path);
+    };
+  }
+  return true;
+}
+
+void finishDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus& bus) {
+  if (auto* plotter = dynamic_cast<EmulatedPlotterPort*>(&serial)) plotterEndPlot(plotter->plotter);
+  auto* hardware = dynamic_cast<SimulatedHardware*>(&bus);
+  if (hardware && !o.recorder.empty()) writeRecorderPaper(hardware->recorder, o.recorder);
+}
+
+}  // namespace tavi

@@ -1,0 +1,34 @@
+#pragma once
+// Options of the launcher. They choose the platform (window or headless run, card, plotter line,
+// drive mapping); the system itself has no configuration.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/screen/screen.h"
+
+namespace tavi {
+
+struct LauncherOptions {
+  bool headless = false;
+  std::string keys_file;       // --keys FILE, "-" for standard input (headless)
+  std::string screen_file;     // --screen FILE (default standard output)
+  std::map<char, std::string> drives;  // --drive X=DIR
+  Adapter adapter = Adapter::kVga;
+  std::string clock_start;     // --clock "MM-DD-YYYY HH:MM:SS"
+  std::string plotter;         // --plotter FILE or device
+  std::string plot_picture;    // --plot-picture FILE: .svg, .png or .pdf, a page for each plot
+  std::string recorder;        // --recorder FILE: .png, the chart recorder's paper
+  std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
+  uint64_t seed = 1;           // --seed N
+  bool real_board = false;     // --board ports
+};
+
+// Parses argv (without the program name). False with a message on a bad option.
+bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error);
+
+// The usage text shown for bad options.
+std::string launcherUsage();
+
+}  // namespace tavi

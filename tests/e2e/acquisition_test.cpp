@@ -1,0 +1,367 @@
+// The acquisition menu from the main menu, driven by key scripts as an operator would: each
+// spectrometer family and the fast scan record the simulated sample, whose lines lie where the
+// simulated field puts them, save it and read it back; the menu of each mode; pause, resume and
+// abort of both engines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rigs/e2e_support.h"
+#include "simulator/epr_sample.h"
+#include "simulator/epr_spectrometer.h"
+
+namespace tavi {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The start-up to the main menu, with the family toggled on the array-size screen: once gives
+// Bruker (1024 points), twice the Varian internal scan.
+std::string startupWithFamily(int toggles) {
+  std::string toggle;
+  for (int i = 0; i < toggles; ++i) toggle += "keys Enter\n";
+  std::string script = startupToMainMenu();
+  const std::string arraySize = "wait CONTINUE ON\n";
+  script.insert(script.find(arraySize) + arraySize.size(), toggle);
+  return script;
+}
+
+// From the acquisition menu with the highlight on " Acquire data": a run, which shows the text,
+// then back in the menu. The fast scan leaves the menu's title on line 1 while it runs, so the
+// script first holds on until the program waits for the operator again.
+std::string acquire(const std::string& shown) {
+  return "keys Enter\n"
+         "wait " +
+         shown +
+         "\n"
+         "sleep 1\n"
+         "wait DATA ACQUISITION MENU\n";
+}
+
+// The values of a data file, one a line after the header lines (five, six for an image with
+// its count line), as the file holds them.
+std::vector<double> dataFileValues(const stdfs::path& file, int headerLines = 5) {
+  std::ifstream in(file);
+  std::string line;
+  std::vector<double> values;
+  for (int n = 0; std::getline(in, line); ++n)
+    if (n >= headerLines) values.push_back(std::stod(line));
+  return values;
+}
+
+// Fields where the spectrum crosses zero from its positive to its negative lobe (the centres of
+// first-derivative lines), by linear interpolation, each once the signal rose above threshold
+// since the last one; the baseline is the mean of the first tenth of the points.
+std::vector<double> lineCentres(const std::vector<double>& values,
+                                const std::function<double(int)>& fieldOfPoint) {
+  double base = 0;
+  const size_t tenth = values.size() / 10;
+  for (size_t i = 0; i < tenth; ++i) base += values[i] / static_cast<double>(tenth);
+  std::vector<double> centres;
+  bool armed = false;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const double before = values[i - 1] - base, after = values[i] - base;
+    if (before > 100) armed = true;
+    if (armed && before >= 0 && after < 0) {
+      const double f = before / (before - after);
+      const double low = fieldOfPoint(static_cast<int>(i) - 1),
+                   high = fieldOfPoint(static_cast<int>(i));
+      centres.push_back(low + f * (high - low));
+      armed = false;
+    }
+  }
+  return centres;
+}
+
+// Where the launcher's simulated sample crosses zero, on a grid of a thousandth of a gauss: the
+// nitroxide triplet and the DPPH line, whose crossing its neighbour shifts a little.
+std::vector<double> sampleLineCentres() {
+  const SpectrometerSettings sim;
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  const SampleSpectrum sample = prepareSpectrum(sim.sample, sim.frequency_ghz);
+  std::vector<double> signal;
+  for (int i = 0; i <= 100'000; ++i)
+    signal.push_back(204.8 * signalVolts(sample, low + sim.sweep_width_g * i / 100'000));
+  const std::vector<double> centres =
+      lineCentres(signal, [&](int i) { return low + sim.sweep_width_g * i / 100'000; });
+  const double nitroxide = resonanceFieldG(nitroxideSpecies().g, sim.frequency_ghz);
+  EXPECT_EQ(centres.size(), 4u);
+  EXPECT_NEAR(centres.front(), nitroxide - 15, 0.005);
+  EXPECT_NEAR(centres.back(), nitroxide + 15, 0.005);
+  return centres;
+}
+
+TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
+  const SpectrometerSettings sim;  // the launcher's simulator
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  const double width = sim.sweep_width_g;
+  struct Case {
+    const char* name;
+    int toggles;
+    int points;
+    std::string settings;  // keys from " Acquire data" and back to it
+    std::function<double(int)> field;
+    bool fastScan = false;
+  };
+  const Case cases[] = {
+      // Point i is measured while the sweep holds the code of point i - 1.
+      {"VAREXT", 0, 1000,
+       "keys Left Left Enter\nwait Enter the time per scan\nline 20\nwait 20  sec/scan\n"
+       "keys Right Right\n",
+       [&](int i) { return low + width * std::nearbyint((i - 1) * 4.096) / 4096; }},
+      // Point i is the i-th period of the spectrometer's point clock from the scan's start.
+      {"BRUKER", 1, 1024, "", [&](int i) { return low + width * (i + 0.5) / 1024; }},
+      // Ten sweep-clock pulses a point; counter 2 loads on the first pulse.
+      {"VARINT", 2, 1000, "",
+       [&](int i) { return low + width * ((i + 0.5) * 10 + 1) / sim.varian_sweep_clock_pulses; }},
+      // A sample is the conversion started at the one before, before the ramp stepped by 4.
+      {"FAST", 0, 1000,
+       "keys Right Right Right Right Enter\nwait Enter the number of scans\nline 4\n"
+       "wait Scans =  4\nkeys Up Left\n",
+       [&](int i) { return low + width * 4 * (i - 1) / 4096; }, true},
+  };
+  // From the main menu: the fast scan in the spectrometer-type menu first, where asked for.
+  const std::string fastScanMode =
+      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
+      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
+  const std::vector<double> expected = sampleLineCentres();
+  for (const Case& c : cases) {
+    TempDirectory drive;
+    const std::string script =
+        startupWithFamily(c.toggles) + (c.fastScan ? fastScanMode : "") +
+        "keys Enter\n"  // " Collect data Menu"
+        "wait DATA ACQUISITION MENU\n" +
+        c.settings + acquire(c.fastScan ? "Scan 4  of 4  complete." : "Hit CTRL-X to ABORT scan") +
+        "dump\n"                    // 0
+        "keys Right Right Enter\n"  // " Save data to disk "
+        "wait FILE MENU\n"
+        "keys Right Right\n" +
+        saveDataFromFileMenu(c.name, 0) +                   // 1
+        "keys Right\n" + readDataFromFileMenu(c.name, 1) +  // 2, 3
+        "keys Left Left Left Left Enter\n"
+        "wait DATA ACQUISITION MENU\n"
+        "keys Left Left Left Enter\n"
+        "wait MAIN MENU\n"
+        "keys Left Enter\n" +
+        confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(script, drive.option());
+    ASSERT_EQ(run.status, 0) << c.name << run.errors << run.screen;
+    EXPECT_TRUE(screenShows(run.dump(0), "Array size =  " + std::to_string(c.points))) << c.name;
+    EXPECT_TRUE(screenShows(run.dump(1), "written")) << c.name;
+    EXPECT_TRUE(screenShows(run.dump(3), "read into array  1")) << c.name << run.screen;
+
+    const std::vector<double> values = dataFileValues(drive.path / (std::string(c.name) + ".FLS"));
+    ASSERT_EQ(values.size(), static_cast<size_t>(c.points)) << c.name;
+    if (!c.fastScan) {
+      EXPECT_EQ(values[0], 0) << c.name;  // every scan is referred to its first point
+    }
+    const std::vector<double> centres = lineCentres(values, c.field);
+    ASSERT_EQ(centres.size(), expected.size()) << c.name;
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_NEAR(centres[k], expected[k], 0.03) << c.name << " line " << k;
+  }
+}
+
+// The spectrometer-type menu sets each mode in turn; the acquisition menu shows its items.
+TEST(AcquisitionE2e, MenuOfEachMode) {
+  const std::string toAcquisition = "keys Up Up Enter\nwait DATA ACQUISITION MENU\ndump\n";
+  const std::string toType =
+      "keys Left Enter\nwait MAIN MENU\nkeys Down Down Enter\nwait SELECT SPECTROMETER\n";
+  const std::string script = startupToMainMenu() +
+                             "keys Enter\nwait DATA ACQUISITION MENU\n"
+                             "dump\n" +  // Varian external scan
+                             toType +
+                             "keys Down Right Enter\nkeys Up*3 Enter\nwait MAIN MENU\n" +
+                             toAcquisition +  // Varian internal scan
+                             toType + "keys Down Left Enter\nkeys Up*3 Enter\nwait MAIN MENU\n" +
+                             toAcquisition +  // fast scan
+                             "keys Left Enter\nwait MAIN MENU\nkeys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const std::string title = "DATA ACQUISITION MENU  Spectrometer is ";
+  const std::vector<std::string> common = {
+      " EXIT to MAIN MENU        Acquire data             Comments",
+      " Save data to disk        Array =  0               Scans =  1",
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {title + "Varian - external scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       EPR data only",
+       " 0  sec between scans     1  sec/scan", ""},
+      {title + "Varian - internal scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       EPR data only", "", ""},
+      {title + " Fast scan", common[0], common[1],
+       " Display/Plot on          Array size =  1000       0  sec between scans",
+       " 100  microseconds/point  Don't Send Trigger       Don't Sense", " Sense line  2"},
+  };
+  ASSERT_EQ(run.dumpCount(), 4u) << run.screen;
+  for (size_t d = 0; d < expected.size(); ++d) {
+    const std::vector<std::string> rows = run.dump(d);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 6), expected[d]) << d;
+  }
+}
+
+TEST(AcquisitionE2e, SlowScanPauseResumeAndAbort) {
+  // Three scans 5 s apart: Ctrl-W in the wait before the second, then " Acquire data" resumes;
+  // the next run gets a Ctrl-X in its first wait.
+  const std::string script =
+      startupToMainMenu() +
+      "keys Enter\n"
+      "wait DATA ACQUISITION MENU\n"
+      "keys Right Right Right Right Enter\n"  // " Scans = "
+      "wait Enter the number of scans\n"
+      "line 3\n"
+      "wait Scans =  3\n"
+      "keys Left*7 Enter\n"  // 8 down to 3, then 13 and 12: the seconds between scans
+      "wait Enter the time to wait between scan\n"
+      "line 5\n"
+      "wait 5  sec between scans\n"
+      "keys Right Right Right Enter\n"  // 12, 13, 3, 4: " Acquire data"
+      "wait Scan 1  of 3  complete.\n"
+      "keys Ctrl-W\n"
+      "wait Pause during data acquisition.\n"
+      "keys Enter\n"
+      "wait scans left\n"
+      "dump\n"  // 0
+      "keys Enter\n"
+      "wait Starting scan  2\n"
+      "wait DATA ACQUISITION MENU\n"
+      "dump\n"  // 1
+      "keys Enter\n"
+      "wait Starting scan  1\n"
+      "keys Ctrl-X\n"
+      "wait Data acquisition is aborted!\n"
+      "keys Enter\n"
+      "wait DATA ACQUISITION MENU\n"
+      "dump\n"  // 2
+      "keys Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Left Enter\n" +
+      confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 6u);
+  EXPECT_EQ(run.dump(0)[5].substr(50), " 2  scans left");
+  EXPECT_FALSE(screenShows(run.dump(1), "scans left"));
+  EXPECT_FALSE(screenShows(run.dump(2), "scans left"));
+  // The completed run's array is in the legend (line 8); the aborted run took it off.
+  ASSERT_GE(run.dump(2).size(), 8u);
+  EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
+  EXPECT_EQ(run.dump(2)[7], "");
+}
+
+TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
+  // Five scans of 1000 points at 100 us: Ctrl-W typed during scan 3 is seen after it, the run
+  // resumes, and the next run gets a Ctrl-X after its first scan.
+  const std::string script = startupToMainMenu() +
+                             "keys Down Down Enter\n"
+                             "wait SELECT SPECTROMETER\n"
+                             "keys Down Left Enter\n"
+                             "wait Fast scan\n"
+                             "keys Up*3 Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Up Up Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Right Right Right Right Enter\n"
+                             "wait Enter the number of scans\n"
+                             "line 5\n"
+                             "wait Scans =  5\n"
+                             "keys Up Left Enter\n"
+                             "wait Scan 2  of 5  complete.\n"
+                             "keys Ctrl-W\n"
+                             "wait Data acquisition PAUSE.\n"
+                             "keys Enter\n"
+                             "wait scans left\n"
+                             "dump\n"  // 0
+                             "keys Enter\n"
+                             "wait Scan 5  of 5  complete.\n"
+                             "sleep 1\n"  // the menu's title stays on line 1 during a fast scan
+                             "dump\n"     // 1
+                             "keys Enter\n"
+                             "wait Scan 1  of 5  complete.\n"
+                             "keys Ctrl-X\n"
+                             "wait Data acquisition ABORT.\n"
+                             "keys Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "dump\n"  // 2
+                             "keys Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 8u);
+  EXPECT_EQ(run.dump(0)[5].substr(0, 14), " Sense line  2");
+  EXPECT_EQ(run.dump(0)[5].substr(50), " 3  scans left");  // paused after scan 3 (k = 2)
+  EXPECT_FALSE(screenShows(run.dump(1), "scans left"));
+  EXPECT_EQ(run.dump(1)[7], std::string(75, ' ') + "0");
+  EXPECT_FALSE(screenShows(run.dump(2), "scans left"));
+}
+
+TEST(AcquisitionE2e, SequentialRunOfThreeArrays) {
+  TempDirectory drive;
+  const std::string script = startupToMainMenu() +
+                             "keys Down Down Enter\n"  // " Set spectrometer type"
+                             "wait SELECT SPECTROMETER\n"
+                             "keys Right Enter\n"  // " Sequential arrays"
+                             "wait Enter the number of sequential scans\n"
+                             "line 3\n"
+                             "wait external scan in  3  seq\n"  // the title is cut at column 80
+                             "keys Left Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Up Up Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Down Enter\n"  // " Array = "
+                             "wait Input the destination array number (0 - 29 )\n"
+                             "line 4\n"
+                             "wait Array =  4\n"
+                             "keys Down Down Enter\n"  // seconds per scan
+                             "wait Enter the time per scan\n"
+                             "line 10\n"
+                             "wait 10  sec/scan\n"
+                             "keys Right Right\n" +
+                             acquire("Sequential arrays: array 6 is 3 of 3") +
+                             "dump\n"  // 0
+                             "keys Right Right Enter\n"
+                             "wait FILE MENU\n"
+                             "keys Right Right\n" +
+                             saveDataFromFileMenu("SEQ", 4) +
+                             "keys Left Left Left Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "keys Left Left Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Left Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, drive.option());
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dump(0).size(), 11u);
+  EXPECT_EQ(run.dump(0)[0],  // cut at column 80
+            "DATA ACQUISITION MENU  Spectrometer is Varian - external scan in  3  sequential");
+  EXPECT_EQ(run.dump(0)[2].substr(25, 11), " Array =  4");
+  for (int line = 8; line <= 10; ++line)  // arrays 4 to 6 in the legend
+    EXPECT_EQ(run.dump(0)[line - 1], std::string(75, ' ') + std::to_string(line - 4));
+
+  // The three arrays in one image file, each with the sample's lines.
+  const std::vector<double> values = dataFileValues(drive.path / "SEQ.FLS", 6);
+  ASSERT_EQ(values.size(), 3000u);
+  const std::vector<double> expected = sampleLineCentres();
+  const SpectrometerSettings sim;
+  const double low = sim.center_field_g - sim.sweep_width_g / 2;
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<double> block(values.begin() + 1000 * k, values.begin() + 1000 * (k + 1));
+    const std::vector<double> centres = lineCentres(block, [&](int i) {
+      return low + sim.sweep_width_g * std::nearbyint((i - 1) * 4.096) / 4096;
+    });
+    ASSERT_EQ(centres.size(), expected.size()) << k;
+    for (size_t n = 0; n < expected.size(); ++n)
+      EXPECT_NEAR(centres[n], expected[n], 0.03) << "array " << 4 + k << " line " << n;
+  }
+}
+
+}  // namespace
+}  // namespace tavi

@@ -1,0 +1,417 @@
+// The slow-scan engine on a fake card (chosen samples, exact port traffic) and on the simulated
+// spectrometer: timer counts and sweep codes per family, the averages referred to each scan's
+// first point, the marker arrays, pause, resume and abort, a stalled converter, and the points
+// that spanned more than 1.5 periods of the point clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "acquisition/acquisition_menu.h"
+#include "acquisition/running_sums.h"
+#include "acquisition/slow_scan_engine.h"
+#include "rigs/acquisition_rig.h"
+#include "rigs/held_up_card.h"
+#include "simulator/simulated_hardware.h"
+
+namespace tavi {
+namespace {
+
+using Access = PortAccess;
+Access W(uint16_t port, uint8_t value) { return {Access::kWrite, port, value}; }
+
+// Whether the writes hold the sequence, in order and without other writes between.
+bool writesContain(const RecordingBus& bus, const std::vector<Access>& sequence) {
+  const std::vector<Access> writes = bus.writes();
+  return std::search(writes.begin(), writes.end(), sequence.begin(), sequence.end()) !=
+         writes.end();
+}
+
+// The fake card's samples as a function of the scan and the point of a run of `points` points.
+void samplesByScan(FakeCard& card, int points, std::function<int(int scan, int point)> f) {
+  card.code = [points, f](const FakeCard& c) {
+    const int64_t k = c.conversion();
+    return static_cast<uint16_t>(f(static_cast<int>(k / points), static_cast<int>(k % points)));
+  };
+}
+
+struct SlowScanTest : ::testing::Test {
+  AcquisitionRig<FakeCard> r{99};
+  Workspace& ws = r.ws;
+  AcquisitionSettings& a = r.ws.Acquisition;
+  void points(int count) { ws.ArrayHeaders[ws.Session.CurrentArray].lastPoint = count - 1; }
+};
+
+// ---- Counts, sweep codes, refusals ---------------------------------------------------------
+
+TEST(ExternalScanCounts, RoundedCountsOrAPeriodSharedBetweenTheCounters) {
+  // The counts as they are wherever counter 0 fits 16 bits and counter 1 is at least 2 (the
+  // rounded counter 0 is then as exact as it is); otherwise the period is shared.
+  const PointClockCounts plain = externalScanCounts(1000, 100);
+  EXPECT_TRUE(plain.usable);
+  EXPECT_EQ(plain.count0, 1000);
+  EXPECT_EQ(plain.count1, 100);
+  EXPECT_EQ(externalScanCounts(3333, 7).count0, 300);  // 300.03 rounded
+  EXPECT_EQ(externalScanCounts(16, 2).count0, 62500);
+
+  for (int points : {2, 3, 7, 15, 16, 31, 1000, 1111, 5000, 16384, 32768})
+    for (int seconds : {1, 2, 3, 100, 1000, 8000, 32767}) {
+      const PointClockCounts c = externalScanCounts(points, seconds);
+      const double period_us = seconds * 1e6 / points;
+      ASSERT_EQ(c.usable, period_us <= 65535.0 * 65535.0) << points << " " << seconds;
+      if (!c.usable) continue;
+      EXPECT_GE(c.count0, 2) << points << " " << seconds;
+      EXPECT_GE(c.count1, 2) << points << " " << seconds;
+      const double count0 = std::nearbyint(1e6 / points);
+      if (count0 <= 65535 && seconds >= 2) {
+        EXPECT_EQ(c.count0, count0) << points << " " << seconds;
+        EXPECT_EQ(c.count1, seconds) << points << " " << seconds;
+        continue;
+      }
+      const double product = static_cast<double>(c.count0) * c.count1;
+      EXPECT_LE(std::fabs(product - period_us), std::max(0.01 * period_us, 1.0))
+          << points << " points in " << seconds << " s: " << c.count0 << " x " << c.count1;
+    }
+}
+
+TEST(SlowScanEngine, VarianExternalThousandPointsInHundredSecondsCountsAndSweep) {
+  AcquisitionRig<FakeCard> r{1023};
+  r.bus.recording = true;
+  r.ws.ArrayHeaders[0].lastPoint = 999;
+  r.ws.Acquisition.ScanSeconds = 100;
+  slowScanEngine(r.ws, r.p);
+  EXPECT_TRUE(writesContain(
+      r.bus, {W(0xC2E2, 8), W(0xC2E3, 0), W(0xB2E2, 0x34), W(0xB2E3, 0), W(0x82E2, 0xE8),
+              W(0x82E3, 0x03), W(0xB2E2, 0x76), W(0xB2E3, 0), W(0x92E2, 100), W(0x92E3, 0)}));
+  EXPECT_EQ(r.ws.Board.pointClockPeriodUs, 100'000);
+  // At rest -10 V, then one sweep code per point, then parked and at rest again.
+  const std::vector<int> codes = analogCodes(r.bus, 1);
+  ASSERT_EQ(codes.size(), 1003u);
+  EXPECT_EQ(codes.front(), 0);
+  const std::vector<int> start(codes.begin() + 1, codes.begin() + 8);
+  EXPECT_EQ(start, (std::vector<int>{0, 4, 8, 12, 16, 20, 25}));
+  EXPECT_EQ(codes[1000], 4092);
+  for (int i = 1; i < 1000; ++i) ASSERT_GE(codes[i + 1] - codes[i], 4) << i;
+  EXPECT_EQ(codes[1001], 0);
+  EXPECT_EQ(codes[1002], 0);
+}
+
+TEST(SlowScanEngine, BrukerRampOnlyWithALiveDisplay) {
+  for (int16_t display : {0, 1}) {
+    AcquisitionRig<FakeCard> r{1023};
+    r.bus.recording = true;
+    r.ws.Acquisition.SpectrometerFamily = kBruker;
+    r.ws.Acquisition.DisplayDuringScan = display;
+    slowScanEngine(r.ws, r.p);
+    const std::vector<int> codes = analogCodes(r.bus, 1);
+    // 0 V before the run and at rest, the ramp from 2048 by 2 per point, parked and at rest.
+    ASSERT_EQ(codes.size(), display ? 1028u : 4u) << display;
+    for (int code : {codes[0], codes[1], codes.end()[-2], codes.end()[-1]}) EXPECT_EQ(code, 2048);
+    if (display == 0) continue;
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(codes[2 + i], 2048 + 2 * i) << i;
+    EXPECT_EQ(codes[2 + 1023], 4094);
+    // The scan-control line falls before the scan and rises after it.
+    EXPECT_TRUE(
+        writesContain(r.bus, {W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0xFE), W(0x22E3, 0xFF)}));
+    EXPECT_EQ(r.ws.Board.digitalOutputWord, 0xFFFF);
+  }
+}
+
+TEST(SlowScanEngine, VarianInternalDividerAndTheRefusalBeyond5000Points) {
+  const struct {
+    int points;
+    int divider;  // 0: refused
+  } cases[] = {{1000, 10}, {5000, 2}, {5001, 0}, {8192, 0}};
+  for (const auto& c : cases) {
+    AcquisitionRig<FakeCard> r{8191};
+    r.bus.recording = true;
+    r.ws.Acquisition.SpectrometerFamily = kVarianInternal;
+    r.ws.ArrayHeaders[0].lastPoint = static_cast<int16_t>(c.points - 1);
+    r.fill(0, 555);
+    slowScanEngine(r.ws, r.p);
+    if (c.divider) {
+      EXPECT_TRUE(writesContain(r.bus, {W(0xB2E2, 0xB6), W(0xB2E3, 0),
+                                        W(0xA2E2, static_cast<uint8_t>(c.divider)), W(0xA2E3, 0)}))
+          << c.points;
+      continue;
+    }
+    EXPECT_TRUE(r.pausedShowing("at most 5000 points in Varian internal scan")) << c.points;
+    EXPECT_TRUE(r.bus.accesses.empty()) << c.points;
+    EXPECT_EQ(r.ws.sample(0, 0), 555);
+    EXPECT_EQ(r.ws.ArrayOnDisplay[0], 0);
+    EXPECT_EQ(r.ws.Session.RedrawPending, 0);
+  }
+}
+
+// ---- Averages --------------------------------------------------------------------------------
+
+TEST(SlowScanEngine, ConstantSignalIsStoredAsZerosAndTheHeaderHasTheLastScansTime) {
+  for (int16_t display : {0, 2}) {
+    AcquisitionRig<FakeCard> r{99};
+    r.ws.Acquisition.DisplayDuringScan = display;
+    r.ws.Acquisition.NumScans = 3;
+    r.ws.Acquisition.ScanInterval = 2;
+    r.ws.ArrayHeaders[0].lastPoint = 49;
+    r.fill(0, 555);
+    r.bus.code = [](const FakeCard&) { return uint16_t{3000}; };
+    slowScanEngine(r.ws, r.p);
+    EXPECT_EQ(r.samples(0, 50), std::vector<int16_t>(50, 0)) << display;
+    EXPECT_EQ(r.ws.sample(0, 50), 555) << display;  // beyond the last point
+    EXPECT_EQ(r.ws.Acquisition.AcqState, kAcqRunning);
+    EXPECT_EQ(r.ws.ArrayOnDisplay[0], 1);
+    EXPECT_EQ(r.ws.Session.RedrawPending, 1);
+    // The scans start at 10:00:00, 10:00:02 and 10:00:04, each then waiting its 2 s.
+    EXPECT_EQ(r.ws.ArrayHeaders[0].time.trimmed(), "10:00:04");
+  }
+}
+
+TEST_F(SlowScanTest, AveragesRoundHalvesToEvenWhateverTheDisplay) {
+  // Point 1 differs from point 0 by 10 and 11 in the two scans, point 2 by 13 and 14; the second
+  // scan sits on another baseline.
+  const int scans[2][4] = {{2000, 2010, 2013, 2000}, {1500, 1511, 1514, 1497}};
+  for (int16_t display : {0, 1, 2}) {
+    AcquisitionRig<FakeCard> rig{99};
+    rig.ws.ArrayHeaders[0].lastPoint = 3;
+    rig.ws.Acquisition.NumScans = 2;
+    rig.ws.Acquisition.DisplayDuringScan = display;
+    samplesByScan(rig.bus, 4, [&](int s, int i) { return scans[s][i]; });
+    slowScanEngine(rig.ws, rig.p);
+    EXPECT_EQ(rig.samples(0, 4), (std::vector<int16_t>{0, 10, 14, -2})) << display;
+    EXPECT_TRUE(rig.shows("Scan 1  of 2  complete.")) << display;
+  }
+}
+
+TEST_F(SlowScanTest, MarkersOfTheLastScanGoToTheNextTwoArrays) {
+  // g-marker where point + scan is even, field marker where it is a multiple of 3.
+  static constexpr int n = 9;
+  auto setUp = [&](AcquisitionRig<FakeCard>& rig, int16_t mode) {
+    rig.ws.Session.CurrentArray = 5;
+    rig.ws.ArrayHeaders[5].lastPoint = n;
+    for (int k = 5; k <= 8; ++k) rig.fill(k, 777);
+    rig.ws.Acquisition.MarkerMode = mode;
+    rig.ws.Acquisition.NumScans = 2;
+    rig.bus.lines = [](const FakeCard& c, bool high) {
+      const int64_t scan = c.conversion() / (n + 1);
+      const int64_t point = c.conversion() % (n + 1);
+      return static_cast<uint8_t>((high ? 0x1F : 0) | ((point + scan) % 2 == 0 ? 0x20 : 0) |
+                                  ((point + scan) % 3 == 0 ? 0x40 : 0));
+    };
+  };
+  AcquisitionRig<FakeCard> both{99};
+  setUp(both, 24);
+  slowScanEngine(both.ws, both.p);
+  for (int i = 0; i <= n; ++i) {
+    EXPECT_EQ(both.ws.sample(6, i), (i + 1) % 2 == 0 ? 2048 : 0) << i;
+    EXPECT_EQ(both.ws.sample(7, i), (i + 1) % 3 == 0 ? 2048 : 0) << i;
+  }
+  for (int k : {6, 7}) {
+    EXPECT_EQ(both.ws.ArrayHeaders[k].lastPoint, n);
+    EXPECT_EQ(both.ws.sample(k, n + 1), 777);  // nothing from an earlier, longer run
+    EXPECT_EQ(both.ws.ArrayOnDisplay[k], 1);
+  }
+  EXPECT_EQ(both.samples(8, 100), std::vector<int16_t>(100, 777));
+  EXPECT_EQ(both.ws.ArrayOnDisplay[8], 0);
+
+  AcquisitionRig<FakeCard> none{99};
+  setUp(none, 0);
+  slowScanEngine(none.ws, none.p);
+  for (int k : {6, 7}) {
+    EXPECT_EQ(none.samples(k, 100), std::vector<int16_t>(100, 777));
+    EXPECT_EQ(none.ws.ArrayOnDisplay[k], 0);
+  }
+}
+
+// ---- Pause, resume, abort --------------------------------------------------------------------
+
+TEST_F(SlowScanTest, PauseBeforeScan4Of10ThenResumeToTheTenScanAverage) {
+  // Point i of scan s lies 2 (s + 1) i above the scan's first point: three scans average 4 i,
+  // ten 11 i.
+  const int count = 20;
+  points(count);
+  a.NumScans = 10;
+  a.ScanInterval = 1;
+  samplesByScan(r.bus, count, [](int s, int i) { return 100 + 50 * s + 2 * (s + 1) * i; });
+  r.keys.cue(inTheWaitAfter(r, 1, "Starting scan  4"), kCtrlW);
+  slowScanEngine(ws, r.p);
+  EXPECT_EQ(a.AcqState, kAcqPaused);
+  EXPECT_EQ(a.ResumeScan, 3);
+  EXPECT_TRUE(r.pausedShowing("Pause during data acquisition."));
+  for (int i = 0; i < count; ++i) ASSERT_EQ(ws.sample(0, i), 4 * i) << i;
+
+  drawAcquisitionMenu(ws, r.p);
+  EXPECT_EQ(r.row(6).substr(50), " 7  scans left");
+
+  slowScanEngine(ws, r.p);
+  EXPECT_EQ(a.AcqState, kAcqRunning);
+  EXPECT_EQ(r.bus.conversions, 10 * count);  // scans 4 to 10 only
+  for (int i = 0; i < count; ++i) ASSERT_EQ(ws.sample(0, i), 11 * i) << i;
+  drawAcquisitionMenu(ws, r.p);
+  EXPECT_EQ(r.row(6), "");
+}
+
+TEST_F(SlowScanTest, PauseInTheFirstWaitIsAnAbortAndCtrlXInAScanAbortsToo) {
+  struct Case {
+    const char* what;
+    uint8_t key;
+    int16_t display;
+    bool inScan;  // the key comes in the first scan's points, else in its wait
+  };
+  const Case cases[] = {
+      {"Ctrl-W in the first wait", kCtrlW, 1, false},
+      {"Ctrl-X in the first wait", kCtrlX, 0, false},
+      {"Ctrl-X in a scan", kCtrlX, 0, true},
+      {"Ctrl-W in the first scan", kCtrlW, 2, true},
+  };
+  for (const Case& c : cases) {
+    AcquisitionRig<FakeCard> rig{99};
+    rig.ws.ArrayHeaders[0].lastPoint = 49;
+    rig.ws.Acquisition.NumScans = 3;
+    rig.ws.Acquisition.ScanInterval = 1;
+    rig.ws.Acquisition.DisplayDuringScan = c.display;
+    rig.ws.ArrayOnDisplay[0] = 1;
+    rig.fill(0, 555);
+    if (c.inScan)
+      rig.keys.cue([&rig] { return rig.bus.conversions == 10; }, c.key);
+    else
+      rig.keys.cue(inTheWaitAfter(rig, 1, "Starting scan  1"), c.key);
+    slowScanEngine(rig.ws, rig.p);
+    EXPECT_EQ(rig.ws.Acquisition.AcqState, kAcqAborted) << c.what;
+    EXPECT_EQ(rig.ws.Acquisition.ResumeScan, 0) << c.what;
+    EXPECT_TRUE(rig.pausedShowing("Data acquisition is aborted!")) << c.what;
+    EXPECT_EQ(rig.samples(0, 50), std::vector<int16_t>(50, 555)) << c.what;
+    EXPECT_EQ(rig.ws.ArrayOnDisplay[0], 0) << c.what;
+    EXPECT_EQ(rig.bus.conversions, c.inScan ? 10 : 0) << c.what;
+  }
+}
+
+TEST_F(SlowScanTest, CtrlWInAScanPausesOnlyWithALiveDisplay) {
+  // Ctrl-W in the middle of the second scan: without a display it is dropped and the run ends;
+  // with the running average the second scan's first half leaves the sums again.
+  const int count = 20;
+  for (int16_t display : {0, 2}) {
+    AcquisitionRig<FakeCard> rig{99};
+    rig.ws.ArrayHeaders[0].lastPoint = count - 1;
+    rig.ws.Acquisition.NumScans = 2;
+    rig.ws.Acquisition.DisplayDuringScan = display;
+    samplesByScan(rig.bus, count, [](int s, int i) { return 1000 + (s + 1) * 3 * i; });
+    rig.keys.cue([&rig] { return rig.bus.conversions == count + count / 2; }, kCtrlW);
+    slowScanEngine(rig.ws, rig.p);
+    if (display == 0) {
+      EXPECT_EQ(rig.ws.Acquisition.AcqState, kAcqRunning);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(rig.ws.sample(0, i), static_cast<int>(std::nearbyint(4.5 * i))) << i;
+      continue;
+    }
+    EXPECT_EQ(rig.ws.Acquisition.AcqState, kAcqPaused);
+    EXPECT_EQ(rig.ws.Acquisition.ResumeScan, 1);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(rig.ws.sample(0, i), 3 * i) << i;
+  }
+}
+
+TEST_F(SlowScanTest, OneScanIsStoredAtOnceWithoutAScanCompleteLine) {
+  points(30);
+  a.NumScans = 1;
+  samplesByScan(r.bus, 30, [](int, int i) { return 2048 + i; });
+  slowScanEngine(ws, r.p);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(ws.sample(0, i), i);
+  EXPECT_EQ(r.row(2), "");
+  EXPECT_FALSE(r.shows("complete."));
+}
+
+TEST_F(SlowScanTest, AStalledConverterEndsTheRunOnceAsAnAbort) {
+  points(50);
+  a.NumScans = 5;
+  r.fill(0, 555);
+  ws.Board.stallLimitNs = 20'000'000;
+  r.bus.converterBusy = true;
+  const int64_t start = r.clock.elapsedNs();
+  slowScanEngine(ws, r.p);
+  EXPECT_EQ(a.AcqState, kAcqAborted);
+  // The time-out, then the abort: two pauses, one stall.
+  ASSERT_EQ(r.keys.operatorScreens.size(), 2u);
+  EXPECT_TRUE(r.pausedShowing("Device not ready"));
+  EXPECT_TRUE(r.pausedShowing("Data acquisition is aborted!"));
+  EXPECT_LT(r.clock.elapsedNs() - start, 2 * ws.Board.stallLimitNs);
+  EXPECT_EQ(r.samples(0, 50), std::vector<int16_t>(50, 555));
+}
+
+// On the simulated Bruker spectrometer: a pause in the wait leaves the scan-control line up, so
+// that the resumed run's fall starts a scan.
+TEST(SlowScanEngineSimulated, BrukerPauseInTheWaitThenResume) {
+  SpectrometerSettings s;
+  s.bruker_points = 64;
+  s.bruker_point_period_ns = 2'000'000;
+  s.bruker_return_ns = 1'500'000'000;  // longer than the scan-control hold
+  AcquisitionRig<SimulatedHardware> r{63, s};
+  r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
+  AcquisitionSettings& a = r.ws.Acquisition;
+  a.SpectrometerFamily = kBruker;
+  a.NumScans = 3;
+  boardStartup(r.p, r.ws.Board, kBruker);
+  // The second wait of scan 2: after the scan-control hold, the wait for the spectrometer.
+  r.keys.cue(inTheWaitAfter(r, 1, "Starting scan  2", 2), kCtrlW);
+  slowScanEngine(r.ws, r.p);
+  ASSERT_EQ(a.AcqState, kAcqPaused);
+  EXPECT_EQ(a.ResumeScan, 1);
+  EXPECT_EQ(r.ws.Board.digitalOutputWord & 1, 1);
+  r.clock.advance(60 * kSecondNs);  // the operator takes a minute
+  const int64_t resumed = r.clock.elapsedNs();
+  slowScanEngine(r.ws, r.p);
+  EXPECT_EQ(a.AcqState, kAcqRunning);
+  EXPECT_FALSE(r.pausedShowing("Device not ready"));
+  // Two scans of 0.128 s, each 1.5 s after the fall and followed by a 1 s hold.
+  EXPECT_LT(r.clock.elapsedNs() - resumed, 8 * kSecondNs);
+}
+
+// Two scans of 64 points on the simulated spectrometer of each family, the program held up for
+// one point period once in the first scan (after its 1000th conversion) or never. A held-up
+// point spans two periods; the run counts it and its end says so. On the virtual clock nothing
+// is late otherwise.
+TEST(SlowScanLatePoints, APointThatSpannedTwoPeriodsIsCountedAndTheRunsEndSaysSo) {
+  const struct {
+    int16_t family;
+    int64_t period_ns;
+    int late;  // when held up
+  } families[] = {
+      {kVarianExternal, 15'625'000, 1},  // 64 points in 1 s on the timer's clock
+      {kBruker, 2'000'000, 1},
+      // 156 of the 10000 pulses of a 1 s sweep; the points after the held one come a period
+      // later, so the last one waits through the retrace for its edge.
+      {kVarianInternal, 15'600'000, 2},
+  };
+  for (const auto& f : families)
+    for (bool held : {false, true}) {
+      SpectrometerSettings s;
+      s.bruker_points = 64;
+      s.bruker_point_period_ns = 2'000'000;
+      s.bruker_return_ns = 1'500'000'000;
+      s.varian_scan_ns = kSecondNs;
+      s.varian_retrace_ns = 100'000'000;
+      AcquisitionRig<HeldUpCard> r{63, s};
+      r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
+      AcquisitionSettings& a = r.ws.Acquisition;
+      a.SpectrometerFamily = f.family;
+      a.NumScans = 2;
+      boardStartup(r.p, r.ws.Board, f.family);
+      r.bus.holdUp = [&r, held, period = f.period_ns, done = false](int, int64_t) mutable {
+        if (!held || done || r.bus.cards[0].conversions < 1000) return int64_t{0};
+        done = true;
+        return period;
+      };
+      slowScanEngine(r.ws, r.p);
+      EXPECT_EQ(a.AcqState, kAcqRunning) << f.family;
+      EXPECT_EQ(a.LatePoints, held ? f.late : 0) << f.family;
+      if (!held) {
+        EXPECT_TRUE(r.keys.operatorScreens.empty()) << f.family;
+        continue;
+      }
+      ASSERT_EQ(r.keys.operatorScreens.size(), 1u) << f.family;
+      EXPECT_EQ(r.keys.operatorScreens[0][2],
+                "late points: " + std::to_string(f.late) + "  Hit ENTER to continue.")
+          << f.family;
+    }
+}
+
+}  // namespace
+}  // namespace tavi

@@ -1,0 +1,513 @@
+// The board operations against a recording bus: exact port traffic, code conversion, the
+// averaging and fast-scan rules, the waits and their time-outs.
+#include "board/board.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/ports/x86.h"
+#include "rigs/board_rig.h"
+#include "rigs/recording_bus.h"
+
+namespace tavi {
+namespace {
+
+using Access = PortAccess;
+
+Access W(uint16_t port, uint8_t value) { return {Access::kWrite, port, value}; }
+Access R(uint16_t port, uint8_t value) { return {Access::kRead, port, value}; }
+
+struct BoardTest : ::testing::Test {
+  Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+  RecordingBus& bus = rig.bus;
+  Platform& p = rig.p;
+  BoardState& b = rig.b;
+};
+
+// ---- Outputs ---------------------------------------------------------------------------------
+
+TEST(AnalogOutputCode, RoundsHalvesToEvenAndClamps) {
+  const struct {
+    float volts;
+    uint16_t code;
+  } cases[] = {
+      {0.0f, 2048},  {-10.0f, 0},         {10.0f, 4095},        {9.99f, 4094}, {-10.5f, 0},
+      {1e30f, 4095}, {5.0f / 2048, 2048}, {15.0f / 2048, 2050}, {-0.0f, 2048}, {NAN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analogOutputCode(c.volts), c.code) << c.volts;
+}
+
+TEST_F(BoardTest, AnalogOutputWritesSelectChannelThenCodeOnEitherCard) {
+  setAnalogOutput(p, b, 1, 0, 0.0f);
+  EXPECT_EQ(bus.writes(), (std::vector<Access>{W(0xC2E2, 9), W(0xC2E3, 0), W(0x12E2, 0),
+                                               W(0x12E3, 0), W(0x32E2, 0x00), W(0x32E3, 0x08)}));
+  bus.accesses.clear();
+  setAnalogOutput(p, b, 2, 1, 10.0f);
+  EXPECT_EQ(bus.writes(), (std::vector<Access>{W(0xC6E2, 9), W(0xC6E3, 0), W(0x16E2, 0),
+                                               W(0x16E3, 1), W(0x36E2, 0xFF), W(0x36E3, 0x0F)}));
+}
+
+TEST_F(BoardTest, ScanControlWritesTheWholeWordAndHoldsOneSecond) {
+  rig.keys.typeAt(500'000'000, 'a');  // dropped; the hold goes on
+  const int64_t start = rig.now();
+  setScanControl(p, b, 0);
+  EXPECT_EQ(b.digitalOutputWord, 0xFFFE);
+  EXPECT_EQ(bus.writes(),
+            (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0xFE), W(0x22E3, 0xFF)}));
+  // The time of day is single precision: at 10:00 it resolves 1/256 s.
+  EXPECT_GE(rig.now() - start, kSecondNs - kSecondNs / 100);
+  EXPECT_LT(rig.now() - start, kSecondNs + kSecondNs / 100);
+  EXPECT_TRUE(rig.keys.pending.empty());
+
+  bus.accesses.clear();
+  b.digitalOutputWord = 0x1234;
+  rig.keys.typeAt(rig.now() + 500'000'000, 24);  // Ctrl-X ends the hold; it is consumed
+  setScanControl(p, b, 1);
+  EXPECT_TRUE(rig.keys.pending.empty());
+  EXPECT_EQ(bus.writes(),
+            (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0x35), W(0x22E3, 0x12)}));
+}
+
+TEST_F(BoardTest, StartupRaisesScanControlOnlyForBruker) {
+  boardStartup(p, b, 2);
+  std::vector<Access> expected = {W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0xFF), W(0x22E3, 0xFF)};
+  for (uint16_t base : {0x02E2, 0x06E2})
+    for (uint8_t channel : {0, 1})
+      for (Access a : {W(base + 0xC000, 9), W(base + 0xC001, 0), W(base + 0x1000, 0),
+                       W(base + 0x1001, channel), W(base + 0x3000, 0x00), W(base + 0x3001, 0x08)})
+        expected.push_back(a);
+  EXPECT_EQ(bus.writes(), expected);
+
+  bus.accesses.clear();
+  const int64_t start = rig.now();
+  boardStartup(p, b, 0);
+  EXPECT_EQ(bus.writes(), std::vector<Access>(expected.begin() + 4, expected.end()));
+  EXPECT_LT(rig.now() - start, kSecondNs / 100);  // no hold without the scan-control line
+}
+
+// ---- Inputs, converter, timer ---------------------------------------------------------------
+
+TEST_F(BoardTest, TimerConverterAndInputRegisters) {
+  programPointClock(p, b, 50, 2);
+  EXPECT_EQ(bus.writes(),
+            (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0xB2E2, 0x34), W(0xB2E3, 0),
+                                 W(0x82E2, 50), W(0x82E3, 0), W(0xB2E2, 0x76), W(0xB2E3, 0),
+                                 W(0x92E2, 2), W(0x92E3, 0)}));
+  EXPECT_EQ(b.pointClockPeriodUs, 100);
+  bus.accesses.clear();
+  programSweepDivider(p, b, 0x1234);
+  EXPECT_EQ(bus.writes(), (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), W(0xB2E2, 0xB6),
+                                               W(0xB2E3, 0), W(0xA2E2, 0x34), W(0xA2E3, 0x12)}));
+  bus.accesses.clear();
+  resetConverter(p, b);
+  EXPECT_EQ(bus.writes(),
+            (std::vector<Access>{W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 0), W(0x02E3, 0)}));
+  bus.accesses.clear();
+  bus.script(0x22E2, 0x5A);
+  EXPECT_EQ(readDigitalInputs(p, b), 0x5A);
+  EXPECT_EQ(bus.accesses, (std::vector<Access>{W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x5A)}));
+}
+
+// ---- Averaged conversion --------------------------------------------------------------------
+
+// Scripts samples and clock tests: before each clock test comes one sample of `word`.
+void scriptConversion(RecordingBus& bus, const std::vector<uint8_t>& clock_reads,
+                      const std::vector<uint16_t>& words) {
+  bus.setDefault(0x02E2, 0x00);  // the converter is always done
+  for (size_t i = 0; i < clock_reads.size(); ++i) {
+    bus.script(0x22E2, static_cast<uint8_t>(words[i] & 0xFF));
+    bus.script(0x22E3, static_cast<uint8_t>(words[i] >> 8));
+    bus.script(0x22E2, clock_reads[i]);
+  }
+}
+
+TEST_F(BoardTest, ConversionEnteredWithTheClockLowRunsToTheRisingEdge) {
+  scriptConversion(bus, {0x00, 0x00, 0x02}, {0x0100, 0x0200, 0x0901});
+  int16_t average = -1, g = 7, f = 9;
+  int error = -1;
+  EXPECT_EQ(averagedConversion(p, b, 2, 0, average, g, f, error), 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(b.lastSampleCount, 3);
+  EXPECT_EQ(average, (0x0100 + 0x0200 + 0x0901) / 3);
+  EXPECT_EQ(g, 7);  // not requested: as passed in
+  EXPECT_EQ(f, 9);
+
+  std::vector<Access> sample = {W(0xC2E2, 9), W(0xC2E3, 0), R(0x02E2, 0), W(0x02E2, 0),
+                                W(0x02E3, 0)};
+  std::vector<Access> expected = {W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 1), W(0x02E3, 0)};
+  const uint16_t words[] = {0x0100, 0x0200, 0x0901};
+  const uint8_t clocks[] = {0x00, 0x00, 0x02};
+  for (int i = 0; i < 3; ++i) {
+    expected.insert(expected.end(), sample.begin(), sample.end());
+    for (Access a : {R(0x22E2, words[i] & 0xFF), R(0x22E3, words[i] >> 8), W(0x02E2, 1),
+                     W(0x02E3, 0), W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, clocks[i])})
+      expected.push_back(a);
+  }
+  EXPECT_EQ(bus.accesses, expected);
+}
+
+TEST_F(BoardTest, ConversionCoversTheRestOfTheHighPhaseAndTheLowPhase) {
+  const struct {
+    int flags;
+    uint8_t high;  // the clock line's bit
+    std::vector<bool> levels;
+  } cases[] = {
+      {0, 0x10, {true, true, false, false, false, true}},
+      {4, 0x08, {false, true}},
+      {6, 0x02, {true, false, true}},  // bit value 2 wins over 4
+  };
+  for (const auto& c : cases) {
+    Rig<RecordingBus> r{"06-15-2026 10:00:00"};
+    std::vector<uint8_t> reads;
+    std::vector<uint16_t> words;
+    for (bool level : c.levels) {
+      reads.push_back(level ? c.high : static_cast<uint8_t>(0xFF & ~c.high));
+      words.push_back(0x800);
+    }
+    scriptConversion(r.bus, reads, words);
+    int16_t average = 0, g = 0, f = 0;
+    int error = 0;
+    EXPECT_EQ(averagedConversion(r.p, r.b, c.flags, 0, average, g, f, error), 0);
+    EXPECT_EQ(r.b.lastSampleCount, c.levels.size()) << "flags " << c.flags;
+    EXPECT_EQ(r.bus.pendingAnswers(0x22E2), 0u);
+  }
+}
+
+TEST_F(BoardTest, ConversionEchoSweepAndMarkersFollowTheFlags) {
+  const struct {
+    int flags;
+    bool echo, sweep;
+    int16_t g, f;  // expected markers (passed in as 111 and 222)
+  } cases[] = {
+      {0, false, true, 111, 222},  // bit-4 clock: the sweep follows every point
+      {1, true, true, 111, 222},
+      {2, false, false, 111, 222},  // Bruker clock without echo: sweep untouched
+      {3, true, true, 111, 222},
+      {5, true, false, 111, 222},  // bit-3 clock
+      {2 + 8, false, false, 0x800, 222},
+      {2 + 16, false, false, 111, 0},
+      {1 + 24, true, true, 0x800, 0},
+  };
+  for (const auto& c : cases) {
+    Rig<RecordingBus> r{"06-15-2026 10:00:00"};
+    const uint8_t clock_bit = (c.flags & 2) ? 0x02 : (c.flags & 4) ? 0x08 : 0x10;
+    scriptConversion(r.bus, {0x00, clock_bit}, {0x0A00, 0x0A02});
+    r.bus.script(0x22E2, {0x20, 0x20});  // marker reads: g-marker high, field marker low
+    int16_t average = 0, g = 111, f = 222;
+    int error = 0;
+    averagedConversion(r.p, r.b, c.flags, 0x0ABC, average, g, f, error);
+    EXPECT_EQ(average, 0x0A01);
+    EXPECT_EQ(g, c.g) << "flags " << c.flags;
+    EXPECT_EQ(f, c.f) << "flags " << c.flags;
+
+    // What follows the last clock test: echo, sweep, markers.
+    std::vector<Access> tail;
+    if (c.echo)
+      for (Access a : {W(0xC2E2, 9), W(0xC2E3, 0), W(0x12E2, 0), W(0x12E3, 0), W(0x32E2, 0x01),
+                       W(0x32E3, 0x0A)})
+        tail.push_back(a);
+    if (c.sweep)
+      for (Access a : {W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0xBC), W(0x32E3, 0x0A)})
+        tail.push_back(a);
+    if (c.flags & 8)
+      for (Access a : {W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x20)}) tail.push_back(a);
+    if (c.flags & 16)
+      for (Access a : {W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x20)}) tail.push_back(a);
+    ASSERT_GE(r.bus.accesses.size(), tail.size());
+    EXPECT_EQ(std::vector<Access>(r.bus.accesses.end() - static_cast<long>(tail.size()),
+                                  r.bus.accesses.end()),
+              tail)
+        << "flags " << c.flags;
+    EXPECT_EQ(r.bus.accesses[r.bus.accesses.size() - tail.size() - 1].kind, Access::kRead)
+        << "flags " << c.flags;  // right after the last clock test
+  }
+}
+
+TEST_F(BoardTest, ConversionAveragesAtMostTheFirst65535Samples) {
+  bus.recording = false;
+  bus.setDefault(0x02E2, 0x00);
+  const int samples = 70'000;
+  bus.script(0x22E2, {100, 0x00});  // high phase over at once
+  bus.script(0x22E3, 0);
+  for (int i = 1; i < samples; ++i) {
+    const uint16_t word = i < 65535 ? 100 : 4000;
+    bus.script(0x22E2, static_cast<uint8_t>(word & 0xFF));
+    bus.script(0x22E3, static_cast<uint8_t>(word >> 8));
+    bus.script(0x22E2, i + 1 < samples ? 0x00 : 0x10);
+  }
+  int16_t average = 0, g = 0, f = 0;
+  int error = 0;
+  EXPECT_EQ(averagedConversion(p, b, 0, 0, average, g, f, error), 0);
+  EXPECT_EQ(bus.pendingAnswers(0x22E2), 0u);  // every scripted sample was taken
+  EXPECT_EQ(b.lastSampleCount, 65535);
+  EXPECT_EQ(average, 100);
+}
+
+// ---- Fast scan --------------------------------------------------------------------------------
+
+// Scripts one fast scan: per point the clock line low (ends the high wait), high (the edge),
+// then the result word.
+void scriptFastScan(RecordingBus& bus, int count, uint16_t (*word)(int)) {
+  bus.setDefault(0x02E2, 0x00);
+  for (int k = 0; k < count; ++k) {
+    bus.script(0x22E2, {0x00, 0x10, static_cast<uint8_t>(word(k) & 0xFF)});
+    bus.script(0x22E3, static_cast<uint8_t>(word(k) >> 8));
+  }
+}
+
+uint16_t rampWord(int k) { return static_cast<uint16_t>(0xA000 | ((k * 4) & 0x0FFF)); }
+
+TEST_F(BoardTest, FastScanOf1023PointsRampsTo4092AndLeavesTheLastEntry) {
+  b.pointTotals[1023] = 77;
+  b.pointTotals[5] = 1000;
+  scriptFastScan(bus, 1023, rampWord);
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 1023), 0);
+  EXPECT_EQ(bus.pendingAnswers(0x22E2), 0u);
+  EXPECT_EQ(b.sweepCode, 4092);
+  const std::vector<Access> last_sweep = {W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0xFC),
+                                          W(0x32E3, 0x0F)};
+  EXPECT_EQ(std::vector<Access>(bus.accesses.end() - 5, bus.accesses.end() - 1), last_sweep);
+  EXPECT_EQ(bus.accesses.front().kind, Access::kDisableInterrupts);
+  EXPECT_EQ(bus.accesses.back().kind, Access::kEnableInterrupts);
+  for (int k = 0; k < 1023; ++k)
+    ASSERT_EQ(b.pointTotals[k], (k * 4 & 0x0FFF) - 0x800 + (k == 5 ? 1000 : 0)) << k;
+  EXPECT_EQ(b.pointTotals[1023], 77);
+  EXPECT_EQ(readPointTotal(b, 1023), 77);
+}
+
+TEST_F(BoardTest, FastScanAfterATriggerPulse) {
+  scriptFastScan(bus, 1, rampWord);
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAfterTriggerPulse, 1), 0);
+  EXPECT_EQ(b.fastScanOutputWord, 0);
+  // clang-format off
+  const std::vector<Access> start = {
+      {Access::kDisableInterrupts, 0, 0},
+      W(0xC2E2, 8), W(0xC2E3, 0), W(0x22E2, 0x10), W(0x22E3, 0x00),  // trigger pulse
+      W(0x22E2, 0x00), W(0x22E3, 0x00),
+      W(0xC2E2, 9), W(0xC2E3, 0), W(0x02E2, 1), W(0x02E3, 0),        // start a conversion
+      W(0x12E2, 0), W(0x12E3, 1), W(0x32E2, 0), W(0x32E3, 0),        // sweep to code 0
+      W(0xC2E2, 8), W(0xC2E3, 0), R(0x22E2, 0x00), R(0x22E2, 0x10),  // rising edge
+  };
+  // clang-format on
+
+  ASSERT_GE(bus.accesses.size(), start.size());
+  EXPECT_EQ(std::vector<Access>(bus.accesses.begin(), bus.accesses.begin() + start.size()), start);
+  bus.accesses.clear();
+  sendTriggerPulse(p, b);  // the same pulse on its own, before a trigger wait
+  EXPECT_EQ(bus.writes(), std::vector<Access>(start.begin() + 1, start.begin() + 7));
+}
+
+TEST_F(BoardTest, TriggerWaitReadsTheWholeInputWord) {
+  const struct {
+    int line;
+    std::initializer_list<uint8_t> low, high;  // the line reads 1 at the third word
+  } cases[] = {
+      {2, {0x00, 0x08, 0x04}, {0xFF, 0xFF, 0x00}},
+      {9, {0xFF, 0xFF, 0xFF}, {0x00, 0x01, 0x02}},
+      {15, {0x00, 0x00, 0x00}, {0x7F, 0x00, 0x80}},
+  };
+  for (const auto& c : cases) {
+    bus.accesses.clear();
+    bus.script(0x22E2, c.low);
+    bus.script(0x22E3, c.high);
+    EXPECT_EQ(waitForTriggerLine(p, b, c.line), kWaitNone) << c.line;
+    std::vector<Access> expected = {W(0xC2E2, 8), W(0xC2E3, 0)};
+    auto low = c.low.begin();
+    for (uint8_t high : c.high) {
+      expected.push_back(R(0x22E2, *low++));
+      expected.push_back(R(0x22E3, high));
+    }
+    EXPECT_EQ(bus.accesses, expected) << c.line;
+  }
+}
+
+TEST_F(BoardTest, TriggerWaitHasNoTimeOutButEndsWithCtrlXOrCtrlW) {
+  b.stallLimitNs = 20'000'000;
+  bus.recording = false;
+  bus.setDefault(0x22E2, 0xFB);  // every line but 2
+  bus.setDefault(0x22E3, 0x00);
+  for (const auto& [key, outcome] :
+       {std::pair{uint8_t{24}, kWaitAbort}, {uint8_t{23}, kWaitPause}}) {
+    const int64_t start = rig.now();
+    rig.keys.typeAt(start + kSecondNs, 'a');  // dropped
+    rig.keys.typeAt(start + 2 * kSecondNs, key);
+    EXPECT_EQ(waitForTriggerLine(p, b, 2), outcome);
+    EXPECT_GE(rig.now() - start, 2 * kSecondNs);
+    EXPECT_TRUE(rig.keys.pending.empty());
+  }
+}
+
+TEST_F(BoardTest, TwoThousandScansOfCodeZeroTotalExactly) {
+  bus.recording = false;
+  for (int scan = 0; scan < 2000; ++scan) {
+    scriptFastScan(bus, 3, [](int) -> uint16_t { return 0x0000; });
+    ASSERT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 3), 0);
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(readPointTotal(b, k), -4'096'000);
+  EXPECT_EQ(readPointTotal(b, 3), 0);
+  clearPointTotals(b);
+  EXPECT_EQ(readPointTotal(b, 0), 0);
+}
+
+TEST(BoardRealTime, AFastScanLeavesTheSchedulerAsItFoundIt) {
+  Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+  rig.b.realTimeScans = true;
+  const int policy = sched_getscheduler(0);
+  for (int scan = 0; scan < 2; ++scan) {
+    scriptFastScan(rig.bus, 2, rampWord);
+    EXPECT_EQ(acquireFastScan(rig.p, rig.b, FastScanStart::kAtOnce, 2), 0);
+    EXPECT_EQ(sched_getscheduler(0), policy);
+  }
+  // Either granted, or refused with the reason, told once.
+  EXPECT_EQ(rig.b.realTime.refused, !rig.b.realTime.reason.empty());
+  EXPECT_EQ(rig.b.realTime.told, rig.b.realTime.refused);
+}
+
+TEST(X86Ports, AccessIsGrantedOrTheMessageSaysWhatIsNeeded) {
+  const std::string refusal = requestX86PortAccess();
+  if (!refusal.empty()) {
+    EXPECT_NE(refusal.find(x86PortsCompiled() ? "CAP_SYS_RAWIO" : "x86"), std::string::npos)
+        << refusal;
+  }
+}
+
+// ---- Time-outs --------------------------------------------------------------------------------
+
+TEST_F(BoardTest, StalledLinesEndTheOperationWithDeviceTimeout) {
+  const struct {
+    const char* what;
+    uint8_t converter;  // answer of the converter status
+    uint8_t lines;      // answer of the digital inputs
+  } cases[] = {
+      {"converter never done", 0x01, 0x00},
+      {"clock stuck high", 0x00, 0xFF},
+      {"clock stuck low", 0x00, 0x00},
+  };
+  for (const auto& c : cases) {
+    Rig<RecordingBus> r{"06-15-2026 10:00:00"};
+    r.b.stallLimitNs = 20'000'000;
+    r.bus.recording = false;
+    r.bus.setDefault(0x02E2, c.converter);
+    r.bus.setDefault(0x22E2, c.lines);
+    r.b.pointTotals[0] = 5;
+    const int64_t start = r.now();
+    EXPECT_EQ(acquireFastScan(r.p, r.b, FastScanStart::kAtOnce, 10), kDeviceTimeout) << c.what;
+    EXPECT_GE(r.now() - start, r.b.stallLimitNs) << c.what;
+    EXPECT_EQ(r.b.pointTotals[0], 5) << c.what;
+
+    r.bus.recording = true;
+    int16_t average = 1234, g = 1, f = 2;
+    int error = 0;
+    EXPECT_EQ(averagedConversion(r.p, r.b, 1, 0, average, g, f, error), kConversionAborted)
+        << c.what;
+    EXPECT_EQ(error, kDeviceTimeout);
+    EXPECT_EQ(average, 1234);  // nothing written back, no echo
+    for (const Access& a : r.bus.accesses) EXPECT_NE(a.port, 0x32E2) << c.what;
+  }
+}
+
+TEST_F(BoardTest, TimerClockWaitAllowsTwoProgrammedPeriods) {
+  b.stallLimitNs = 20'000'000;
+  bus.recording = false;
+  programPointClock(p, b, 50'000, 1);  // 50 ms: a half period is beyond the plain limit
+  bus.setDefault(0x02E2, 0x00);
+  bus.setDefault(0x22E2, 0x00);
+  const int64_t start = rig.now();
+  EXPECT_EQ(acquireFastScan(p, b, FastScanStart::kAtOnce, 1), kDeviceTimeout);
+  EXPECT_GE(rig.now() - start, 100'000'000);
+}
+
+TEST(BoardFrozenClock, WaitsEndEvenWhenTheBusChargesNoTime) {
+  VirtualClock clock(rigTime("06-15-2026 10:00:00"), 0, 0);
+  EmptyBus bus;  // every read 0xFF: the converter looks busy for ever
+  Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+  Platform p{rig.screen, rig.keys, clock, bus, rig.files, rig.serial};
+  int16_t average = 0, g = 0, f = 0;
+  int error = 0;
+  EXPECT_EQ(averagedConversion(p, rig.b, 0, 0, average, g, f, error), kConversionAborted);
+  EXPECT_EQ(error, kDeviceTimeout);
+}
+
+// ---- Waits between scans --------------------------------------------------------------------
+
+TEST(BoardWaits, WaitSecondsCrossesMidnight) {
+  Rig<RecordingBus> rig{"06-15-2026 23:59:58"};
+  const int64_t start = rig.now();
+  EXPECT_EQ(waitSeconds(rig.p, 5), kWaitNone);
+  EXPECT_GE(rig.now() - start, 5 * kSecondNs - kSecondNs / 100);
+  EXPECT_LT(rig.now() - start, 5 * kSecondNs + kSecondNs / 10);
+}
+
+TEST(BoardWaits, WaitSecondsKeys) {
+  const struct {
+    int seconds;
+    std::vector<std::pair<int64_t, uint8_t>> keys;
+    BoardWaitOutcome outcome;
+    int64_t ends_before_ns;
+    size_t keys_left;
+  } cases[] = {
+      {3, {{0, 24}}, kWaitNone, 4 * kSecondNs, 0},  // typed before the wait: dropped
+      {3, {{0, 'a'}, {kSecondNs, 'b'}, {2 * kSecondNs, 23}}, kWaitPause, 3 * kSecondNs, 0},
+      {3, {{0, 'a'}, {kSecondNs, 24}}, kWaitAbort, 2 * kSecondNs, 0},
+      {0, {{0, 24}}, kWaitNone, kSecondNs / 100, 1},  // no wait, no key read
+  };
+  for (const auto& c : cases) {
+    Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+    for (auto [at, key] : c.keys) rig.keys.typeAt(at, key);
+    EXPECT_EQ(waitSeconds(rig.p, c.seconds), c.outcome);
+    EXPECT_LT(rig.now(), c.ends_before_ns);
+    EXPECT_EQ(rig.keys.pending.size(), c.keys_left);
+  }
+}
+
+TEST_F(BoardTest, WaitForIdleSpectrometerPrintsOnlyTheReturnMessage) {
+  bus.script(0x22E2, {0x00, 0xFE, 0xFE, 0x01});
+  int error = -1;
+  EXPECT_EQ(waitForSpectrometer(p, b, 2, error), kWaitNone);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(bus.pendingAnswers(0x22E2), 0u);  // returned at the rise of bit 0
+  for (int line = 1; line <= 25; ++line)
+    EXPECT_EQ(rig.row(line), line == 3 ? "Spectrometer returning to start new scan" : "") << line;
+}
+
+TEST(BoardWaits, WaitForSpectrometerBusyMessagesKeysAndTimeout) {
+  const struct {
+    int family;
+    uint8_t busy_line;  // the line stays at this value
+    int64_t key_at_ns;  // -1 none
+    uint8_t key;
+    BoardWaitOutcome outcome;
+    int error;
+    const char* line1;
+    const char* line3;
+  } cases[] = {
+      {2, 0x01, -1, 0, kWaitAbort, kDeviceTimeout, "",
+       "Waiting for spectrometer to finish current scan or be put in REMOTE"},
+      {0, 0x01, -1, 0, kWaitAbort, kDeviceTimeout, "",
+       "Waiting for spectrometer to finish current scan"},
+      {4, 0x00, -1, 0, kWaitAbort, kDeviceTimeout, "", "Spectrometer returning to start new scan"},
+      {4, 0x01, kSecondNs, 23, kWaitPause, 0, "", ""},
+      {4, 0x00, kSecondNs, 24, kWaitAbort, 0, "CTRL-X pressed while waiting for scan to start", ""},
+  };
+  for (const auto& c : cases) {
+    Rig<RecordingBus> rig{"06-15-2026 10:00:00"};
+    rig.b.spectrometerLimitNs = 3 * kSecondNs;
+    rig.bus.setDefault(0x22E2, c.busy_line);
+    if (c.key_at_ns >= 0) rig.keys.typeAt(c.key_at_ns, c.key);
+    int error = -1;
+    EXPECT_EQ(waitForSpectrometer(rig.p, rig.b, c.family, error), c.outcome) << c.line3;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(rig.row(1), c.line1);
+    if (c.key_at_ns < 0) {
+      EXPECT_EQ(rig.row(3), c.line3);
+      EXPECT_GE(rig.now(), rig.b.spectrometerLimitNs);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavi

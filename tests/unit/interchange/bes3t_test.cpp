@@ -1,0 +1,251 @@
+// BES3T pairs: the reader on hand-written pairs in every number format and byte order, its
+// refusals, the writer's keys and bytes, and data files through BES3T and back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "parameters/field_axis.h"
+#include "rigs/convert_support.h"
+
+namespace tavi::interchange {
+namespace {
+
+std::vector<float> parametersOf(const ArrayHeader& h) {
+  return {h.fieldCenter, h.fieldSweep, h.recGain,   h.scanTime,
+          h.modAmp,      h.recPhase,   h.frequency, h.power};
+}
+
+TEST(Bes3tRead, HandWrittenPairsInEveryNumberFormatAndByteOrder) {
+  for (const char* format : {"S", "I", "F", "D"}) {
+    for (const char* order : {"BIG", "LIT"}) {
+      const std::string base = std::string(format) + "_" + order;
+      SCOPED_TRACE(base);
+      const Spectra s = bes3tFixture(base);
+      ASSERT_EQ(s.points, 4);
+      EXPECT_EQ(s.type, DataFileType::kPlain);
+      EXPECT_EQ(blockValues(s, 0), (std::vector<double>{12, -7, 32767, -32768}));
+      EXPECT_EQ(s.singlePrecision, std::string(format) == "F");
+      // The X axis (3350 G and 100 G wide) is the field axis; the parameter layer in its SI
+      // units gives the rest. The device layer's "XPTS 1024" is not the descriptor's.
+      EXPECT_EQ(parametersOf(s.header),
+                (std::vector<float>{3400, 100, 1000, 0.2f, 1.25f, 90, 9.5f, 2}));
+      EXPECT_EQ(s.header.user.trimmed(), "Ada Lovelace");
+      EXPECT_EQ(s.header.date.trimmed(), "06-15-2026");
+      EXPECT_EQ(s.header.time.trimmed(), "10:00:00");
+      EXPECT_EQ(s.header.cavity.trimmed(), "TE102");
+      EXPECT_EQ(s.header.comment.trimmed(), "Copper sulphate, 4 points");
+      EXPECT_EQ(s.header.lastPoint, 3);
+    }
+  }
+}
+
+TEST(Bes3tRead, TwoDimensionalFileIsAStack) {
+  const Spectra s = bes3tFixture("STACK");
+  EXPECT_EQ(s.type, DataFileType::kImage);
+  ASSERT_EQ(s.blocks(), 2);
+  EXPECT_EQ(blockValues(s, 0), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(blockValues(s, 1), (std::vector<double>{-1, -2, -3}));
+  // 335 mT and 10 mT wide, in gauss; no MWFQ, so no frequency; a year 99 is 1999.
+  EXPECT_EQ(s.header.fieldCenter, 3400.0f);
+  EXPECT_EQ(s.header.fieldSweep, 100.0f);
+  EXPECT_EQ(s.header.frequency, 0.0f);
+  EXPECT_EQ(s.header.power, 20.0f);
+  EXPECT_EQ(s.header.date.trimmed(), "12-31-1999");
+  EXPECT_EQ(s.header.comment.trimmed(), "Power series \"A\"");
+}
+
+TEST(Bes3tRead, TimeAxisHasNoFieldAxis) {
+  const Spectra s = bes3tFixture("WIDE");
+  EXPECT_FALSE(s.hasFieldAxis());
+  EXPECT_EQ(s.header.frequency, 9.7f);
+  EXPECT_EQ(blockValues(s, 0), (std::vector<double>{0.5, -1.25, 100000}));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(Bes3tRead, RefusesOtherLayoutsNamingTheKey) {
+  const std::string dsc = fixtureBytes("bes3t/D_BIG.DSC");
+  const std::string dta = fixtureBytes("bes3t/D_BIG.DTA");
+  std::string nan = dta;
+  nan.replace(8, 8, std::string("\x7F\xF8\0\0\0\0\0\0", 8));
+  struct Case {
+    std::string dsc, dta, message;
+  } cases[] = {
+      {replaced(dsc, "IRFMT\tD", "IRFMT\tC"), dta,
+       "D_BIG.DSC: line 14: IRFMT C: the number format must be D, F, I or S"},
+      {replaced(dsc, "IRFMT\tD", "IRFMT\tA"), dta, "line 14: IRFMT A:"},
+      {replaced(dsc, "IRFMT\tD\n", ""), dta, "D_BIG.DSC: no IRFMT"},
+      {replaced(dsc, "IKKF\tREAL", "IKKF\tCPLX"), dta, "line 7: IKKF CPLX: only real data"},
+      {replaced(dsc, "XTYP\tIDX", "XTYP\tIGD"), dta, "line 8: XTYP IGD: only a linear X axis"},
+      {replaced(dsc, "XTYP\tIDX", "XTYP\tNTUP"), dta, "XTYP NTUP"},
+      {replaced(dsc, "BSEQ\tBIG", "BSEQ\tMID"), dta,
+       "line 6: BSEQ MID: the byte order must be BIG or LIT"},
+      {replaced(dsc, "BSEQ\tBIG\n", ""), dta, "no BSEQ"},
+      {replaced(dsc, "XPTS\t4", "XPTS\tfour"), dta, "line 18: XPTS four: not a number"},
+      {replaced(dsc, "XPTS\t4", "XPTS\t2.5"), dta, "XPTS 2.5: not a count"},
+      {replaced(dsc, "XPTS\t4\n", ""), dta, "no XPTS"},
+      {replaced(dsc, "XMIN\t3350.000000\n", ""), dta, "no XMIN"},
+      {replaced(dsc, "XPTS\t4", "XPTS\t4\nZPTS\t2"), dta, "ZPTS 2: 3-D data"},
+      {replaced(dsc, "XPTS\t4", "XPTS\t2\nYPTS\t2"), dta, "YTYP NODATA: a stack"},
+      {replaced(dsc, "MWFQ    9.5e+09", "MWFQ    9.5 GHz"), dta, "MWFQ 9.5 GHz: not a number"},
+      {replaced(dsc, "MWPW    0.002", "MWPW    1e300"), dta, "MWPW 1e300: beyond"},
+      // The values' length must be what the keys say.
+      {replaced(dsc, "XPTS\t4", "XPTS\t5"), dta,
+       "D_BIG.DTA: 32 bytes, but XPTS 5 values of IRFMT D (8 bytes each) in D_BIG.DSC are 40"},
+      {dsc, dta.substr(0, 31), "D_BIG.DTA: 31 bytes"},
+      {replaced(dsc, "IRFMT\tD", "IRFMT\tS"), dta, "XPTS 4 values of IRFMT S (2 bytes each)"},
+      {dsc, nan, "D_BIG.DTA: value 1 of spectrum 0 is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    Spectra s;
+    std::string error;
+    EXPECT_FALSE(readBes3t("D_BIG.DSC", c.dsc, "D_BIG.DTA", c.dta, s, error)) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
+  const Spectra s = dataFixture("PLAIN.FLS");
+  Bes3tOutput out;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(s, Axis::kDefault, out, error, notes)) << error;
+  EXPECT_TRUE(notes.empty());
+  for (const char* line : {"\nDSRC\tEXP\n",
+                           "\nBSEQ\tBIG\n",
+                           "\nIKKF\tREAL\n",
+                           "\nXTYP\tIDX\n",
+                           "\nYTYP\tNODATA\n",
+                           "\nIRFMT\tD\n",
+                           "\nXPTS\t5\n",
+                           "\nXMIN\t3350\n",
+                           "\nXWID\t100\n",
+                           "\nTITL\t'Copper sulphate standard'\n",
+                           "\nXNAM\t'Field'\n",
+                           "\nXUNI\t'G'\n",
+                           "\n#SPL\t1.2 * STANDARD PARAMETER LAYER\n",
+                           "\nOPER    Ada Lovelace\n",
+                           "\nDATE    06/15/26\n",
+                           "\nTIME    10:00:00\n",
+                           "\nEXPT    CW\n",
+                           "\nA1CT    0.34\n",
+                           "\nA1SW    0.01\n",
+                           "\nMWFQ    9.5e+09\n",
+                           "\nMWPW    0.002\n",
+                           "\nSPTP    40\n",
+                           "\nB0MA    0.000125\n",
+                           "\nRCPH    90\n",
+                           "\nRESO    TE102\n"})
+    EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
+  EXPECT_EQ(out.dsc.find("YPTS"), std::string::npos);
+  // The gain of 20000 in decibels.
+  EXPECT_NE(out.dsc.find("\nRCAG    86.0205999132796"), std::string::npos);
+  // 0, 12, -7, 32767, -32768 as 64-bit floats, most significant byte first.
+  EXPECT_EQ(out.dta, std::string("\0\0\0\0\0\0\0\0"
+                                 "\x40\x28\0\0\0\0\0\0"
+                                 "\xC0\x1C\0\0\0\0\0\0"
+                                 "\x40\xDF\xFF\xC0\0\0\0\0"
+                                 "\xC0\xE0\0\0\0\0\0\0",
+                                 40));
+  EXPECT_TRUE(out.xgf.empty());
+
+  ASSERT_TRUE(bes3tOutput(dataFixture("IMAGE3.FLS"), Axis::kDefault, out, error, notes));
+  for (const char* line :
+       {"\nYTYP\tIDX\n", "\nYPTS\t4\n", "\nYMIN\t0\n", "\nYWID\t3\n", "\nXPTS\t2\n"})
+    EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
+  EXPECT_EQ(out.dta.size(), 4u * 2u * 8u);
+}
+
+TEST(Bes3tWrite, TextsEndingInABackslashStayOnTheirLine) {
+  Spectra s = dataFixture("PLAIN.FLS");
+  s.header.user = "DOMAIN\\";
+  s.header.cavity = "C:\\";
+  Bes3tOutput out;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(s, Axis::kDefault, out, error, notes));
+  Spectra back;
+  ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;
+  EXPECT_EQ(back.header.user.trimmed(), "DOMAIN\\");
+  EXPECT_EQ(back.header.date.trimmed(), "06-15-2026");
+  EXPECT_EQ(back.header.cavity.trimmed(), "C:\\");
+}
+
+TEST(Bes3tWrite, IndexAndGAxes) {
+  Spectra s = dataFixture("PLAIN.FLS");
+  Bes3tOutput out;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(s, Axis::kIndex, out, error, notes));
+  for (const char* line : {"\nXMIN\t0\n", "\nXWID\t4\n", "\nXNAM\t'Point'\n", "\nXUNI\t''\n"})
+    EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
+
+  // The g axis is a table of the cursors' g-values.
+  ASSERT_TRUE(bes3tOutput(s, Axis::kG, out, error, notes));
+  for (const char* line : {"\nXTYP\tIGD\n", "\nXFMT\tD\n", "\nXNAM\t'g-value'\n"})
+    EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
+  Workspace ws;
+  initialiseWorkspace(ws, "x");
+  ws.ArrayHeaders[0] = s.header;
+  const std::vector<double> g = bigEndianDoubles(out.xgf);
+  ASSERT_EQ(g.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g[i], gValueAt(ws, 0, i)) << i;
+  // This reader takes only a linear X axis, and says so.
+  Spectra back;
+  EXPECT_FALSE(readBes3t("G.DSC", out.dsc, "G.DTA", out.dta, back, error));
+  EXPECT_NE(error.find("XTYP IGD"), std::string::npos) << error;
+
+  // Without a frequency there is no g axis, without a field center no field axis either.
+  s.header.frequency = 0;
+  EXPECT_FALSE(bes3tOutput(s, Axis::kG, out, error, notes));
+  EXPECT_NE(error.find("no microwave frequency"), std::string::npos) << error;
+  s.header.fieldCenter = 0;
+  EXPECT_FALSE(bes3tOutput(s, Axis::kField, out, error, notes));
+  EXPECT_NE(error.find("no field axis"), std::string::npos) << error;
+  ASSERT_TRUE(bes3tOutput(s, Axis::kDefault, out, error, notes));
+  EXPECT_NE(out.dsc.find("\nXNAM\t'Point'\n"), std::string::npos);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("the X axis is the point"), std::string::npos);
+}
+
+// Data file -> BES3T -> data file: every value, parameter and text comes back; a file as the
+// system writes it comes back byte for byte, whichever X axis carried it.
+TEST(Bes3tRoundTrip, DataFilesComeBack) {
+  struct Case {
+    const char* name;
+    bool sameBytes;  // written as the system writes (EXPNEG has "2E+02"; GMARK turns a stack)
+  } cases[] = {{"PLAIN.FLS", true},   {"QUOTED.FLS", true}, {"IMAGE3.FLS", true},
+               {"EXPNEG.FLS", false}, {"GMARK.FLS", false}, {"GFIELD.FLS", false}};
+  for (const Case& c : cases) {
+    for (Axis axis : {Axis::kField, Axis::kIndex}) {
+      SCOPED_TRACE(std::string(c.name) + (axis == Axis::kField ? " field" : " index"));
+      const Spectra s = dataFixture(c.name);
+      Bes3tOutput out;
+      std::string error;
+      std::vector<std::string> notes;
+      ASSERT_TRUE(bes3tOutput(s, axis, out, error, notes)) << error;
+      Spectra back;
+      ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;
+      EXPECT_EQ(back.values, s.values);
+      EXPECT_EQ(parametersOf(back.header), parametersOf(s.header));
+      EXPECT_EQ(back.header.user.text(), s.header.user.text());
+      EXPECT_EQ(back.header.date.text(), s.header.date.text());
+      EXPECT_EQ(back.header.time.text(), s.header.time.text());
+      EXPECT_EQ(back.header.cavity.text(), s.header.cavity.text());
+      EXPECT_EQ(back.header.comment.text(), s.header.comment.text());
+      std::string text;
+      ASSERT_TRUE(dataFileText("X.FLS", back, {}, text, error, notes)) << error;
+      if (c.sameBytes) {
+        EXPECT_EQ(text, fixtureBytes(c.name));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavi::interchange

@@ -1,0 +1,42 @@
+#include "launcher/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavi {
+namespace {
+
+TEST(LauncherOptions, GoodAndBad) {
+  LauncherOptions o;
+  std::string error;
+  ASSERT_TRUE(parseLauncherOptions(
+      {"--headless", "--keys", "-", "--drive", "c=/tmp", "--adapter", "ega64", "--clock",
+       "12-31-1999 23:59:00", "--seed", "42", "--plotter", "out.hpgl", "--keep-scans", "kept"},
+      o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.keys_file, "-");
+  EXPECT_EQ(o.drives.at('C'), "/tmp");
+  EXPECT_EQ(o.adapter, Adapter::kEga64);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.keep_scans, "kept");
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--headless"},
+                                             {"--keys", "x"},
+                                             {"--headless", "--keys"},
+                                             {"--headless", "--keys", "x", "--drive", "C:/tmp"},
+                                             {"--adapter", "mda"},
+                                             {"--clock", "yesterday"},
+                                             {"--seed", "-1"},
+                                             {"--board", "isa"},
+                                             {"--keep-scans"},
+                                             {"--keep-scans", ""},
+                                             {"--headless", "--keys", "x", "--board", "ports"},
+                                             {"--verbose"}})
+    EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
+}
+
+}  // namespace
+}  // namespace tavi

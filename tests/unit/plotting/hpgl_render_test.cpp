@@ -1,0 +1,483 @@
+// The HP-GL renderer: what the pen draws for a stream (marks in plotter units), where those marks
+// land on the page's pixels, and the page pictures in their three formats.
+#include "plotting/hpgl_render.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "rigs/plot_stream_sample.h"
+
+namespace tavi {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+int brightness(uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); }
+bool isInk(uint32_t c) { return brightness(c) < 600; }  // darker than the paper by a fifth
+bool isRed(uint32_t c) { return isInk(c) && ((c >> 16) & 0xFF) > (c & 0xFF) + 60; }
+
+// Pixel centres of the ink that `accept` takes, as a box.
+struct Box {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  bool empty() const { return x1 < x0; }
+  void add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+};
+
+Box inkBox(const PageImage& image, const std::function<bool(uint32_t)>& accept = isInk) {
+  Box box;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (accept(image.at(x, y))) box.add(x + 0.5, y + 0.5);
+  return box;
+}
+
+// The page box, in pixels, of plotter points grown by `grow` plotter units on every side.
+Box pageBox(HpglSheet sheet, std::initializer_list<HpglPoint> points, double grow = 0) {
+  Box box;
+  for (const HpglPoint& p : points) {
+    const HpglPoint a = pagePosition(sheet, kPngDotsPerInch, {p.x - grow, p.y - grow});
+    const HpglPoint b = pagePosition(sheet, kPngDotsPerInch, {p.x + grow, p.y + grow});
+    box.add(a.x, a.y);
+    box.add(b.x, b.y);
+  }
+  return box;
+}
+
+// Ink edges fall within a pixel and a half of where the geometry puts them (antialiasing).
+void expectBox(const Box& ink, const Box& expected, const std::string& what) {
+  ASSERT_FALSE(ink.empty()) << what;
+  EXPECT_NEAR(ink.x0, expected.x0, 1.5) << what;
+  EXPECT_NEAR(ink.x1, expected.x1, 1.5) << what;
+  EXPECT_NEAR(ink.y0, expected.y0, 1.5) << what;
+  EXPECT_NEAR(ink.y1, expected.y1, 1.5) << what;
+}
+
+std::vector<std::vector<HpglPoint>> linesOf(const HpglDrawing& d) {
+  std::vector<std::vector<HpglPoint>> lines;
+  for (const HpglMark& m : d.marks)
+    if (m.kind == HpglMark::kLine) lines.push_back(m.points);
+  return lines;
+}
+
+bool samePoints(const std::vector<HpglPoint>& a, const std::vector<HpglPoint>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::abs(a[k].x - b[k].x) > 1e-6 || std::abs(a[k].y - b[k].y) > 1e-6) return false;
+  return true;
+}
+
+std::string describe(const std::vector<std::vector<HpglPoint>>& lines) {
+  std::string s;
+  for (const auto& line : lines) {
+    s += "[";
+    for (const HpglPoint& p : line)
+      s += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    s += " ]";
+  }
+  return s;
+}
+
+const HpglMark* labelWithText(const HpglDrawing& d, const std::string& text) {
+  for (const HpglMark& m : d.marks)
+    if (m.kind == HpglMark::kLabel && m.text == text) return &m;
+  return nullptr;
+}
+
+// ---- What the pen draws -----------------------------------------------------------------------
+
+TEST(HpglRender, PageGeometry) {
+  // The A sheet's plotting area (10365 x 7962 units) sits in the middle of the 11 x 8.5 inch
+  // paper: plotter (0, 0) is 405.5 units from the left edge and 337 from the bottom. At 100 dots
+  // an inch a unit is 1 / 10.16 of a pixel.
+  const HpglPoint a = pagePosition(HpglSheet::kA, 100, {0, 0});
+  EXPECT_NEAR(a.x, 39.911, 1e-3);
+  EXPECT_NEAR(a.y, 850 - 33.169, 1e-3);
+  // B: 16640 x 10365 units on 17 x 11 inches.
+  const HpglPoint b = pagePosition(HpglSheet::kB, 100, {16640, 10365});
+  EXPECT_NEAR(b.x, 1700 - 31.102, 1e-3);
+  EXPECT_NEAR(b.y, 39.911, 1e-3);
+  const PageImage pageA = renderPageImage(interpretHpgl("IN;"));
+  EXPECT_EQ(pageA.width, 1100);
+  EXPECT_EQ(pageA.height, 850);
+  EXPECT_TRUE(inkBox(pageA).empty());  // blank paper
+  const PageImage pageB = renderPageImage(interpretHpgl("IN;PS1;"));
+  EXPECT_EQ(pageB.width, 1700);
+  EXPECT_EQ(pageB.height, 1100);
+}
+
+TEST(HpglRender, MovesParametersAndTicks) {
+  struct Case {
+    const char* stream;
+    std::vector<std::vector<HpglPoint>> lines;
+  };
+  const Case cases[] = {
+      {"IN;SP1;PU1000,1000;PD3000,1000,3000,2000;PU;",
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}}}},
+      {"IN;SP1;PA1000,1000;PD;PR2000,0,0,1000;PU;", {{{1000, 1000}, {3000, 1000}, {3000, 2000}}}},
+      // User units: SC maps 0..10 and 0..5 onto P1-P2; relative moves scale too.
+      {"IN;SP1;IP1000,1000,3000,2000;SC0,10,0,5;PA0,0;PD;PA10,0;PR0,5;",
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}}}},
+      {"IN;SP1;IP0,0,100,100;SC0,1,0,1;SC;PA50,50;PD60,60;", {{{50, 50}, {60, 60}}}},
+      // Mnemonics in any case, ended by the next letter; device control anywhere.
+      {"\x1b.@;0:\x1b.H:\x1b.Ein;sp1;pa1000,1000pd\x1b.B3000,1000pu",
+       {{{1000, 1000}, {3000, 1000}}}},
+      // Fields of five without separators: a sign starts the next number.
+      {"IN;SP1;PA10000-1234PD;PA   10  123;", {{{10000, -1234}, {10, 123}}}},
+      {"IN;SP1;PA500,500;PD;PU;", {{{500, 500}}}},                                   // a dot
+      {"IN;SP1;PD100,100,99999999,5,200,200;", {{{0, 0}, {100, 100}, {200, 200}}}},  // too far
+      {"IN;PA0,0;PD100,100;", {}},                                                   // no pen yet
+      {"IN;SP1;PD100,100;SP0;PD200,200;", {{{0, 0}, {100, 100}}}},                   // pen put away
+      {"IN;SP1;PD100,100;SP2;PA200,200;PD300,300;",
+       {{{0, 0}, {100, 100}}, {{200, 200}, {300, 300}}}},
+      // Ticks: TL in percent of P1-P2 (8000 high for XT, 10000 wide for YT), whatever the pen.
+      {"IN;IP0,0,10000,8000;TL1,2;SP1;PA5000,3000;XT;YT;",
+       {{{5000, 3080}, {5000, 2840}}, {{5100, 3000}, {4800, 3000}}}},
+      {"IN;IP0,0,10000,8000;TL1;SP1;PA5000,3000;XT;", {{{5000, 3080}, {5000, 3000}}}},
+      {"IN;IP0,0,10000,8000;SP1;PA5000,3000;XT;", {{{5000, 3040}, {5000, 2960}}}},
+      // The axis of a plot: the line goes on through its ticks.
+      {"IN;IP0,0,10000,8000;TL1,1;SP1;PA0,4000PD YT;PA0,2000 YT;",
+       {{{0, 4000}, {0, 2000}}, {{100, 4000}, {-100, 4000}}, {{100, 2000}, {-100, 2000}}}},
+  };
+  for (const Case& c : cases) {
+    const auto lines = linesOf(interpretHpgl(c.stream));
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.stream << " gave " << describe(lines);
+    for (size_t k = 0; k < lines.size(); ++k)
+      EXPECT_TRUE(samePoints(lines[k], c.lines[k])) << c.stream << " gave " << describe(lines);
+  }
+}
+
+TEST(HpglRender, StrokesLandAtTheirPixels) {
+  // The same two strokes written four ways: a black line from (1000, 1000) to (3000, 1000) and
+  // a red one from (2000, 2000) up to (2000, 4000), in plotter units.
+  const char* streams[] = {
+      "IN;SP1;PU1000,1000;PD3000,1000;SP2;PU2000,2000;PD2000,4000;SP0;",
+      "IN;SP1;PA1000,1000;PD;PR2000,0;SP2;PU;PA2000,2000;PD;PR0,2000;",
+      "IN;IP1000,1000,3000,2000;SC0,2,0,1;SP1;PA0,0;PD2,0;SP2;PU1,1;PD1,3;",
+      "IN;SP1;PA 1000 1000PD;PA 3000 1000;\r\nSP 2 ;PU;PA 2000 2000PD;PA 2000 4000;",
+  };
+  const Box black = pageBox(HpglSheet::kA, {{1000, 1000}, {3000, 1000}}, kPenWidthUnits / 2);
+  const Box red = pageBox(HpglSheet::kA, {{2000, 2000}, {2000, 4000}}, kPenWidthUnits / 2);
+  for (const char* stream : streams) {
+    const PageImage image = renderPageImage(interpretHpgl(stream));
+    expectBox(inkBox(image, isRed), red, stream);
+    Box notRed = inkBox(image, [](uint32_t c) { return isInk(c) && !isRed(c); });
+    expectBox(notRed, black, stream);
+    // Black is grey: no channel stands out.
+    const HpglPoint mid = pagePosition(HpglSheet::kA, kPngDotsPerInch, {2500, 1000});
+    uint32_t darkest = 0xFFFFFF;
+    for (int dy = -1; dy <= 1; ++dy) {
+      const uint32_t c = image.at(static_cast<int>(mid.x), static_cast<int>(mid.y) + dy);
+      if (brightness(c) < brightness(darkest)) darkest = c;
+    }
+    EXPECT_LT(brightness(darkest), 300) << stream;
+    EXPECT_EQ((darkest >> 16) & 0xFF, darkest & 0xFF) << stream;
+  }
+}
+
+TEST(HpglRender, LabelsTakeTheSizeAndDirectionInForce) {
+  struct Case {
+    const char* stream;
+    const char* text;
+    HpglPoint at;
+    double width, height, angle_deg;
+    HpglPoint after;  // where the pen is when the label is done
+  };
+  // P1-P2 is 10000 x 8000: SR 1,2 makes characters 100 wide and 160 high, in cells of 150 x 320.
+  const Case cases[] = {
+      {"SR1,2;PA1000,1000;LBAB\x03", "AB", {1000, 1000}, 100, 160, 0, {1300, 1000}},
+      {"SR;PA1000,1000;LBAB\x03", "AB", {1000, 1000}, 75, 120, 0, {1225, 1000}},
+      {"SI.2,.3;PA1000,1000;LBAB\x03", "AB", {1000, 1000}, 80, 120, 0, {1240, 1000}},
+      // CR goes back to the start of the line, LF one line down (twice the height).
+      {"SR1,2;PA1000,1000;LB\r\nX\r\n\x03", "X", {1000, 680}, 100, 160, 0, {1000, 360}},
+      {"SR1,2;PA1000,1000;LBA\bB\x03", "B", {1000, 1000}, 100, 160, 0, {1150, 1000}},
+      // Directions: DR relative to P1-P2 (0,1 is up), DI absolute.
+      {"SR1,2;DR0,1;PA1000,1000;LBAB\x03", "AB", {1000, 1000}, 100, 160, 90, {1000, 1300}},
+      {"SR1,2;DI1,1;PA1000,1000;LBA\x03",
+       "A",
+       {1000, 1000},
+       100,
+       160,
+       45,
+       {1000 + 150 / std::sqrt(2.0), 1000 + 150 / std::sqrt(2.0)}},
+      {"SR1,2;DR1,1;DR;PA1000,1000;LBA\x03", "A", {1000, 1000}, 100, 160, 0, {1150, 1000}},
+      // DT sets the terminator; other control bytes in the text draw nothing.
+      {"SR1,2;DT#;PA1000,1000;LBA\x03"
+       "B#",
+       "AB",
+       {1000, 1000},
+       100,
+       160,
+       0,
+       {1300, 1000}},
+      // Device control inside a label is no text.
+      {"SR1,2;PA1000,1000;LBA\x1b.E\x1b.@;0:B\x03", "AB", {1000, 1000}, 100, 160, 0, {1300, 1000}},
+  };
+  for (const Case& c : cases) {
+    // The pen's place after the label shows as the start of the line drawn from it.
+    const std::string stream = "IN;IP0,0,10000,8000;SP1;"s + c.stream + "PD;PR0,0;";
+    const HpglDrawing d = interpretHpgl(stream);
+    const HpglMark* m = labelWithText(d, c.text);
+    ASSERT_NE(m, nullptr) << c.stream;
+    EXPECT_NEAR(m->points[0].x, c.at.x, 1e-6) << c.stream;
+    EXPECT_NEAR(m->points[0].y, c.at.y, 1e-6) << c.stream;
+    EXPECT_NEAR(m->char_width, c.width, 1e-6) << c.stream;
+    EXPECT_NEAR(m->char_height, c.height, 1e-6) << c.stream;
+    EXPECT_NEAR(m->angle_rad * 180 / std::numbers::pi, c.angle_deg, 1e-6) << c.stream;
+    const auto lines = linesOf(d);
+    ASSERT_EQ(lines.size(), 1u) << c.stream;
+    EXPECT_NEAR(lines[0][0].x, c.after.x, 1e-6) << c.stream;
+    EXPECT_NEAR(lines[0][0].y, c.after.y, 1e-6) << c.stream;
+  }
+}
+
+TEST(HpglRender, LabelInkFillsItsCharacterBodies) {
+  // "HH" 200 wide and 280 high a character (SR 2,4 of 10000 x 7000): the H's ink fills its body,
+  // the cells are 300 apart.
+  struct Case {
+    const char* direction;
+    HpglPoint low, high;
+  };
+  const Case cases[] = {
+      {"DR1,0;", {2000, 2000}, {2500, 2280}},
+      {"DR0,1;", {1720, 2000}, {2000, 2500}},  // running up: the tops of the letters face left
+  };
+  for (const Case& c : cases) {
+    const std::string stream =
+        "IN;IP0,0,10000,7000;SR2,4;SP1;"s + c.direction + "PA2000,2000;LBHH\x03";
+    const HpglDrawing d = interpretHpgl(stream);
+    ASSERT_EQ(d.sheet, HpglSheet::kA);
+    expectBox(inkBox(renderPageImage(d)), pageBox(d.sheet, {c.low, c.high}), c.direction);
+  }
+}
+
+TEST(HpglRender, TheInputWindowClipsLinesAndLabels) {
+  // A line from x 1000 to 5000 and a label from 1500, through a window from 2000 to 4000.
+  const HpglDrawing d = interpretHpgl(
+      "IN;SP1;IW2000,1000,4000,7000;PA1000,3000;PD;PA5000,3000;PU;"
+      "SI.5,.5;PA1500,5000;LBHHHHHHHHHHHHHHHH\x03");
+  const PageImage image = renderPageImage(d);
+  const double half = kPenWidthUnits / 2;
+  const Box line = pageBox(HpglSheet::kA, {{2000, 3000}, {4000, 3000}}, half);
+  const Box label = pageBox(HpglSheet::kA, {{2000 - half, 5000}, {4000 + half, 5200}});
+  Box line_ink, label_ink;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (isInk(image.at(x, y)))
+        (y + 0.5 > (line.y0 + label.y1) / 2 ? line_ink : label_ink).add(x + 0.5, y + 0.5);
+  expectBox(line_ink, line, "line");
+  expectBox(label_ink, label, "label");
+
+  // The window stays within the sheet; IW; is the whole sheet again; IN resets it too.
+  struct Case {
+    const char* stream;
+    HpglWindow window;
+  };
+  const Case cases[] = {
+      {"IN;IW-100,-100,20000,20000;SP1;PD1,1;", {0, 0, 10365, 7962}},
+      {"IN;IW4000,3000,2000,1000;SP1;PD1,1;", {2000, 1000, 4000, 3000}},
+      {"IN;IW2000,1000,4000,3000;IW;SP1;PD1,1;", {0, 0, 10365, 7962}},
+      {"IN;IW2000,1000,4000,3000;IN;SP1;PD1,1;", {0, 0, 10365, 7962}},
+      {"IN;PS1;SP1;PD1,1;", {0, 0, 16640, 10365}},
+  };
+  for (const Case& c : cases) {
+    const HpglDrawing w = interpretHpgl(c.stream);
+    ASSERT_EQ(w.marks.size(), 1u) << c.stream;
+    EXPECT_EQ(w.marks[0].window, c.window) << c.stream;
+  }
+}
+
+TEST(HpglRender, TheSheetComesFromPsOrFromWhatTheStreamReaches) {
+  struct Case {
+    const char* stream;
+    HpglSheet sheet;
+  };
+  const Case cases[] = {
+      {"IN;SP1;PD100,100;", HpglSheet::kA},
+      {"IN;PS4;IP1608,1173,9738,7271;", HpglSheet::kA},
+      {"IN;PS1;IP2705,1608,14900,9738;", HpglSheet::kB},
+      {"IN;PS0;", HpglSheet::kB},
+      {"IN;IP2705,1608,14900,9738;", HpglSheet::kB},  // two pens send no PS
+      {"IN;SP1;PA12000,100;", HpglSheet::kA},         // a pen-up move leaves no mark
+      {"IN;SP1;PD12000,100;", HpglSheet::kB},
+      {"IN;PS4;IP2705,1608,14900,9738;", HpglSheet::kA},  // PS holds
+  };
+  for (const Case& c : cases) EXPECT_EQ(interpretHpgl(c.stream).sheet, c.sheet) << c.stream;
+  // On the B sheet IN's scaling points are B's: SR then sizes against them.
+  const HpglDrawing d = interpretHpgl("IN;SP1;PD12000,100;PU;SR1,1;LBA\x03");
+  ASSERT_NE(labelWithText(d, "A"), nullptr);
+  EXPECT_NEAR(labelWithText(d, "A")->char_width, 152, 1e-9);   // 1 % of 15722 - 522
+  EXPECT_NEAR(labelWithText(d, "A")->char_height, 100, 1e-9);  // 1 % of 10259 - 259
+}
+
+TEST(HpglRender, APlotOfTheSystemsShapeStaysInsideItsPage) {
+  const HpglDrawing d = interpretHpgl(sample::partStream(512));
+  ASSERT_EQ(d.sheet, HpglSheet::kA);
+  const HpglWindow plot{1608, 1173, 9738, 7271};
+  // The trace: the plot pen's longest line, inside the plot rectangle from end to end.
+  const HpglMark* trace = nullptr;
+  for (const HpglMark& m : d.marks)
+    if (m.kind == HpglMark::kLine && m.pen == 2 &&
+        (!trace || m.points.size() > trace->points.size()))
+      trace = &m;
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->points.size(), 513u);  // the first position and the 512 points
+  EXPECT_EQ(trace->window, plot);
+  for (const HpglPoint& p : trace->points) {
+    ASSERT_GE(p.x, plot.x0 - 1e-6);
+    ASSERT_LE(p.x, plot.x1 + 1e-6);
+    ASSERT_GE(p.y, plot.y0 - 1e-6);
+    ASSERT_LE(p.y, plot.y1 + 1e-6);
+  }
+  EXPECT_NEAR(trace->points.front().x, plot.x0, 1e-6);
+  EXPECT_NEAR(trace->points.back().x, plot.x1, 1e-6);
+  // Tick labels at the default size (SR 0.75,1.5 of 8130 x 6098), left of the Y axis and under
+  // the X axis; the titles at twice the size, the Y title running up.
+  const HpglMark* top = labelWithText(d, " 2047");
+  ASSERT_NE(top, nullptr);
+  EXPECT_NEAR(top->char_height, 0.015 * 6098, 1e-6);
+  EXPECT_NEAR(top->char_width, 0.0075 * 8130, 1e-6);
+  EXPECT_LT(top->points[0].x + 5 * 1.5 * top->char_width, plot.x0);
+  const HpglMark* left = labelWithText(d, " 3300");
+  ASSERT_NE(left, nullptr);
+  EXPECT_LT(left->points[0].y + left->char_height, plot.y0);
+  const HpglMark* xTitle = labelWithText(d, "Magnetic field (G)");
+  const HpglMark* yTitle = labelWithText(d, "Signal");
+  ASSERT_TRUE(xTitle && yTitle);
+  EXPECT_NEAR(xTitle->char_height, 0.03 * 6098, 1e-6);
+  EXPECT_NEAR(yTitle->angle_rad, std::numbers::pi / 2, 1e-9);
+  EXPECT_LT(yTitle->points[0].x, plot.x0);
+  for (const HpglMark& m : d.marks)
+    for (const HpglPoint& p : m.points) {
+      EXPECT_GE(p.x, 0);
+      EXPECT_GE(p.y, 0);
+      EXPECT_LE(p.x, 10365);
+      EXPECT_LE(p.y, 7962);
+    }
+
+  // On the page: all ink within the plotting area, the trace's red within the plot rectangle
+  // and across it.
+  const PageImage image = renderPageImage(d);
+  const Box area = pageBox(HpglSheet::kA, {{0, 0}, {10365, 7962}});
+  const Box ink = inkBox(image);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.x0, area.x0);
+  EXPECT_LE(ink.x1, area.x1);
+  EXPECT_GE(ink.y0, area.y0);
+  EXPECT_LE(ink.y1, area.y1);
+  const Box red = inkBox(image, isRed);
+  const Box window =
+      pageBox(HpglSheet::kA, {{plot.x0, plot.y0}, {plot.x1, plot.y1}}, kPenWidthUnits / 2);
+  ASSERT_FALSE(red.empty());
+  EXPECT_NEAR(red.x0, window.x0, 1.5);
+  EXPECT_NEAR(red.x1, window.x1, 1.5);
+  EXPECT_GE(red.y0, window.y0 - 1);
+  EXPECT_LE(red.y1, window.y1 + 1);
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+TEST(HpglRender, PicturesInThreeFormats) {
+  struct Case {
+    const char* name;
+    bool known;
+    PictureFormat format;
+  };
+  const Case names[] = {{"a.svg", true, PictureFormat::kSvg},
+                        {"dir.x/A.PNG", true, PictureFormat::kPng},
+                        {"plot.Pdf", true, PictureFormat::kPdf},
+                        {"plot.gif", false, {}},
+                        {"svg", false, {}}};
+  for (const Case& c : names) {
+    PictureFormat f = PictureFormat::kSvg;
+    EXPECT_EQ(pictureFormatOf(c.name, f), c.known) << c.name;
+    if (c.known) {
+      EXPECT_EQ(f, c.format) << c.name;
+    }
+  }
+
+  const HpglDrawing d = interpretHpgl("IN;SP1;PA1000,1000;PD3000,1000;PU;SR;LBTAVI\x03");
+  const std::string svg = pagePicture(d, PictureFormat::kSvg);
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("width=\"792pt\" height=\"612pt\""), std::string::npos);  // 11 x 8.5 in
+  EXPECT_EQ(pagePicture(d, PictureFormat::kPdf).rfind("%PDF", 0), 0u);
+
+  // The PNG file holds the page's pixels.
+  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "hpgl_render.png";
+  ASSERT_EQ(writePagePicture(d, path.string()), kNoError);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr));
+  const PageImage image = renderPageImage(d);
+  ASSERT_EQ(png.width, static_cast<unsigned>(image.width));
+  ASSERT_EQ(png.height, static_cast<unsigned>(image.height));
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    ASSERT_EQ(uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 | bytes[3 * i + 2],
+              image.pixels[i])
+        << i;
+  std::filesystem::remove(path);
+
+  EXPECT_EQ(writePagePicture(d, (std::filesystem::path(testing::TempDir()) / "x.gif").string()),
+            kIllegalFunctionCall);
+  EXPECT_EQ(writePagePicture(d, "/nonexistent-directory/x.svg"), kPathFileAccessError);
+}
+
+TEST(HpglRender, PenColours) {
+  EXPECT_EQ(penColour(1), 0x000000u);
+  EXPECT_EQ(penColour(9), penColour(1));  // eight colours, then again
+  for (int a = 1; a <= 8; ++a)
+    for (int b = a + 1; b <= 8; ++b) EXPECT_NE(penColour(a), penColour(b)) << a << " " << b;
+}
+
+// ---- The command-line tool ----------------------------------------------------------------------
+
+int runTool(const std::string& arguments) {
+  const std::string command = std::string(TAVI_HPGL_TOOL) + " " + arguments + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HpglTool, DrawsAFileAsAPage) {
+  char dir_template[] = "/tmp/tavi-hpgl-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(dir_template);
+  const std::filesystem::path in = dir / "PLOT01.PLT";
+  std::ofstream(in, std::ios::binary) << sample::partStream(64);
+  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.svg").string()), 0);
+  std::ifstream svg(dir / "plot.svg");
+  std::string first;
+  std::getline(svg, first);
+  EXPECT_EQ(first.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.pdf").string()), 0);
+  EXPECT_GT(std::filesystem::file_size(dir / "plot.pdf"), 0u);
+  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.gif").string()), 2);  // not a picture
+  EXPECT_EQ(runTool(in.string()), 2);
+  EXPECT_EQ(runTool((dir / "NONE.PLT").string() + " " + (dir / "none.png").string()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
+  EXPECT_EQ(runTool(in.string() + " /nonexistent-directory/plot.png"), 1);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tavi

@@ -1,0 +1,242 @@
+// The built tavi-convert, run as a user runs it: the README's examples, the exit statuses, the
+// notes on standard error, and nothing written when a conversion is refused.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "rigs/convert_support.h"
+
+extern char** environ;
+
+namespace tavi::interchange {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string errors;
+};
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct ToolDir {
+  ToolDir() {
+    char name[] = "/tmp/tavi-convert-XXXXXX";
+    dir = ::mkdtemp(name);
+  }
+  ~ToolDir() { fs::remove_all(dir); }
+  ToolDir(const ToolDir&) = delete;
+  ToolDir& operator=(const ToolDir&) = delete;
+
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string file(const std::string& name) const { return readAll(dir / name); }
+  // Every file of the directory with its bytes: what a conversion left behind.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(dir))
+      all[e.path().filename().string()] = readAll(e.path());
+    return all;
+  }
+
+  // Runs tavi-convert with the arguments in the directory; standard error is kept.
+  ToolRun run(std::vector<std::string> args) const {
+    const fs::path err = fs::path(dir.string() + ".stderr");
+    args.insert(args.begin(), TAVI_CONVERT);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ToolRun r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      int wstatus = 0;
+      waitpid(pid, &wstatus, 0);
+      r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.errors = readAll(err);
+    fs::remove(err);
+    return r;
+  }
+
+  fs::path dir;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The examples of the README's converter section, run as they stand on the plain data file.
+TEST(ConvertTool, ReadmeExamplesRun) {
+  std::istringstream readme(readAll(fs::path(TAVI_SOURCE_DIR) / "README.md"));
+  std::vector<std::vector<std::string>> examples;
+  bool inSection = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("## ", 0) == 0) inSection = line.find("tavi-convert") != std::string::npos;
+    if (inSection && line.rfind("    tavi-convert ", 0) == 0 &&
+        line.find(" IN OUT") == std::string::npos)
+      examples.push_back(words(line));
+  }
+  ASSERT_EQ(examples.size(), 3u);
+  ToolDir d;
+  d.put("CUSO4.FLS", fixtureBytes("PLAIN.FLS"));
+  for (std::vector<std::string> args : examples) {
+    args.erase(args.begin());
+    const ToolRun r = d.run(args);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.errors;
+    EXPECT_EQ(r.errors, "");
+  }
+  EXPECT_EQ(d.file("cuso4.csv").substr(0, 50),
+            "point,field_G,g_value,Copper sulphate standard\r\n0,");
+  EXPECT_EQ(d.file("cuso4.DTA").size(), 5u * 8u);
+  EXPECT_EQ(d.file("CUSO4B.FLS"), d.file("CUSO4.FLS"));
+  EXPECT_EQ(d.files().size(), 5u);  // no temporary file left
+}
+
+TEST(ConvertTool, RefusalsExitWithOneAndWriteNothing) {
+  const std::string dsc = fixtureBytes("bes3t/D_BIG.DSC"), dta = fixtureBytes("bes3t/D_BIG.DTA");
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = dsc;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{{"X.DSC", dsc}}, {"X.DSC", "OUT.FLS"}, 1, "X.DTA: no such file (the values of X.DSC)"},
+      {{{"X.DSC", edited("IRFMT\tD", "IRFMT\tQ")}, {"X.DTA", dta}},
+       {"X.DTA", "OUT.FLS"},
+       1,
+       "X.DSC: line 14: IRFMT Q: the number format must be D, F, I or S"},
+      {{{"X.DSC", edited("XPTS\t4", "XPTS\t3")}, {"X.DTA", dta}},
+       {"X.DSC", "OUT.csv"},
+       1,
+       "X.DTA: 32 bytes, but XPTS 3 values"},
+      {{{"W.DSC", fixtureBytes("bes3t/WIDE.DSC")},
+        {"W.DTA", fixtureBytes("bes3t/WIDE.DTA")},
+        {"OUT.FLS", "old"}},
+       {"W.DSC", "OUT.FLS"},
+       1,
+       "W.DSC: the value 0.5 (point 0 of block 0) is not a 16-bit sample"},
+      {{{"S.DSC", fixtureBytes("bes3t/STACK.DSC")}, {"S.DTA", fixtureBytes("bes3t/STACK.DTA")}},
+       {"S.DSC", "OUT.DSC", "--axis", "g"},
+       1,
+       "no microwave frequency in the header for --axis g"},
+      {{{"T.FLS", fixtureBytes("TRUNC.FLS")}, {"OUT.csv", "old"}},
+       {"T.FLS", "OUT.csv"},
+       1,
+       "T.FLS: the file ends early, after line 7"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.csv", "--array", "1"},
+       1,
+       "P.FLS: no block 1; it holds blocks 0 to 0"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "none/P.csv"},
+       1,
+       "none/P.csv: cannot be written"},
+      {{}, {"MISSING.FLS", "P.csv"}, 1, "MISSING.FLS: no such file"},
+      // The command line itself.
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS"},
+       2,
+       "give one input file and one output file"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.csv", "--keep"},
+       2,
+       "unknown option --keep"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.csv", "--axis", "g"},
+       2,
+       "--axis chooses the X axis of a BES3T output"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.DSC", "--axis", "x"},
+       2,
+       "--axis needs index, field or g"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.csv", "--scale"},
+       2,
+       "--scale scales values into a data file"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.txt"},
+       2,
+       "P.txt: not a kind this converter writes"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.csv", "--array", "-1"},
+       2,
+       "--array needs a block number"},
+  };
+  for (const Case& c : cases) {
+    ToolDir d;
+    for (const auto& [name, bytes] : c.files) d.put(name, bytes);
+    const ToolRun r = d.run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.message << ": " << r.errors;
+    EXPECT_EQ(r.errors.rfind("tavi-convert: ", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    EXPECT_EQ(d.files(), c.files) << c.message;
+  }
+}
+
+TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
+  ToolDir d;
+  d.put("S.DSC", fixtureBytes("bes3t/STACK.DSC"));
+  d.put("S.DTA", fixtureBytes("bes3t/STACK.DTA"));
+  d.put("W.dsc", fixtureBytes("bes3t/WIDE.DSC"));
+  d.put("W.dta", fixtureBytes("bes3t/WIDE.DTA"));
+  d.put("G.FLS", fixtureBytes("GMARK.FLS"));
+  ToolRun r = d.run({"S.DTA", "S.csv"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors,
+            "tavi-convert: S.DSC: no microwave frequency in the header: no g_value column\n");
+  EXPECT_EQ(d.file("S.csv").substr(0, d.file("S.csv").find("\r\n")),
+            "point,field_G,\"Power series \"\"A\"\" (0)\",\"Power series \"\"A\"\" (1)\"");
+
+  // Scaled into 16 bits on request, the factor in the comment; lower-case names stay so.
+  r = d.run({"W.dsc", "w.fls", "--scale"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("values scaled into 16 bits"), std::string::npos) << r.errors;
+  EXPECT_NE(d.file("w.fls").find("\r\nTransient (values x 3.051851)"), std::string::npos);
+
+  // One block alone; a BES3T pair named in lower case gets its companion in lower case.
+  r = d.run({"G.FLS", "marker.dsc", "--array", "1", "--axis", "index"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(d.file("marker.dta").size(), 3u * 8u);
+  EXPECT_NE(d.file("marker.dsc").find("\nTITL\t'DPPH with g marker'\n"), std::string::npos);
+  r = d.run({"G.FLS", "g.DSC", "--axis", "g"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(d.file("g.XGF").size(), 3u * 8u);
+
+  // An ASCII file is read as the program reads files: a Ctrl-Z ends it.
+  d.put("A.ASC", " 5 \r\n-5 \r\n\x1A 7 \r\n");
+  r = d.run({"A.ASC", "a.csv"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(d.file("a.csv"), "point,signal\r\n0,5\r\n1,-5\r\n");
+  EXPECT_NE(r.errors.find("A.ASC: no field axis in the header"), std::string::npos) << r.errors;
+  EXPECT_EQ(d.files().size(), 14u);
+}
+
+}  // namespace
+}  // namespace tavi::interchange

@@ -1,0 +1,94 @@
+#include "convert/arguments.h"
+
+#include <charconv>
+
+namespace tavi::convert {
+namespace {
+
+using interchange::Axis;
+using interchange::kBadArguments;
+using interchange::kConverted;
+using interchange::parseScanSelection;
+
+bool parseArray(const std::string& text, int& out) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--scans LIST]\n"
+         "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
+         "pair),\n"
+         "       NAME.CSV, NAME.scans.csv (the scans a run kept, averaged)\n"
+         "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, and NAME.XGF for --axis g),\n"
+         "       NAME.FLS\n"
+         "  --array K  only block K of IN (0 the first: the spectrum, 1 a g marker, ...)\n"
+         "  --axis A   the X axis of a BES3T output: index, field (the default where the header\n"
+         "             has one) or g\n"
+         "  --scale    into a data file: scale the values so the largest is 32767, and note the\n"
+         "             factor in the comment; without it every value must be a 16-bit whole "
+         "number\n"
+         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n";
+}
+
+int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
+  options = Options{};
+  std::vector<std::string> names;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      options.help = true;
+    } else if (a == "--array") {
+      if (!value(v) || !parseArray(v, options.array)) {
+        error = "--array needs a block number, 0 or more";
+        return kBadArguments;
+      }
+    } else if (a == "--axis") {
+      if (!value(v)) v.clear();
+      if (v == "index")
+        options.axis = Axis::kIndex;
+      else if (v == "field")
+        options.axis = Axis::kField;
+      else if (v == "g")
+        options.axis = Axis::kG;
+      else {
+        error = "--axis needs index, field or g";
+        return kBadArguments;
+      }
+    } else if (a == "--scale") {
+      options.scale = true;
+    } else if (a == "--scans") {
+      if (!value(v) || !parseScanSelection(v, options.scans)) {
+        error = "--scans needs scan indices and ranges from 0, such as 0-9,12-31";
+        return kBadArguments;
+      }
+      options.scansGiven = true;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      error = "unknown option " + a;
+      return kBadArguments;
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (options.help) return kConverted;
+  if (names.size() != 2) {
+    error = "give one input file and one output file";
+    return kBadArguments;
+  }
+  options.in = names[0];
+  options.out = names[1];
+  return kConverted;
+}
+
+}  // namespace tavi::convert
