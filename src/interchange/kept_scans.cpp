@@ -1,6 +1,7 @@
 #include "interchange/kept_scans.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -123,6 +124,16 @@ bool readKeptScansText(const std::string& name, std::string_view text,
       fields[1] != "start")
     return fail("line " + std::to_string(columnsLine) + ": the column names are not scan, start and " +
                 std::to_string(points) + " points");
+
+  // A header holds single-precision numbers: a parameter outside them would be written as
+  // Inf into files no reader takes.
+  for (const KeptScansParameter& k : kKeptScansParameters) {
+    double v = 0;
+    const std::string* t = key(k.key);
+    if (t && (!parseNumber(*t, v) || !std::isfinite(static_cast<float>(v))))
+      return fail("\"# " + std::string(k.key) + "\" is " + *t +
+                  ", not a number a header holds (single precision)");
+  }
 
   std::vector<long long> sums(static_cast<size_t>(points), 0);
   long long rows = 0;

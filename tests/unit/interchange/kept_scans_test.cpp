@@ -21,6 +21,10 @@ std::string keptFile(const std::string& rows, const std::string& version = "1") 
          "scan,start,0,1,2,3\r\n" +
          rows;
 }
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 const std::string kRows =
     "0,2026-12-23 10:00:00.000,0,10,13,-3\r\n"
     "1,2026-12-23 10:00:01.500,0,9000,9000,9000\r\n"
@@ -80,6 +84,11 @@ TEST(KeptScansFile, SelectionsAndRefusals) {
       {keptFile("0,2026-12-23 10:00:00.000,0,1,2\r\n"), nullptr, "line 20: 5 fields"},
       {keptFile("0,2026-12-23 10:00:00.000,0,1,x,3\r\n"), nullptr, "line 20: point 2"},
       {keptFile(kRows), "7-9", "no scan of the file is among the chosen ones"},
+      // Parameters a header cannot hold: beyond single precision, or not a number at all.
+      {replaced(keptFile(kRows), "9.5", "1e39"), nullptr, "\"# frequency (GHz)\" is 1e39"},
+      {replaced(keptFile(kRows), "3400", "-4e38"), nullptr, "\"# field center (G)\" is -4e38"},
+      {replaced(keptFile(kRows), "1.25", "1.25 G"), nullptr, "\"# modulation amplitude\" is 1.25 G"},
+      {replaced(keptFile(kRows), "20000", "inf"), nullptr, "\"# receiver gain\" is inf"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.says);
