@@ -1,6 +1,7 @@
 #pragma once
-// What the file converter carries from one format to another: the workstation's header (its
-// eight parameters, texts and field axis) and one or more blocks of values of equal length.
+// What one format hands another, in tavi-convert and wherever the program reads or writes
+// other programs' files: the workstation's header (its eight parameters, texts and field axis)
+// and one or more blocks of values of equal length.
 // Every reader fills it and every writer takes it, so a format is one reader and one writer.
 //
 // Texts in the header are PC text (code page 437), as the workstation keeps them; the other

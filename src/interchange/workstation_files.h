@@ -1,5 +1,5 @@
 #pragma once
-// The workstation's own files for the converter: data files (every type, every block) and
+// The workstation's own files as interchange blocks: data files (every type, every block) and
 // ASCII files read by the system's reading rules, and data files written in its layout.
 #include <string>
 #include <string_view>
