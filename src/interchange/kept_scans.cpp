@@ -127,12 +127,15 @@ bool readKeptScansText(const std::string& name, std::string_view text,
 
   // A header holds single-precision numbers: a parameter outside them would be written as
   // Inf into files no reader takes.
+  ArrayHeader parameters;
   for (const KeptScansParameter& k : kKeptScansParameters) {
     double v = 0;
     const std::string* t = key(k.key);
-    if (t && (!parseNumber(*t, v) || !std::isfinite(static_cast<float>(v))))
+    if (!t) continue;
+    if (!parseNumber(*t, v) || !std::isfinite(static_cast<float>(v)))
       return fail("\"# " + std::string(k.key) + "\" is " + *t +
                   ", not a number a header holds (single precision)");
+    parameters.*k.field = static_cast<float>(v);
   }
 
   std::vector<long long> sums(static_cast<size_t>(points), 0);
@@ -176,11 +179,7 @@ bool readKeptScansText(const std::string& name, std::string_view text,
     out.values[i] = static_cast<double>(std::clamp(meanHalfEven(sums[i], rows), -32767LL, 32767LL));
 
   ArrayHeader& h = out.header;
-  for (const KeptScansParameter& k : kKeptScansParameters) {
-    double v = 0;
-    if (const std::string* t = key(k.key); t && parseNumber(*t, v))
-      h.*k.field = static_cast<float>(v);
-  }
+  for (const KeptScansParameter& k : kKeptScansParameters) h.*k.field = parameters.*k.field;
   if (const std::string* t = key("user")) h.user = pcText(*t);
   if (const std::string* t = key("cavity")) h.cavity = pcText(*t);
   if (const std::string* t = key("comment")) h.comment = pcText(*t);
