@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The house's floors: every include of the program's sources reaches down a floor or stays on its
-# own, never up. From the ground: the platform's services; its backends (headless, sdl); the
-# card's driver and the simulated hardware; core; the subsystems, which may use one another;
-# the file that attaches them; the launcher. Nothing in src/ includes the tools or the tests.
+# own, never up. From the ground: the physical constants and the platform's services; its
+# backends (headless, sdl); the card's driver and the simulated hardware; core; the subsystems,
+# which may use one another; the file that attaches them; the launcher. Nothing in src/ includes the tools or the tests.
 # Prints each include that reaches up and fails if there is one.
 set -euo pipefail
 src="${1:?usage: floors.sh SRC_DIR}"
@@ -11,11 +11,12 @@ cd "$src"
 # The rooms a room may include, by the room's folder under src/ (or the top-level file).
 allowed() {
   local services="platform/clock platform/files platform/input platform/ports platform/screen"
-  services+=" platform/serial platform/text platform/errors.h platform/platform.h"
+  services+=" platform/serial platform/text platform/errors.h platform/platform.h physics"
   local subsystems="acquisition display files interchange manipulation parameters plotting"
   case "$1" in
     platform/headless | platform/sdl) echo "$services $1" ;;
     platform/*) echo "$services" ;;
+    physics) echo "physics" ;;
     board) echo "$services board" ;;
     simulator) echo "$services simulator" ;;
     core) echo "$services board core" ;;

@@ -70,8 +70,25 @@ bool fieldAxisOf(const std::vector<double>& field, Spectra& s, size_t& bad) {
   return true;
 }
 
-// The frequency whose g formula gives the column exactly, when a float next to the estimate
-// does; otherwise the estimate, provided every g-value follows from it closely.
+// Every value of the column has at most seven significant digits.
+bool printedShort(const std::vector<double>& column) {
+  for (double v : column) {
+    int digits = 0;
+    bool leading = true;
+    for (char c : shortestText(v)) {
+      if (c == 'e' || c == 'E') break;
+      if (c < '0' || c > '9') continue;
+      if (leading && c == '0') continue;
+      leading = false;
+      ++digits;
+    }
+    if (digits > 7) return false;
+  }
+  return true;
+}
+
+// The frequency whose g formula gives the column, exactly where it can; otherwise the estimate,
+// provided every g-value follows from it closely.
 bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
   size_t first = g.size();
   for (size_t i = 0; i < g.size() && first == g.size(); ++i)
@@ -86,14 +103,12 @@ bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
     bad = first;
     return false;
   }
-  for (int d = 0; d < 5; ++d) {
-    s.header.frequency = nearby(estimate, d);
-    bool exact = s.header.frequency != 0.0f;
-    for (size_t i = 0; exact && i < g.size(); ++i)
-      exact = s.gValueAt(static_cast<int>(i)) == static_cast<float>(g[i]);
-    if (exact) return true;
-  }
-  // A column printed to fewer digits than a float: the shortest frequency that gives it.
+  const auto exact = [&] {
+    if (s.header.frequency == 0.0f) return false;
+    for (size_t i = 0; i < g.size(); ++i)
+      if (s.gValueAt(static_cast<int>(i)) != static_cast<float>(g[i])) return false;
+    return true;
+  };
   const auto follows = [&](double tolerance) {
     for (size_t i = 0; i < g.size(); ++i) {
       if (std::fabs(s.gValueAt(static_cast<int>(i)) - g[i]) > tolerance * std::fabs(g[i]) + 1e-12) {
@@ -103,14 +118,34 @@ bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
     }
     return true;
   };
-  for (int digits = 1; digits <= 7; ++digits) {
+  // The estimate to `digits` significant digits: the frequency as someone typed it.
+  const auto typed = [&](int digits) {
     char text[32];
     const char* end = std::to_chars(text, text + sizeof text, double{estimate},
                                     std::chars_format::scientific, digits - 1)
                           .ptr;
     double rounded = 0;
     std::from_chars(text, end, rounded);
-    s.header.frequency = static_cast<float>(rounded);
+    return static_cast<float>(rounded);
+  };
+  // A column printed to seven digits or fewer was typed or rounded, not written from floats: the
+  // shortest frequency it follows from is the one meant, though a longer one may match exactly.
+  if (printedShort(g)) {
+    for (int digits = 1; digits <= 7; ++digits) {
+      s.header.frequency = typed(digits);
+      if (follows(1e-6)) return true;
+    }
+  }
+  for (int digits = 1; digits <= 9; ++digits) {
+    s.header.frequency = typed(digits);
+    if (exact()) return true;
+  }
+  for (int d = 0; d < 5; ++d) {
+    s.header.frequency = nearby(estimate, d);
+    if (exact()) return true;
+  }
+  for (int digits = 1; digits <= 7; ++digits) {
+    s.header.frequency = typed(digits);
     if (follows(1e-6)) return true;
   }
   s.header.frequency = estimate;

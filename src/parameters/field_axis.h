@@ -2,11 +2,13 @@
 // The field axis of an array: magnetic field and g-value of a point, in single precision, from
 // the array's fieldCenter, fieldSweep and frequency. 0 means "no field axis" / "no g-value".
 #include "core/workspace.h"
+#include "physics/constants.h"
 
 namespace tavi {
 
-// Gauss per GHz of the g-value relation g = frequency * 714.448 / B.
-inline constexpr float kGFactor = 714.448f;
+// Gauss per GHz of the g-value relation g = frequency * 714.4773 / B, h / muB in single
+// precision as the field axis computes.
+inline constexpr float kGFactor = static_cast<float>(kGaussPerGigahertz);
 
 // Point 0 is the low-field end of the sweep, lastPoint the high-field end.
 float fieldAt(const Workspace& ws, int array, int point);

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "physics/constants.h"
+
 namespace tavi {
 
 // Resonance condition h f = g mu_B B, with f in GHz and B in gauss.
-inline constexpr double kGaussGigahertz = 714.4775;
 inline double resonanceFieldG(double g, double frequency_ghz) {
-  return kGaussGigahertz * frequency_ghz / g;
+  return kGaussPerGigahertz * frequency_ghz / g;
 }
 inline double gValueAt(double field_g, double frequency_ghz) {
-  return kGaussGigahertz * frequency_ghz / field_g;
+  return kGaussPerGigahertz * frequency_ghz / field_g;
 }
 
 // `nuclei` equivalent nuclei of spin `spin` (a multiple of 1/2), coupling in gauss.

@@ -163,7 +163,7 @@ TEST(DisplayCursor, ReadoutsInEachUnit) {
   };
   const Case cases[] = {
       {3350, 9.5f, 0, "Left cursor         0=   -123 Right cursor      999=    456 Diff=      999"},
-      {3350, 9.5f, 1, "Left cursor   2.05674=   -123 Right cursor  1.99625=    456 Diff= -0.06049"},
+      {3350, 9.5f, 1, "Left cursor   2.05683=   -123 Right cursor  1.99633=    456 Diff= -0.06050"},
       {3350, 9.5f, 2, "Left cursor   3300.00=   -123 Right cursor  3400.00=    456 Diff=   100.00"},
       {0, 9.5f, 1, "Left cursor   0.00000=   -123 Right cursor  0.00000=    456 Diff=  0.00000"},
       {3350, 0, 1, "Left cursor   0.00000=   -123 Right cursor  0.00000=    456 Diff=  0.00000"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/numbers.h"
+#include "simulator/epr_sample.h"
 
 namespace tavi {
 namespace {
@@ -23,7 +24,7 @@ TEST(FieldAxis, FieldAndGValue) {
   h.frequency = 9.5f;
   h.fieldCenter = 3393.1f;
   h.fieldSweep = 0;
-  EXPECT_EQ(formatUsing("##.#####", gValueAt(ws, 1, 10)), " 2.00031");
+  EXPECT_EQ(formatUsing("##.#####", gValueAt(ws, 1, 10)), " 2.00039");
   // A sweep that passes through zero field: the g-value there is 0, never a division by zero.
   h.fieldCenter = 50;
   h.fieldSweep = 100;
@@ -35,6 +36,26 @@ TEST(FieldAxis, FieldAndGValue) {
   EXPECT_EQ(gValueAt(ws, 1, 0), 0.0f);
   h.lastPoint = 0;  // one point: the low end
   EXPECT_EQ(fieldAt(ws, 1, 0), 0.0f);
+}
+
+// The simulated sample places its lines by h / muB; the program must read them back at the
+// g-values they were placed at, to the digits it prints.
+TEST(FieldAxis, LinesOfTheSimulatedSampleReadBackAtTheirGValues) {
+  struct Case {
+    double g, frequencyGhz;
+  };
+  const Case cases[] = {{2.0036, 9.5}, {2.0061, 9.4}, {2.0023, 9.78}, {4.3, 9.5}, {1.98, 34.0}};
+  for (const Case& c : cases) {
+    Workspace ws;
+    initialiseWorkspace(ws, "x");
+    ArrayHeader& h = ws.ArrayHeaders[0];
+    h.fieldCenter = static_cast<float>(resonanceFieldG(c.g, c.frequencyGhz));
+    h.frequency = static_cast<float>(c.frequencyGhz);
+    EXPECT_EQ(formatUsing("##.#####", gValueAt(ws, 0, 0)), formatUsing("##.#####", c.g))
+        << c.g << " at " << c.frequencyGhz << " GHz";
+  }
+  // The factor itself, h / muB of CODATA 2018, to the digits the g-values need.
+  EXPECT_EQ(formatUsing("###.####", kGFactor), "714.4774");
 }
 
 }  // namespace
