@@ -60,6 +60,9 @@ void showSize(Screen& s, int lastPoint, const std::string& cavity) {
   printLine(s, "CV=" + cavity);
 }
 
+constexpr const char* kDiskFilesPause = "Hit ENTER to continue, any other key to exit ";
+constexpr const char* kArraysPause = "Hit ENTER to continue, any other key to exit.";
+
 // A line of text after the pause; true when the operator typed anything.
 bool pauseAndAsk(Platform& p, const char* question) {
   printText(p.screen, question);
@@ -129,13 +132,22 @@ void listDiskFiles(Workspace& ws, Platform& p) {
   // No data file in the directory: the listing is empty and ends at once.
   if (error && error != kFileNotFound) ReportError(ws, p, error);
   bool stop = false;
+  bool unread = false;  // summaries shown since the last pause
   for (size_t i = 0; i < entries.size() && i < kMostFilesListed && !stop; ++i) {
     // Opened by its host name in the directory found, so that a name is never read as a path.
     const std::filesystem::path hostPath = resolved.host / entries[i].host_name;
     DataFileSummary summary;
-    if (readSummary(ws, p, hostPath, summary)) showFileSummary(s, directory + listedName(entries[i]), summary);
-    if ((i + 1) % 3 == 0) stop = pauseAndAsk(p, "Hit ENTER to continue, any other key to exit ");
+    if (readSummary(ws, p, hostPath, summary)) {
+      showFileSummary(s, directory + listedName(entries[i]), summary);
+      unread = true;
+    }
+    if ((i + 1) % 3 == 0) {
+      stop = pauseAndAsk(p, kDiskFilesPause);
+      unread = false;
+    }
   }
+  // The display comes back over the screen: the last summaries wait to be read first.
+  if (unread) pauseAndAsk(p, kDiskFilesPause);
 }
 
 void listArrays(Workspace& ws, Platform& p) {
@@ -159,7 +171,8 @@ void listArrays(Workspace& ws, Platform& p) {
     showSize(s, h.lastPoint, h.cavity.text());
     printLine(s, "Comments= " + h.comment.text());
     printLineEnd(s);
-    if ((k + 1) % 4 == 0 && pauseAndAsk(p, "Hit ENTER to continue, any other key to exit.")) break;
+    // The last group waits too, unless it just did, before the display comes back over it.
+    if (((k + 1) % 4 == 0 || k == ws.MaxArray) && pauseAndAsk(p, kArraysPause)) break;
   }
 }
 

@@ -45,6 +45,15 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       return true;
     };
     std::string v;
+    if (a == "--") {
+      // The end of the options, as with any command: what follows is not one, and the program
+      // takes nothing else. An option's value ("--screen --") is taken before this test.
+      if (i + 1 < args.size()) {
+        error = "unexpected argument " + args[i + 1] + " after --; the program takes only options";
+        return false;
+      }
+      break;
+    }
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--keys") {

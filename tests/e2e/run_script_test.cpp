@@ -92,22 +92,20 @@ TEST(RunScript, SavedSpectraGoToTheDataFolderInHome) {
   struct Case {
     std::vector<std::string> options;
     stdfs::path saved_in;
+    bool ended = false;  // the arguments after a --, the end of ./run's own options
   };
   stdfs::create_directory(home / "own");
   const Case cases[] = {
       {{}, home / "tavi-data"},
       // Arguments that map B: themselves keep their folder, whatever the letter's case.
       {{"--drive", "b=" + (home / "own").string()}, home / "own"},
+      {{}, home / "tavi-data", true},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {(source / "run").string(),
-                                     "--headless",
-                                     "--keys",
-                                     keys.string(),
-                                     "--screen",
-                                     (home / "screen.txt").string(),
-                                     "--clock",
-                                     "06-15-2026 10:00:00"};
+    std::vector<std::string> args = {(source / "run").string()};
+    if (c.ended) args.push_back("--");
+    args.insert(args.end(), {"--headless", "--keys", keys.string(), "--screen",
+                             (home / "screen.txt").string(), "--clock", "06-15-2026 10:00:00"});
     args.insert(args.end(), c.options.begin(), c.options.end());
     // Started in the checkout, as a new user would, where B: used to be the current directory.
     const int status = runFrom(source, home, args, log);

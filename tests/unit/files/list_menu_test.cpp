@@ -39,11 +39,15 @@ TEST(DataFileListDisk, ThreeSummariesToAScreen) {
   EXPECT_FALSE(std::filesystem::exists("TEMPFILE"));
 }
 
-TEST(DataFileListDisk, FiveFilesPauseOnce) {
-  // After the pause the last two follow and the listing ends: the script has no key for more.
-  FilesFixture f("wait Hit ENTER to continue\nline\n");
+TEST(DataFileListDisk, FiveFilesPauseAfterThreeAndAfterTheLastTwo) {
+  // The last two wait at a pause of their own, and the listing ends: the script has no key for more.
+  FilesFixture f("wait Hit ENTER to continue\nline\nwait Hit ENTER to continue\ndump\nline\n");
   for (const char* name : {"A.FLS", "B.FLS", "C.FLS", "D.FLS", "E.FLS"}) f.putFixture("PLAIN.FLS", name);
   listDiskFiles(f.ws, f.p());
+  const auto dumps = f.dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(rowsStarting(dumps[0], "Filename = "),
+            (std::vector<std::string>{"Filename = B:\\D.FLS", "Filename = B:\\E.FLS"}));
 }
 
 TEST(DataFileListDisk, AnswerAtThePauseEndsTheListing) {
@@ -88,7 +92,7 @@ TEST(DataFileListDisk, SummaryOfEachType) {
 
 TEST(DataFileListDisk, BrokenAndEmptyDirectories) {
   {  // A file too short for a summary is reported and the listing goes on.
-    FilesFixture f("keys Enter\n");
+    FilesFixture f("keys Enter\nwait Hit ENTER to continue\nline\n");
     f.put("A.FLS", "FLS\r\n 4 \r\n");
     f.putFixture("PLAIN.FLS", "B.FLS");
     listDiskFiles(f.ws, f.p());

@@ -38,5 +38,30 @@ TEST(LauncherOptions, GoodAndBad) {
     EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
 }
 
+TEST(LauncherOptions, DoubleDashEndsTheOptions) {
+  const std::string operand = " after --; the program takes only options";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: the options are taken
+    std::string screen;
+  } cases[] = {
+      {{"--"}, "", ""},
+      {{"--headless", "--keys", "-", "--"}, "", ""},
+      {{"--headless", "--keys", "-", "--screen", "--", "--"}, "", "--"},  // a value, then the end
+      {{"--", "--headless", "--keys", "-"}, "unexpected argument --headless" + operand, ""},
+      {{"--seed", "3", "--", "SPECTRUM.FLS"}, "unexpected argument SPECTRUM.FLS" + operand, ""},
+      {{"--", "--"}, "unexpected argument --" + operand, ""},
+      {{"--headless", "--"}, "--headless needs --keys FILE", ""},  // checked as without it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    LauncherOptions o;
+    std::string error;
+    EXPECT_EQ(parseLauncherOptions(c.args, o, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(o.screen_file, c.screen);
+  }
+}
+
 }  // namespace
 }  // namespace tavi
