@@ -13,6 +13,9 @@ namespace {
 constexpr double kGaussPerTesla = 1e4;
 constexpr double kHzPerGHz = 1e9;
 constexpr double kMilliwattsPerWatt = 1e3;
+// The key that keeps a data file's type (FLS, FLG, FGG, IMG) across BES3T and back; other
+// readers take it as one more parameter and ignore it.
+constexpr const char* kTypeKey = "TAVITYPE";
 // Counts beyond this are no file's: it keeps XPTS x YPTS x 8 inside 64 bits.
 constexpr double kMostPointsOnAnAxis = 1e9;
 
@@ -34,8 +37,9 @@ std::string_view trimmedView(std::string_view text) {
 // The keys of the descriptor and the standard parameter layer, the last of a key counting.
 // A line ending in a backslash goes on on the next line. The device-specific layer and the
 // history after them are not read: their keys repeat from device to device.
-DscKeys readDscKeys(std::string_view dsc) {
+DscKeys readDscKeys(std::string_view dsc, bool& deviceLayer) {
   DscKeys keys;
+  deviceLayer = false;
   size_t position = 0;
   int line = 0;
   while (position < dsc.size()) {
@@ -57,7 +61,10 @@ DscKeys readDscKeys(std::string_view dsc) {
     const std::string_view content = trimmedView(text);
     if (content.empty() || content.front() == '*' || content.front() == '.') continue;
     if (content.front() == '#') {
-      if (content.substr(0, 4) == "#DSL" || content.substr(0, 4) == "#MHL") break;
+      if (content.substr(0, 4) == "#DSL" || content.substr(0, 4) == "#MHL") {
+        deviceLayer = content.substr(0, 4) == "#DSL";
+        break;
+      }
       continue;
     }
     const char c = content.front();
@@ -186,21 +193,80 @@ void layerLine(std::string& dsc, std::string_view key, const std::string& value)
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Bytes of one value of a number format (D and F floats, I and S integers), 0 for another.
+int widthOf(char kind) {
+  return kind == 'D' ? 8 : kind == 'F' || kind == 'I' ? 4 : kind == 'S' ? 2 : 0;
+}
+
+double valueAt(std::string_view data, size_t index, char kind, bool bigEndian) {
+  const int width = widthOf(kind);
+  const uint64_t bits = bytesAt(data, index * width, width, bigEndian);
+  double v = 0;
+  switch (kind) {
+    case 'D':
+      std::memcpy(&v, &bits, 8);
+      break;
+    case 'F': {
+      const auto b32 = static_cast<uint32_t>(bits);
+      float f = 0;
+      std::memcpy(&f, &b32, 4);
+      v = f;
+      break;
+    }
+    case 'I':
+      v = static_cast<int32_t>(static_cast<uint32_t>(bits));
+      break;
+    default:
+      v = static_cast<int16_t>(static_cast<uint16_t>(bits));
+      break;
+  }
+  return v;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The keys of the two layers read that some field of the header, an axis or the blocks keep,
+// and those the writer writes again with the same meaning.
+bool isCarried(const std::string& key, const std::string& value) {
+  static const char* const kKeys[] = {
+      "DSRC", "BSEQ", "IKKF", "XTYP", "YTYP", "ZTYP", "IRFMT", "IIFMT", "XFMT", "YFMT",
+      "ZFMT", "XPTS", "YPTS", "ZPTS", "XMIN", "XWID", "YMIN", "YWID", "TITL", "IRNAM",
+      "IINAM", "XNAM", "YNAM", "IRUNI", "IIUNI", "XUNI", "YUNI", "OPER", "DATE", "TIME",
+      "RESO", "MWFQ", "MWPW", "RCAG", "B0MA", "RCPH", "SPTP", "SAMP", "AXS1", "A1CT",
+      "A1SW", kTypeKey};
+  if (value.empty()) return true;
+  if (key == "EXPT") return value == "CW";
+  if (key == "AXS2" || key == "AXS3") return value == "NONE";
+  for (const char* k : kKeys)
+    if (key == k) return true;
+  return false;
+}
+
 }  // namespace
 
 bool readBes3t(const std::string& dscName, std::string_view dscText, const std::string& dtaName,
-               std::string_view dta, Spectra& out, std::string& error) {
-  Descriptor d{dscName, readDscKeys(dscText), error};
+               std::string_view dta, Spectra& out, std::string& error, const Bes3tTable* ygf) {
+  bool deviceLayer = false;
+  Descriptor d{dscName, readDscKeys(dscText, deviceLayer), error};
 
-  if (const DscValue* v = d.find("IKKF"); v && v->text != "REAL")
-    return d.refuse("IKKF", "only real data (IKKF REAL) are read");
+  const DscValue* number = d.find("IKKF");
+  if (number && number->text != "REAL" && number->text != "CPLX")
+    return d.refuse("IKKF", "only one real (REAL) or complex (CPLX) value a point is read");
+  const bool complex = number && number->text == "CPLX";
   const DscValue* format = d.find("IRFMT");
   if (!format) return d.missing("IRFMT", "the number format of the values");
   char kind = format->text.size() == 1 ? format->text[0] : '?';
   if (kind >= 'a' && kind <= 'z') kind = static_cast<char>(kind - 'a' + 'A');
-  // Bytes of one value: D 64-bit and F 32-bit floats, I 32-bit and S 16-bit integers.
-  const int width = kind == 'D' ? 8 : kind == 'F' || kind == 'I' ? 4 : kind == 'S' ? 2 : 0;
+  const int width = widthOf(kind);
   if (width == 0) return d.refuse("IRFMT", "the number format must be D, F, I or S");
+  if (const DscValue* imaginary = d.find("IIFMT");
+      complex && imaginary && imaginary->text != format->text)
+    return d.refuse("IIFMT", "the imaginary parts must have the real parts' format, IRFMT " +
+                                 format->text);
   const DscValue* order = d.find("BSEQ");
   if (!order) return d.missing("BSEQ", "the byte order, BIG or LIT");
   if (order->text != "BIG" && order->text != "LIT")
@@ -214,16 +280,14 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   if (xPoints < 1) return d.refuse("XPTS", "a spectrum has at least one point");
   if (yPoints < 1) return d.refuse("YPTS", "at least one spectrum");
   if (zPoints > 1) return d.refuse("ZPTS", "3-D data are not read (a stack is X and Y)");
-  if (xPoints * yPoints > INT32_MAX / 8) return d.refuse("XPTS", "too many values");
+  if (xPoints * yPoints > INT32_MAX / 16) return d.refuse("XPTS", "too many values");
   const DscValue* xType = d.find("XTYP");
   if (!xType) return d.missing("XTYP", "the X axis type");
   if (xType->text != "IDX")
     return d.refuse("XTYP", "only a linear X axis (XTYP IDX, from XMIN and XWID) is read");
-  if (yPoints > 1) {
-    const DscValue* yType = d.find("YTYP");
-    if (yType && yType->text != "IDX" && yType->text != "IGD")
-      return d.refuse("YTYP", "a stack of spectra needs a Y axis of IDX or IGD");
-  }
+  const DscValue* yType = d.find("YTYP");
+  if (yPoints > 1 && yType && yType->text != "IDX" && yType->text != "IGD")
+    return d.refuse("YTYP", "a stack of spectra needs a Y axis of IDX or IGD");
   double xMin = 0, xWidth = 0;
   bool present = false;
   if (!d.number("XMIN", xMin, present)) return false;
@@ -232,11 +296,13 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   if (!present) return d.missing("XWID", "the X axis' width");
 
   const uint64_t values = static_cast<uint64_t>(xPoints) * static_cast<uint64_t>(yPoints);
-  if (dta.size() != values * width) {
+  const uint64_t numbers = values * (complex ? 2 : 1);
+  if (dta.size() != numbers * width) {
     error = dtaName + ": " + std::to_string(dta.size()) + " bytes, but XPTS " +
             std::to_string(xPoints) + (d.find("YPTS") ? " x YPTS " + std::to_string(yPoints) : "") +
-            " values of IRFMT " + std::string(1, kind) + " (" + std::to_string(width) +
-            " bytes each) in " + dscName + " are " + std::to_string(values * width);
+            (complex ? " complex" : "") + " values of IRFMT " + std::string(1, kind) + " (" +
+            std::to_string(width) + " bytes each" + (complex ? ", two a value" : "") + ") in " +
+            dscName + " are " + std::to_string(numbers * width);
     return false;
   }
 
@@ -246,43 +312,72 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   s.type = yPoints > 1 ? DataFileType::kImage : DataFileType::kPlain;
   s.singlePrecision = kind == 'F';
   s.values.resize(values);
-  for (uint64_t i = 0; i < values; ++i) {
-    const uint64_t bits = bytesAt(dta, i * width, width, bigEndian);
-    double v = 0;
-    switch (kind) {
-      case 'D':
-        std::memcpy(&v, &bits, 8);
-        break;
-      case 'F': {
-        const auto b32 = static_cast<uint32_t>(bits);
-        float f = 0;
-        std::memcpy(&f, &b32, 4);
-        v = f;
-        break;
-      }
-      case 'I':
-        v = static_cast<int32_t>(static_cast<uint32_t>(bits));
-        break;
-      default:
-        v = static_cast<int16_t>(static_cast<uint16_t>(bits));
-        break;
-    }
+  if (complex) s.imaginary.resize(values);
+  // Complex data interleave each value's real and imaginary part.
+  for (uint64_t i = 0; i < numbers; ++i) {
+    const double v = valueAt(dta, i, kind, bigEndian);
+    const uint64_t at = complex ? i / 2 : i;
     if (!std::isfinite(v)) {
-      error = dtaName + ": value " + std::to_string(i % xPoints) + " of spectrum " +
-              std::to_string(i / xPoints) + " is not a finite number";
+      error = dtaName + ": " + (complex ? (i % 2 ? "the imaginary part of " : "the real part of ")
+                                        : "") +
+              "value " + std::to_string(at % xPoints) + " of spectrum " +
+              std::to_string(at / xPoints) + " is not a finite number";
       return false;
     }
-    s.values[i] = v;
+    (complex && i % 2 ? s.imaginary : s.values)[at] = v;
+  }
+
+  // The Y axis of a stack: linear from YMIN and YWID, or a value a spectrum in NAME.YGF.
+  if (yPoints > 1 && yType && yType->text == "IGD") {
+    if (!ygf) return d.refuse("YTYP", "the Y values are in a .YGF file beside it, which is not there");
+    char yKind = 'D';
+    if (const DscValue* yFormat = d.find("YFMT")) {
+      yKind = yFormat->text.size() == 1 ? yFormat->text[0] : '?';
+      if (widthOf(yKind) == 0) return d.refuse("YFMT", "the number format must be D, F, I or S");
+    }
+    const uint64_t bytes = static_cast<uint64_t>(yPoints) * widthOf(yKind);
+    if (ygf->bytes.size() != bytes) {
+      error = ygf->name + ": " + std::to_string(ygf->bytes.size()) + " bytes, but YPTS " +
+              std::to_string(yPoints) + " values of YFMT " + std::string(1, yKind) + " in " +
+              dscName + " are " + std::to_string(bytes);
+      return false;
+    }
+    for (long long k = 0; k < yPoints; ++k) {
+      const double v = valueAt(ygf->bytes, static_cast<size_t>(k), yKind, bigEndian);
+      if (!std::isfinite(v)) {
+        error = ygf->name + ": Y value " + std::to_string(k) + " is not a finite number";
+        return false;
+      }
+      s.y.values.push_back(v);
+    }
+  } else if (yPoints > 1) {
+    double yMin = 0, yWidth = 0;
+    bool minGiven = false, widthGiven = false;
+    if (!d.number("YMIN", yMin, minGiven) || !d.number("YWID", yWidth, widthGiven)) return false;
+    if (minGiven && widthGiven)
+      for (long long k = 0; k < yPoints; ++k)
+        s.y.values.push_back(yMin + yWidth * static_cast<double>(k) /
+                                        static_cast<double>(yPoints - 1));
+  }
+  if (s.y.present()) {
+    s.y.name = d.text("YNAM");
+    s.y.unit = d.text("YUNI");
   }
 
   ArrayHeader& h = s.header;
   const auto same = [](double v) { return v; };
   const auto gauss = [](double tesla) { return tesla * kGaussPerTesla; };
   const std::string unit = d.text("XUNI");
+  const std::string xName = lowered(d.text("XNAM"));
   const double gaussPerUnit = unit == "G"    ? 1
                               : unit == "mT" ? 10
                               : unit == "T"  ? kGaussPerTesla
                                              : 0;
+  // An axis in a unit that is no field's, or one named a time or a frequency, is not the field
+  // whatever the parameter layer says of the sweep.
+  const bool otherAxis = gaussPerUnit == 0 &&
+                         (!unit.empty() || xName.find("time") != std::string::npos ||
+                          xName.find("frequency") != std::string::npos);
   if (gaussPerUnit != 0) {
     const double sweep = xWidth * gaussPerUnit, center = xMin * gaussPerUnit + sweep / 2;
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
@@ -292,6 +387,14 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
       return d.refuse("XWID", "beyond the workstation's single precision");
     h.fieldCenter = static_cast<float>(center);
     h.fieldSweep = static_cast<float>(sweep);
+    if (unit != "G") s.fieldUnit = unit;
+  } else if (otherAxis) {
+    s.x.name = d.text("XNAM");
+    s.x.unit = unit;
+    for (long long i = 0; i < xPoints; ++i)
+      s.x.values.push_back(
+          xPoints > 1 ? xMin + xWidth * static_cast<double>(i) / static_cast<double>(xPoints - 1)
+                      : xMin);
   } else if (const DscValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
     if (!d.parameter("A1CT", gauss, h.fieldCenter) || !d.parameter("A1SW", gauss, h.fieldSweep))
       return false;
@@ -312,16 +415,46 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   h.time = pcText(d.text("TIME"));
   h.cavity = pcText(d.text("RESO"));
   h.comment = pcText(d.text("TITL"));
+  s.sample = d.text("SAMP");
+
+  // The type of the data file the pair was written from, where its blocks still fit it.
+  if (const DscValue* type = d.find(kTypeKey)) {
+    const int blocks = s.blocks();
+    if (type->text == "FLG" && blocks == 2)
+      s.type = DataFileType::kGMarker;
+    else if (type->text == "FGG" && blocks == 3)
+      s.type = DataFileType::kGMarkerAndField;
+    else if (type->text == "IMG")
+      s.type = DataFileType::kImage;
+    else if (type->text != "FLS" || blocks != 1)
+      s.uncarried.push_back(std::string(kTypeKey) + " " + type->text + " (" +
+                            std::to_string(blocks) + " spectra)");
+  }
+  for (const auto& [key, value] : d.keys)
+    if (!isCarried(key, value.text)) s.uncarried.push_back(key);
+  if (deviceLayer) s.uncarried.push_back("the device-specific layer #DSL");
   out = std::move(s);
+  return true;
+}
+
+// A stack's Y values as YMIN and YWID where they are a straight line, to the last bit.
+bool linearAxis(const std::vector<double>& values, double& first, double& width) {
+  const size_t n = values.size() - 1;
+  first = values.front();
+  width = values.back() - first;
+  for (size_t k = 0; k <= n; ++k)
+    if (first + width * static_cast<double>(k) / static_cast<double>(n) != values[k]) return false;
   return true;
 }
 
 bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& error,
                  std::vector<std::string>& notes) {
   const ArrayHeader& h = s.header;
+  bool other = false;  // the X axis another program's file gave, not a field
   if (axis == Axis::kDefault) {
     axis = s.hasFieldAxis() ? Axis::kField : Axis::kIndex;
-    if (axis == Axis::kIndex)
+    other = !s.hasFieldAxis() && s.x.present();
+    if (axis == Axis::kIndex && !other)
       notes.push_back(s.source +
                       ": no field axis in the header (field center 0): the X axis is the point");
   }
@@ -337,18 +470,23 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   }
   const int last = s.points - 1;
   const int blocks = s.blocks();
+  const bool complex = s.isComplex();
+  double yMin = 0, yWidth = blocks - 1;
+  const bool yTable = blocks > 1 && s.y.present() && !linearAxis(s.y.values, yMin, yWidth);
 
   std::string dsc = "#DESC\t1.2 * DESCRIPTOR INFORMATION ***********************\n";
   dsc += "*\n*\tDataset Type and Format:\n*\n";
   descLine(dsc, "DSRC", "EXP");
   descLine(dsc, "BSEQ", "BIG");
-  descLine(dsc, "IKKF", "REAL");
+  descLine(dsc, "IKKF", complex ? "CPLX" : "REAL");
   descLine(dsc, "XTYP", axis == Axis::kG ? "IGD" : "IDX");
-  descLine(dsc, "YTYP", blocks > 1 ? "IDX" : "NODATA");
+  descLine(dsc, "YTYP", blocks > 1 ? (yTable ? "IGD" : "IDX") : "NODATA");
   descLine(dsc, "ZTYP", "NODATA");
   dsc += "*\n*\tItem Formats:\n*\n";
   descLine(dsc, "IRFMT", "D");
+  if (complex) descLine(dsc, "IIFMT", "D");
   if (axis == Axis::kG) descLine(dsc, "XFMT", "D");
+  if (yTable) descLine(dsc, "YFMT", "D");
   dsc += "*\n*\tData Ranges and Resolutions:\n*\n";
   descLine(dsc, "XPTS", std::to_string(s.points));
   // The low end of the sweep as the header gives it, in double precision, so that XMIN plus
@@ -360,27 +498,36 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   } else if (axis == Axis::kG) {
     xMin = s.gValueAt(0);
     xWidth = static_cast<double>(s.gValueAt(last)) - xMin;
+  } else if (other) {
+    xMin = s.x.values.front();
+    xWidth = s.x.values.back() - xMin;
   }
   descLine(dsc, "XMIN", shortestText(xMin));
   descLine(dsc, "XWID", shortestText(xWidth));
   if (blocks > 1) {
     descLine(dsc, "YPTS", std::to_string(blocks));
-    descLine(dsc, "YMIN", "0");
-    descLine(dsc, "YWID", std::to_string(blocks - 1));
+    descLine(dsc, "YMIN", shortestText(yMin));
+    descLine(dsc, "YWID", shortestText(yWidth));
   }
   dsc += "*\n*\tDocumentational Text:\n*\n";
   descLine(dsc, "TITL", quoted(utf8Text(h.comment.trimmed())));
   descLine(dsc, "IRNAM", quoted("Intensity"));
+  if (complex) descLine(dsc, "IINAM", quoted("Intensity"));
   descLine(dsc, "XNAM",
            quoted(axis == Axis::kField ? "Field"
                   : axis == Axis::kG   ? "g-value"
+                  : other              ? s.x.name
                                        : "Point"));
-  if (blocks > 1) descLine(dsc, "YNAM", quoted("Spectrum"));
+  const bool yNamed = blocks > 1 && s.y.present();
+  if (blocks > 1) descLine(dsc, "YNAM", quoted(yNamed ? s.y.name : "Spectrum"));
   descLine(dsc, "IRUNI", quoted(""));
-  descLine(dsc, "XUNI", quoted(axis == Axis::kField ? "G" : ""));
-  if (blocks > 1) descLine(dsc, "YUNI", quoted(""));
+  if (complex) descLine(dsc, "IIUNI", quoted(""));
+  descLine(dsc, "XUNI", quoted(axis == Axis::kField ? "G" : other ? s.x.unit : ""));
+  if (blocks > 1) descLine(dsc, "YUNI", quoted(yNamed ? s.y.unit : ""));
   dsc += "*\n************************************************************\n*\n";
 
+  // SI values are the header's decimals shifted, so that 9.52 GHz is 9.52e9 Hz, not the float's
+  // nearest value in Hz.
   dsc += "#SPL\t1.2 * STANDARD PARAMETER LAYER\n*\n";
   layerLine(dsc, "OPER", utf8Text(h.user.trimmed()));
   layerLine(dsc, "DATE", layerDate(utf8Text(h.date.trimmed())));
@@ -388,25 +535,35 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   layerLine(dsc, "EXPT", "CW");
   if (s.hasFieldAxis()) {
     layerLine(dsc, "AXS1", "B0VL");
-    layerLine(dsc, "A1CT", shortestText(h.fieldCenter / kGaussPerTesla));
-    layerLine(dsc, "A1SW", shortestText(h.fieldSweep / kGaussPerTesla));
+    layerLine(dsc, "A1CT", shiftedText(h.fieldCenter, -4));
+    layerLine(dsc, "A1SW", shiftedText(h.fieldSweep, -4));
   }
-  if (h.frequency != 0.0f) layerLine(dsc, "MWFQ", shortestText(h.frequency * kHzPerGHz));
-  layerLine(dsc, "MWPW", shortestText(h.power / kMilliwattsPerWatt));
+  if (h.frequency != 0.0f) layerLine(dsc, "MWFQ", shiftedText(h.frequency, 9));
+  layerLine(dsc, "MWPW", shiftedText(h.power, -3));
   layerLine(dsc, "SPTP", shortestText(static_cast<double>(h.scanTime) / s.points));
   // The gain in decibels has no value for a gain of 0 (not set) or below.
   if (h.recGain > 0) layerLine(dsc, "RCAG", shortestText(20 * std::log10(double{h.recGain})));
-  layerLine(dsc, "B0MA", shortestText(h.modAmp / kGaussPerTesla));
+  layerLine(dsc, "B0MA", shiftedText(h.modAmp, -4));
   layerLine(dsc, "RCPH", shortestText(double{h.recPhase}));
-  layerLine(dsc, "RESO", utf8Text(h.cavity.trimmed()));
+  // A blank cavity, which the data-file writer marks "?", is no resonator.
+  if (const std::string cavity = h.cavity.trimmed(); !isBlankField(cavity) && cavity != "?")
+    layerLine(dsc, "RESO", utf8Text(cavity));
+  if (!s.sample.empty()) layerLine(dsc, "SAMP", s.sample);
+  layerLine(dsc, kTypeKey,
+            tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
   dsc += "*\n************************************************************\n";
 
   out = Bes3tOutput{};
   out.dsc = std::move(dsc);
-  out.dta.reserve(s.values.size() * 8);
-  for (double v : s.values) appendBigEndian(out.dta, v);
+  out.dta.reserve(s.values.size() * (complex ? 16 : 8));
+  for (size_t i = 0; i < s.values.size(); ++i) {
+    appendBigEndian(out.dta, s.values[i]);
+    if (complex) appendBigEndian(out.dta, s.imaginary[i]);
+  }
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
+  if (yTable)
+    for (double v : s.y.values) appendBigEndian(out.ygf, v);
   return true;
 }
 

@@ -26,15 +26,23 @@ namespace tavi::interchange {
 
 enum class Axis { kDefault, kIndex, kField, kG };
 
+// A table of axis values beside the pair (NAME.YGF): its name, for messages, and its bytes.
+struct Bes3tTable {
+  std::string name;
+  std::string_view bytes;
+};
+
 // False with a message naming the file and the line or key when the pair is not one this
-// reader takes.
+// reader takes. `ygf` is the Y axis' table where there is one beside the pair.
 bool readBes3t(const std::string& dscName, std::string_view dsc, const std::string& dtaName,
-               std::string_view dta, Spectra& out, std::string& error);
+               std::string_view dta, Spectra& out, std::string& error,
+               const Bes3tTable* ygf = nullptr);
 
 struct Bes3tOutput {
   std::string dsc;
   std::string dta;
   std::string xgf;  // only for the g axis
+  std::string ygf;  // only for a stack whose Y values are not a straight line
 };
 
 // The pair for `s`, with the X axis asked for (kDefault: the field where the header has one,

@@ -20,10 +20,35 @@ void setPoints(Spectra& s, int points) {
 
 bool keepBlock(Spectra& s, int k) {
   if (k < 0 || k >= s.blocks()) return false;
-  const auto first = s.values.begin() + static_cast<std::ptrdiff_t>(k) * s.points;
-  s.values = std::vector<double>(first, first + s.points);
+  const auto keep = [&](std::vector<double>& values) {
+    if (values.empty()) return;
+    const auto first = values.begin() + static_cast<std::ptrdiff_t>(k) * s.points;
+    values = std::vector<double>(first, first + s.points);
+  };
+  keep(s.values);
+  keep(s.imaginary);
+  if (s.y.present()) s.y.values = {s.y.values[static_cast<size_t>(k)]};
   s.type = DataFileType::kPlain;
   return true;
+}
+
+void keepPart(Spectra& s, Part part) {
+  if (!s.isComplex()) return;
+  if (part == Part::kImaginary) {
+    s.values.swap(s.imaginary);
+  } else if (part == Part::kMagnitude) {
+    for (size_t i = 0; i < s.values.size(); ++i) s.values[i] = std::hypot(s.values[i], s.imaginary[i]);
+  }
+  s.imaginary.clear();
+}
+
+std::string partNote(Part part) {
+  switch (part) {
+    case Part::kImaginary: return " (imaginary part)";
+    case Part::kMagnitude: return " (magnitude)";
+    case Part::kReal: break;
+  }
+  return " (real part)";
 }
 
 std::string blockName(const Spectra& s, int b) {
@@ -36,12 +61,26 @@ std::string blockName(const Spectra& s, int b) {
       if (b == 2) return std::string(kFieldMarkerName);
       return title;
     case DataFileType::kImage:
+      if (s.y.present() && static_cast<size_t>(b) < s.y.values.size()) {
+        std::string y = s.y.name;
+        for (const std::string& part : {shortestText(s.y.values[static_cast<size_t>(b)]), s.y.unit})
+          if (!part.empty()) y += (y.empty() ? "" : " ") + part;
+        return title + " (" + pcText(y) + ")";
+      }
       if (s.blocks() > 1) return title + " (" + std::to_string(b) + ")";
       return title;
     case DataFileType::kPlain:
       break;
   }
   return title;
+}
+
+bool isTimeOrFrequencyUnit(const std::string& unit) {
+  static const char* const kUnits[] = {"s",   "ms", "us",  "ns",  "ps",  "\xB5s", "\xC2\xB5s",
+                                       "min", "Hz", "kHz", "MHz", "GHz", "THz"};
+  for (const char* u : kUnits)
+    if (unit == u) return true;
+  return false;
 }
 
 std::string utf8Text(std::string_view pc) { return utf8OfPcText(pc); }
@@ -60,6 +99,18 @@ std::string shortestText(double value) {
 std::string shortestText(float value) {
   char buf[32];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+std::string shiftedText(float value, int exponent) {
+  std::string typed = shortestText(value);
+  if (const size_t e = typed.find('e'); e != std::string::npos) {
+    exponent += std::stoi(typed.substr(e + 1));
+    typed.resize(e);
+  }
+  typed += "e" + std::to_string(exponent);
+  double shifted = 0;
+  std::from_chars(typed.data(), typed.data() + typed.size(), shifted);
+  return shortestText(shifted);
 }
 
 bool parseNumber(std::string_view text, double& value) {

@@ -16,6 +16,18 @@
 
 namespace tavi::interchange {
 
+// An axis that another program's file gives and the workstation's header has no field for: its
+// name and unit as that file spells them, and its values (one a point for an X axis, one a block
+// for the Y axis of a stack). Empty when there is none.
+struct NamedAxis {
+  std::string name, unit;
+  std::vector<double> values;
+  bool present() const { return !values.empty(); }
+};
+
+// The part of complex data that goes where only one number fits (a data file's sample).
+enum class Part { kReal, kImaginary, kMagnitude };
+
 struct Spectra {
   // `lastPoint` follows `points` as far as 16 bits go; the field formulas take points - 1.
   ArrayHeader header;
@@ -26,6 +38,14 @@ struct Spectra {
   std::vector<double> values;    // block by block
   bool singlePrecision = false;  // the values came as 32-bit floats (and are printed as such)
   std::string source;            // the file read, for messages
+  // Complex data: the imaginary parts, block by block as `values` holds the real ones; empty for
+  // real data.
+  std::vector<double> imaginary;
+  NamedAxis x;               // an X axis that is not a field (the header then has no field axis)
+  NamedAxis y;               // the Y axis of a stack, a value a block
+  std::string fieldUnit;     // the unit a field axis came in, when it was not gauss
+  std::string sample;        // the sample's name (UTF-8), where the file gave one
+  std::vector<std::string> uncarried;  // what the file held that no header field keeps
 
   int blocks() const { return points > 0 ? static_cast<int>(values.size() / points) : 0; }
   const double* block(int b) const { return values.data() + static_cast<size_t>(b) * points; }
@@ -33,6 +53,7 @@ struct Spectra {
   float gValueAt(int point) const;
   bool hasFieldAxis() const { return header.fieldCenter != 0.0f; }
   bool hasGValues() const { return hasFieldAxis() && header.frequency != 0.0f; }
+  bool isComplex() const { return !imaginary.empty(); }
 };
 
 // Sets `points` and the header's lastPoint together.
@@ -41,12 +62,21 @@ void setPoints(Spectra& s, int points);
 // Keeps block k alone, as one plain spectrum. False when there is no block k.
 bool keepBlock(Spectra& s, int k);
 
+// Complex data become real: the part asked for. Real data stay as they are.
+void keepPart(Spectra& s, Part part);
+// What the part is called in a comment: " (real part)", " (imaginary part)", " (magnitude)".
+std::string partNote(Part part);
+
 // The name of block b where a file names its value columns: the title (the comment without its
 // padding; "signal" when blank or "?") for the spectrum, "g marker" and "field marker" for the
-// marker blocks, and the title with " (b)" for each spectrum of a stack.
+// marker blocks, and for each spectrum of a stack the title with its Y value and unit, such as
+// " (Power 0.002 W)", or " (b)" where the stack has no Y axis.
 std::string blockName(const Spectra& s, int b);
 inline constexpr std::string_view kGMarkerName = "g marker";
 inline constexpr std::string_view kFieldMarkerName = "field marker";
+
+// Units of an axis that is not a magnetic field: times and frequencies (µs in Latin-1 or UTF-8).
+bool isTimeOrFrequencyUnit(const std::string& unit);
 
 // Texts between the header (PC text) and other programs' files (UTF-8): what the PC set lacks,
 // and malformed bytes, become "?".
@@ -56,6 +86,9 @@ std::string pcText(std::string_view utf8);
 // Numbers as other programs read them: the shortest text that reads back as the same value.
 std::string shortestText(double value);
 std::string shortestText(float value);
+// A single-precision value times 10^exponent, as the decimal someone typed: the shortest text
+// of the float, shifted ("9.52" GHz in Hz is "9520000000", not the float's 9520000457.76...).
+std::string shiftedText(float value, int exponent);
 // A whole number, a decimal or an exponent form ("12", "-0.5", "+3", ".5", "1e-3"), blanks around
 // it allowed; false for anything else, and for infinity and NaN.
 bool parseNumber(std::string_view text, double& value);

@@ -104,7 +104,14 @@ bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& erro
         if (error == dtaName + ": no such file") error += " (the values of " + dscName + ")";
         return false;
       }
-      return readBes3t(dscName, dsc, dtaName, dta, s, error);
+      // The Y values of a stack, when they are a table beside the pair.
+      const std::string ygfName = companion(in, ".YGF");
+      std::string ygf;
+      std::error_code ec;
+      const bool table = stdfs::exists(ygfName, ec);
+      if (table && !readWhole(ygfName, kLargestDescriptorBytes, ygf, error)) return false;
+      const Bes3tTable ygfTable{ygfName, ygf};
+      return readBes3t(dscName, dsc, dtaName, dta, s, error, table ? &ygfTable : nullptr);
     }
     case FileKind::kCsv: {
       std::string text;
@@ -186,6 +193,25 @@ bool writeAll(std::vector<OutputFile>& files, std::string& error) {
   return true;
 }
 
+// Named once, on standard error: what the input held that the output has no place for.
+void noteWhatIsNotCarried(const Spectra& s, FileKind out, const std::string& outName,
+                          std::vector<std::string>& notes) {
+  std::vector<std::string> lost = s.uncarried;
+  if (out == FileKind::kDataFile) {
+    if (s.x.present())
+      lost.push_back("the X axis (" + (s.x.name.empty() ? std::string("unnamed") : s.x.name) +
+                     (s.x.unit.empty() ? "" : ", " + s.x.unit) +
+                     "): a data file's header has a field axis only");
+    if (s.y.present() && s.blocks() > 1)
+      lost.push_back("the Y axis (" + (s.y.name.empty() ? std::string("unnamed") : s.y.name) +
+                     (s.y.unit.empty() ? "" : ", " + s.y.unit) + ")");
+  }
+  if (lost.empty()) return;
+  std::string list;
+  for (const std::string& item : lost) list += (list.empty() ? "" : ", ") + item;
+  notes.push_back(s.source + ": not carried into " + outName + ": " + list);
+}
+
 }  // namespace
 
 FileKind kindOf(const std::string& path) {
@@ -217,6 +243,10 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
     return kBadArguments;
   }
 
+  if (o.partGiven && out != FileKind::kDataFile) {
+    error = "--part chooses the part of complex data in a data file; " + o.out + " is not one";
+    return kBadArguments;
+  }
   if (o.scansGiven && in != FileKind::kKeptScans) {
     error = "--scans chooses the scans of a kept-scans file; " + o.in + " is not one";
     return kBadArguments;
@@ -230,6 +260,12 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
     return kRefused;
   }
 
+  if (o.partGiven && !s.isComplex() && o.part != Part::kReal) {
+    error = o.in + ": real data: --part chooses a part of complex data";
+    return kRefused;
+  }
+  noteWhatIsNotCarried(s, out, o.out, notes);
+
   std::vector<OutputFile> files;
   switch (out) {
     case FileKind::kCsv:
@@ -241,11 +277,13 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
       files.push_back({inSameCase(o.out, ".DSC"), std::move(b.dsc), {}});
       files.push_back({inSameCase(o.out, ".DTA"), std::move(b.dta), {}});
       if (o.axis == Axis::kG) files.push_back({inSameCase(o.out, ".XGF"), std::move(b.xgf), {}});
+      if (!b.ygf.empty()) files.push_back({inSameCase(o.out, ".YGF"), std::move(b.ygf), {}});
       break;
     }
     case FileKind::kDataFile: {
       std::string text;
-      if (!dataFileText(o.out, s, DataFileWriting{o.scale}, text, error, notes)) return kRefused;
+      if (!dataFileText(o.out, s, DataFileWriting{o.scale, o.part}, text, error, notes))
+        return kRefused;
       files.push_back({o.out, std::move(text), {}});
       break;
     }

@@ -5,7 +5,8 @@
 // nothing.
 //
 // Kinds by extension, in any case: .FLS (also .FLG, .FGG, .IMG) a data file; .ASC an ASCII file
-// (read only); .DSC or .DTA a BES3T pair; .scans.csv a kept-scans file of the program (read only:
+// (read only); .DSC or .DTA a BES3T pair (with NAME.YGF, the Y values of a stack, where there is
+// one); .scans.csv a kept-scans file of the program (read only:
 // the scans chosen are averaged, all of them without a choice); .CSV a CSV file.
 #include <cstdint>
 #include <string>
@@ -26,6 +27,8 @@ struct Conversion {
   int array = -1;  // the one block to keep; -1 keeps every block
   Axis axis = Axis::kDefault;
   bool scale = false;
+  bool partGiven = false;
+  Part part = Part::kReal;  // of complex data, into a data file
   bool scansGiven = false;
   ScanSelection scans;  // the scans of a kept-scans file to average
 };

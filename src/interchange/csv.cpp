@@ -152,6 +152,99 @@ bool frequencyOf(const std::vector<double>& g, Spectra& s, size_t& bad) {
   return follows(1e-5);
 }
 
+bool endsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The X axis' column: the one a note line names, or one named NAME_UNIT with a time or frequency
+// unit (NAME in lower case, digits and "_").
+bool isAxisColumn(const std::string& column, const std::string& named, NamedAxis& axis) {
+  if (!named.empty() && column == named) {
+    const size_t cut = column.rfind('_');
+    axis.name = column.substr(0, cut);
+    axis.unit = cut == std::string::npos ? std::string() : column.substr(cut + 1);
+    return true;
+  }
+  const size_t cut = column.rfind('_');
+  if (cut == std::string::npos || cut == 0) return false;
+  const std::string unit = column.substr(cut + 1);
+  if (!isTimeOrFrequencyUnit(unit)) return false;
+  for (size_t i = 0; i < cut; ++i) {
+    const char c = column[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  axis.name = column.substr(0, cut);
+  axis.unit = unit;
+  return true;
+}
+
+// Linear in the point within a thousandth of a step (and the text's own rounding).
+bool isStraight(const std::vector<double>& values, size_t& bad) {
+  const size_t n = values.size() - 1;
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, std::fabs(v));
+  const double first = values.front(), width = values.back() - first;
+  const double tolerance =
+      (n > 0 ? std::fabs(width) / static_cast<double>(n) : 0) * 1e-3 + largest * 1e-9;
+  for (size_t i = 0; i <= n; ++i) {
+    const double expected = n > 0 ? first + width * static_cast<double>(i) / static_cast<double>(n)
+                                  : first;
+    if (std::fabs(values[i] - expected) > tolerance) {
+      bad = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The Y axis in the names of a stack's columns, "T (NAME VALUE UNIT)" with one title, one name
+// and one unit: the titles become T and `axis` gets the values. False, nothing changed, when the
+// names carry no such axis (the plain "T (0)", "T (1)" among them).
+bool stackAxisOf(std::vector<std::string>& names, NamedAxis& axis) {
+  NamedAxis found;
+  std::string title;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& n = names[k];
+    const size_t open = n.rfind(" (");
+    if (open == std::string::npos || n.back() != ')') return false;
+    if (k == 0) title = n.substr(0, open);
+    if (n.substr(0, open) != title) return false;
+    std::vector<std::string> words;
+    const std::string inner = n.substr(open + 2, n.size() - open - 3);
+    for (size_t at = 0; at < inner.size();) {
+      const size_t end = std::min(inner.find(' ', at), inner.size());
+      if (end > at) words.push_back(inner.substr(at, end - at));
+      at = end + 1;
+    }
+    // The value is the one word that is a number; a name alone before it would be ambiguous.
+    size_t valueWord = words.size();
+    double value = 0;
+    for (size_t w = 0; w < words.size(); ++w)
+      if (parseNumber(words[w], value)) {
+        if (valueWord != words.size()) return false;
+        valueWord = w;
+      }
+    if (valueWord == words.size() || words.size() == 1) return false;
+    parseNumber(words[valueWord], value);
+    std::string nameWords, unitWords;
+    for (size_t w = 0; w < words.size(); ++w) {
+      std::string& to = w < valueWord ? nameWords : unitWords;
+      if (w == valueWord) continue;
+      to += (to.empty() ? "" : " ") + words[w];
+    }
+    if (k == 0) {
+      found.name = nameWords;
+      found.unit = unitWords;
+    } else if (found.name != nameWords || found.unit != unitWords) {
+      return false;
+    }
+    found.values.push_back(value);
+  }
+  for (std::string& n : names) n = title;
+  axis = std::move(found);
+  return true;
+}
+
 }  // namespace
 
 std::string csvField(std::string_view text) {
@@ -165,18 +258,63 @@ std::string csvField(std::string_view text) {
   return quoted;
 }
 
+std::string axisColumnName(const NamedAxis& axis) {
+  std::string name;
+  for (char c : axis.name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (word)
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  if (name.empty() || !(name[0] >= 'a' && name[0] <= 'z'))
+    name = isTimeOrFrequencyUnit(axis.unit) && axis.unit.find("Hz") != std::string::npos
+               ? "frequency"
+           : isTimeOrFrequencyUnit(axis.unit) ? "time"
+                                              : "x";
+  // The unit as valid UTF-8 on one line, since a note line names the column too.
+  std::string unit = utf8Text(pcText(axis.unit));
+  for (char& c : unit)
+    if ((c >= 0 && c < ' ') || c == 0x7F) c = '?';
+  return unit.empty() ? name : name + "_" + unit;
+}
+
 std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
   const bool field = s.hasFieldAxis(), g = s.hasGValues();
-  if (!field)
+  const bool other = !field && s.x.present();
+  if (!field && !other)
     notes.push_back(s.source + ": no field axis in the header (field center 0): no " +
                     std::string(kFieldColumn) + " or " + std::string(kGColumn) + " column");
-  else if (!g)
+  else if (field && !g)
     notes.push_back(s.source + ": no microwave frequency in the header: no " +
                     std::string(kGColumn) + " column");
-  std::string text(kPointColumn);
+  // Note lines before the header row: what a column's name does not tell.
+  std::string text;
+  const auto noteLine = [&text](const std::string& note) {
+    text += "# ";
+    for (char c : note) text += c == '\r' || c == '\n' ? ' ' : c;
+    text += "\r\n";
+  };
+  if (field && !s.fieldUnit.empty())
+    noteLine(std::string(kFieldColumn) + ": the field axis of " + s.source + " was in " +
+             s.fieldUnit + ", converted to G");
+  if (!s.sample.empty()) noteLine("sample: " + s.sample);
+  if (other) noteLine(std::string(kAxisNote) + axisColumnName(s.x));
+  text += kPointColumn;
   if (field) text += "," + std::string(kFieldColumn);
   if (g) text += "," + std::string(kGColumn);
-  for (int b = 0; b < s.blocks(); ++b) text += "," + csvField(utf8Text(blockName(s, b)));
+  if (other) text += "," + csvField(axisColumnName(s.x));
+  for (int b = 0; b < s.blocks(); ++b) {
+    const std::string name = utf8Text(blockName(s, b));
+    if (s.isComplex()) {
+      text += "," + csvField(name + std::string(kRealSuffix));
+      text += "," + csvField(name + std::string(kImaginarySuffix));
+    } else {
+      text += "," + csvField(name);
+    }
+  }
   text += "\r\n";
   text.reserve(text.size() + static_cast<size_t>(s.points) * (24 + 12 * s.blocks()));
   // Each number goes straight into the text, without a string of its own.
@@ -185,16 +323,21 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
     buf[0] = ',';
     text.append(buf, std::to_chars(buf + 1, buf + sizeof buf, value).ptr);
   };
+  const auto appendValue = [&](double v) {
+    if (s.singlePrecision)
+      append(static_cast<float>(v));
+    else
+      append(v);
+  };
   for (int i = 0; i < s.points; ++i) {
     text += std::to_string(i);
     if (field) append(s.fieldAt(i));
     if (g) append(s.gValueAt(i));
+    if (other) append(s.x.values[static_cast<size_t>(i)]);
     for (int b = 0; b < s.blocks(); ++b) {
-      if (s.singlePrecision) {
-        append(static_cast<float>(s.block(b)[i]));
-      } else {
-        append(s.block(b)[i]);
-      }
+      const size_t at = static_cast<size_t>(b) * s.points + i;
+      appendValue(s.values[at]);
+      if (s.isComplex()) appendValue(s.imaginary[at]);
     }
     text += "\r\n";
   }
@@ -203,6 +346,16 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
 
 bool readCsvText(const std::string& name, std::string_view text, Spectra& out, std::string& error) {
   RecordReader reader{text};
+  std::string sample, axisNamed;
+  while (!reader.atEnd() && text[reader.position] == '#') {
+    const size_t end = std::min(text.find_first_of("\r\n", reader.position), text.size());
+    const std::string_view note = text.substr(reader.position, end - reader.position);
+    if (note.rfind("# sample: ", 0) == 0) sample = std::string(note.substr(10));
+    if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
+      axisNamed = std::string(note.substr(2 + kAxisNote.size()));
+    reader.position = end;
+    reader.takeLineEnd();
+  }
   std::vector<std::string> names;
   bool blank = true;
   while (blank) {
@@ -216,14 +369,17 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     }
   }
   const int headerLine = reader.line - 1;
-  int pointColumn = -1, fieldColumn = -1, gColumn = -1;
+  int pointColumn = -1, fieldColumn = -1, gColumn = -1, otherColumn = -1;
+  NamedAxis otherAxis;
   std::vector<int> valueColumns;
   for (int c = 0; c < static_cast<int>(names.size()); ++c) {
     const std::string key = lowered(trimmed(names[c]));
     int* axis = key == lowered(kPointColumn)   ? &pointColumn
                 : key == lowered(kFieldColumn) ? &fieldColumn
                 : key == lowered(kGColumn)     ? &gColumn
-                                               : nullptr;
+                : c == pointColumn + 1 && isAxisColumn(trimmed(names[c]), axisNamed, otherAxis)
+                    ? &otherColumn
+                    : nullptr;
     if (!axis) {
       valueColumns.push_back(c);
     } else if (*axis >= 0) {
@@ -277,9 +433,33 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
 
   Spectra s;
   s.source = name;
+  s.sample = sample;
   setPoints(s, static_cast<int>(rowLines.size()));
   std::vector<std::string> valueNames;
   for (int c : valueColumns) valueNames.push_back(trimmed(names[c]));
+  // Complex data: each spectrum a real column and an imaginary one.
+  std::vector<int> imaginaryColumns;
+  if (valueNames.size() % 2 == 0) {
+    std::vector<std::string> spectra;
+    std::vector<int> real;
+    for (size_t k = 0; k + 1 < valueNames.size(); k += 2) {
+      const std::string& re = valueNames[k];
+      const std::string& im = valueNames[k + 1];
+      if (!endsWith(re, kRealSuffix) || !endsWith(im, kImaginarySuffix) ||
+          re.substr(0, re.size() - kRealSuffix.size()) !=
+              im.substr(0, im.size() - kImaginarySuffix.size()))
+        break;
+      spectra.push_back(re.substr(0, re.size() - kRealSuffix.size()));
+      real.push_back(valueColumns[k]);
+      imaginaryColumns.push_back(valueColumns[k + 1]);
+    }
+    if (spectra.size() * 2 == valueNames.size()) {
+      valueNames = spectra;
+      valueColumns = real;
+    } else {
+      imaginaryColumns.clear();
+    }
+  }
   if (valueNames.size() == 2 && valueNames[1] == kGMarkerName) {
     s.type = DataFileType::kGMarker;
   } else if (valueNames.size() == 3 && valueNames[1] == kGMarkerName &&
@@ -287,15 +467,28 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     s.type = DataFileType::kGMarkerAndField;
   } else if (valueNames.size() > 1) {
     s.type = DataFileType::kImage;
-    const std::string first = " (0)";
-    std::string& title = valueNames[0];
-    if (title.size() >= first.size() &&
-        title.compare(title.size() - first.size(), first.size(), first) == 0)
-      title.resize(title.size() - first.size());
+    if (!stackAxisOf(valueNames, s.y)) {
+      const std::string first = " (0)";
+      std::string& title = valueNames[0];
+      if (endsWith(title, first)) title.resize(title.size() - first.size());
+    }
   }
   if (valueNames[0] != kNoTitle) s.header.comment = pcText(valueNames[0]);
   s.values.reserve(valueColumns.size() * rowLines.size());
   for (int c : valueColumns) s.values.insert(s.values.end(), columns[c].begin(), columns[c].end());
+  for (int c : imaginaryColumns)
+    s.imaginary.insert(s.imaginary.end(), columns[c].begin(), columns[c].end());
+  if (otherColumn >= 0) {
+    otherAxis.values = columns[otherColumn];
+    size_t bad = 0;
+    if (!isStraight(otherAxis.values, bad)) {
+      error = name + ": line " + std::to_string(rowLines[bad]) + ": " + names[otherColumn] + " " +
+              shortestText(otherAxis.values[bad]) +
+              " is off the straight axis from the first row's value to the last one's";
+      return false;
+    }
+    s.x = std::move(otherAxis);
+  }
 
   if (fieldColumn >= 0) {
     const std::vector<double>& field = columns[fieldColumn];

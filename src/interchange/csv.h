@@ -2,17 +2,23 @@
 // CSV files (RFC 4180: fields separated by commas, records by CR LF, a field with a comma, a
 // double quote or a line end in double quotes, a double quote inside one doubled), UTF-8.
 //
-// Written: a header row, then one row a point. The columns are "point" (from 0), "field_G"
-// (the field in gauss) and "g_value", both by the cursors' single-precision formulas, then one
-// value column per block, named as blockName says. A header without a field axis has no field
-// or g column, one without a microwave frequency no g column. Numbers are the shortest text
-// that reads back as the same value.
+// Written: note lines starting with "#" where there is something a column's name does not tell
+// (a field axis converted to gauss, the sample), a header row, then one row a point. The columns
+// are "point" (from 0), "field_G" (the field in gauss) and "g_value", both by the cursors'
+// single-precision formulas, or the column of an X axis that is not a field; then one value
+// column per block, named as blockName says, or two for complex data, "NAME (real)" and
+// "NAME (imaginary)". A header without a field axis has no field or g column, one without a
+// microwave frequency no g column. Numbers are the shortest text that reads back as the same
+// value.
 //
-// Read: the header row names the columns; "point", "field_G" and "g_value" (in any case) are the
-// axis columns, every other column holds values. A field column gives the field axis (it must
-// be linear in the point), a g column with it the frequency; value columns named "g marker" and
-// "field marker" after the first make the blocks a spectrum with its markers, several others a
-// stack. The first value column's name becomes the comment.
+// Read: note lines before the header row are skipped; the header row names the columns;
+// "point", "field_G" and "g_value" (in any case) are the axis columns, and so is a column named
+// as axisColumnName names a time or frequency axis; every other column holds values. A field
+// column gives the field axis (it must be linear in the point), a g column with it the
+// frequency; value columns named "g marker" and "field marker" after the first make the blocks a
+// spectrum with its markers, several others a stack, whose names may carry a Y axis
+// ("T (Power 0.002 W)"); pairs of real and imaginary columns complex data. The first value
+// column's name becomes the comment.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -25,6 +31,16 @@ namespace tavi::interchange {
 inline constexpr std::string_view kPointColumn = "point";
 inline constexpr std::string_view kFieldColumn = "field_G";
 inline constexpr std::string_view kGColumn = "g_value";
+// The two columns of a spectrum of complex data.
+inline constexpr std::string_view kRealSuffix = " (real)";
+inline constexpr std::string_view kImaginarySuffix = " (imaginary)";
+
+// The note line that names the column of an X axis that is not a field, whatever its unit.
+inline constexpr std::string_view kAxisNote = "X axis column: ";
+
+// The column of an X axis that is not a field: its name in lower case, words joined by "_",
+// then "_" and its unit ("time_ns", "frequency_MHz").
+std::string axisColumnName(const NamedAxis& axis);
 
 // Reads CSV records one at a time, counting lines (a quoted field may hold line ends).
 struct RecordReader {

@@ -140,8 +140,14 @@ bool readAsciiFileText(const std::string& name, std::string text, Spectra& out,
 
 std::string scaleNote(float factor) { return " (values x " + trimmedNumber(factor) + ")"; }
 
-bool dataFileText(const std::string& name, const Spectra& s, const DataFileWriting& how,
+bool dataFileText(const std::string& name, const Spectra& complexOrReal, const DataFileWriting& how,
                   std::string& text, std::string& error, std::vector<std::string>& notes) {
+  Spectra partOnly;
+  if (complexOrReal.isComplex()) {
+    partOnly = complexOrReal;
+    keepPart(partOnly, how.part);
+  }
+  const Spectra& s = complexOrReal.isComplex() ? partOnly : complexOrReal;
   const int blocks = s.blocks();
   if (s.points > kMostPoints) {
     error = name + ": " + std::to_string(s.points) + " points: an array holds at most " +
@@ -196,14 +202,34 @@ bool dataFileText(const std::string& name, const Spectra& s, const DataFileWriti
   assignIfNever(h.time);
   assignIfNever(h.cavity);
   assignIfNever(h.comment);
+  // After the title: the sample where it fits whole, then what the values are, which the
+  // title gives way to.
+  std::string title = h.comment.trimmed();
+  if (title == "?") title.clear();
+  if (!s.sample.empty() && title.find(pcText(s.sample)) == std::string::npos) {
+    const std::string withSample = (title.empty() ? "" : title + "; ") + "sample " + pcText(s.sample);
+    std::string suffixes = complexOrReal.isComplex() ? partNote(how.part) : "";
+    if (how.scale) suffixes += scaleNote(factor);
+    if (withSample.size() + suffixes.size() <= h.comment.width())
+      title = withSample;
+    else
+      notes.push_back(s.source + ": the sample's name \"" + s.sample +
+                      "\" does not fit the comment: not kept");
+  }
+  std::string suffixes;
+  if (complexOrReal.isComplex()) {
+    suffixes += partNote(how.part);
+    notes.push_back(s.source + ": complex data: written" + partNote(how.part) +
+                    ", as the comment says");
+  }
   if (how.scale) {
-    const std::string note = scaleNote(factor);
-    std::string title = h.comment.trimmed();
-    if (title == "?") title.clear();
-    title.resize(std::min(title.size(), h.comment.width() - note.size()));
-    h.comment = title + note;
+    suffixes += scaleNote(factor);
     notes.push_back(s.source + ": values scaled into 16 bits; each sample times " +
                     trimmedNumber(factor) + " gives the value, as the comment says");
+  }
+  if (!suffixes.empty() || title != h.comment.trimmed()) {
+    title.resize(std::min(title.size(), h.comment.width() - std::min(suffixes.size(), h.comment.width())));
+    h.comment = title + suffixes;
   }
   replaceBlankField(h.user);
   replaceBlankField(h.cavity);

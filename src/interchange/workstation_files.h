@@ -20,10 +20,13 @@ struct DataFileWriting {
   // Scale the values into 16 bits (the largest magnitude becomes 32767) and note the factor at
   // the end of the comment; without it every value must already be a 16-bit whole number.
   bool scale = false;
+  // The part of complex data written, noted in the comment.
+  Part part = Part::kReal;
 };
 
 // The text of a data file holding `s`: "FLS" for one block, "FLG" or "FGG" as the blocks were,
-// "IMG" for a stack. Refused (false, with a message naming `name`) when a block is longer than
+// "IMG" for a stack; of complex data the part asked for; the sample's name after the title
+// where the comment has room. Refused (false, with a message naming `name`) when a block is longer than
 // an array can be, when the blocks hold more values than the workstation (kSampleBudget), or
 // when a value is not a 16-bit whole number and no scaling is asked for. `notes` receives what
 // the conversion changed (the scale factor).

@@ -44,10 +44,16 @@ inline void checkWriters(const Spectra& s) {
     const bool read = readCsvText("F.CSV", csvText(s, notes), back, error);
     TAVI_FUZZ_CHECK(read);
     // Single-precision values are written as the shortest text of the float.
-    for (size_t i = 0; i < s.values.size(); ++i)
-      TAVI_FUZZ_CHECK(s.singlePrecision
-                          ? static_cast<float>(back.values[i]) == static_cast<float>(s.values[i])
-                          : back.values[i] == s.values[i]);
+    const auto same = [&](const std::vector<double>& a, const std::vector<double>& b) {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (s.singlePrecision ? static_cast<float>(a[i]) != static_cast<float>(b[i]) : a[i] != b[i])
+          return false;
+      return true;
+    };
+    TAVI_FUZZ_CHECK(same(back.values, s.values));
+    TAVI_FUZZ_CHECK(same(back.imaginary, s.imaginary));
+    TAVI_FUZZ_CHECK(back.x.values.size() == s.x.values.size() || s.hasFieldAxis());
     TAVI_FUZZ_CHECK(back.type == s.type || (s.blocks() == 1 && s.type == DataFileType::kImage));
     // A field column of zeros (a sweep that stands at 0 G) reads as no field axis.
     bool someField = false;
@@ -60,8 +66,11 @@ inline void checkWriters(const Spectra& s) {
   Bes3tOutput pair;
   if (bes3tOutput(s, Axis::kDefault, pair, error, notes)) {
     Spectra back;
-    TAVI_FUZZ_CHECK(readBes3t("F.DSC", pair.dsc, "F.DTA", pair.dta, back, error));
+    const Bes3tTable ygf{"F.YGF", pair.ygf};
+    TAVI_FUZZ_CHECK(readBes3t("F.DSC", pair.dsc, "F.DTA", pair.dta, back, error, &ygf));
     TAVI_FUZZ_CHECK(back.values == s.values);
+    TAVI_FUZZ_CHECK(back.imaginary == s.imaginary);
+    TAVI_FUZZ_CHECK(back.type == s.type || (s.blocks() > 1 && s.type == DataFileType::kPlain));
     TAVI_FUZZ_CHECK(back.points == s.points);
   }
 

@@ -21,18 +21,21 @@ bool parseArray(const std::string& text, int& out) {
 }  // namespace
 
 std::string usageText() {
-  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--scans LIST]\n"
+  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--part P]\n"
+         "                    [--scans LIST]\n"
          "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
-         "pair),\n"
-         "       NAME.CSV, NAME.scans.csv (the scans a run kept, averaged)\n"
-         "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, and NAME.XGF for --axis g),\n"
-         "       NAME.FLS\n"
+         "pair,\n"
+         "       with NAME.YGF where there is one), NAME.CSV, NAME.scans.csv (the scans a run\n"
+         "       kept, averaged)\n"
+         "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, NAME.XGF for --axis g and\n"
+         "       NAME.YGF for a stack's Y values that are not evenly spaced), NAME.FLS\n"
          "  --array K  only block K of IN (0 the first: the spectrum, 1 a g marker, ...)\n"
          "  --axis A   the X axis of a BES3T output: index, field (the default where the header\n"
          "             has one) or g\n"
          "  --scale    into a data file: scale the values so the largest is 32767, and note the\n"
          "             factor in the comment; without it every value must be a 16-bit whole "
          "number\n"
+         "  --part P   complex data into a data file: the real part (the default), imag or abs\n"
          "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n";
 }
 
@@ -66,6 +69,19 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
         error = "--axis needs index, field or g";
         return kBadArguments;
       }
+    } else if (a == "--part") {
+      if (!value(v)) v.clear();
+      if (v == "real")
+        options.part = interchange::Part::kReal;
+      else if (v == "imag")
+        options.part = interchange::Part::kImaginary;
+      else if (v == "abs")
+        options.part = interchange::Part::kMagnitude;
+      else {
+        error = "--part needs real, imag or abs";
+        return kBadArguments;
+      }
+      options.partGiven = true;
     } else if (a == "--scale") {
       options.scale = true;
     } else if (a == "--scans") {

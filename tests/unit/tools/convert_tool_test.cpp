@@ -211,8 +211,10 @@ TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.errors,
             "tavi-convert: S.DSC: no microwave frequency in the header: no g_value column\n");
-  EXPECT_EQ(d.file("S.csv").substr(0, d.file("S.csv").find("\r\n")),
-            "point,field_G,\"Power series \"\"A\"\" (0)\",\"Power series \"\"A\"\" (1)\"");
+  // The field came in mT; the stack's Y axis names its columns.
+  EXPECT_EQ(d.file("S.csv").substr(0, d.file("S.csv").find("\r\n0,")),
+            "# field_G: the field axis of S.DSC was in mT, converted to G\r\n"
+            "point,field_G,\"Power series \"\"A\"\" (Slice 1)\",\"Power series \"\"A\"\" (Slice 2)\"");
 
   // Scaled into 16 bits on request, the factor in the comment; lower-case names stay so.
   r = d.run({"W.dsc", "w.fls", "--scale"});
