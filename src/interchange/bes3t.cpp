@@ -240,7 +240,8 @@ bool isCarried(const std::string& key, const std::string& value) {
       "A1SW", kTypeKey};
   if (value.empty()) return true;
   if (key == "EXPT") return value == "CW";
-  if (key == "AXS2" || key == "AXS3") return value == "NONE";
+  // What the second and third axes are: the Y axis' name says it.
+  if (key == "AXS2" || key == "AXS3") return true;
   for (const char* k : kKeys)
     if (key == k) return true;
   return false;

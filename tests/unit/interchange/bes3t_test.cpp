@@ -161,6 +161,32 @@ TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
        {"\nYTYP\tIDX\n", "\nYPTS\t4\n", "\nYMIN\t0\n", "\nYWID\t3\n", "\nXPTS\t2\n"})
     EXPECT_NE(out.dsc.find(line), std::string::npos) << line;
   EXPECT_EQ(out.dta.size(), 4u * 2u * 8u);
+
+  // SI values are the header's decimals shifted: 9.52 GHz is not the float's 9520000457.76 Hz.
+  // A blank cavity, or the data-file writer's "?" for one, is no resonator.
+  struct Case {
+    float frequency, power;
+    const char* cavity;
+    const char* mwfq;
+    const char* mwpw;
+  };
+  const Case cases[] = {{9.52f, 0.2f, "?", "9.52e+09", "2e-04"},
+                        {34.0012f, 200.5f, "", "34001200000", "0.2005"},
+                        {9.487655f, 1e-5f, "?   ", "9487655000", "1e-08"}};
+  for (const Case& c : cases) {
+    Spectra t = dataFixture("PLAIN.FLS");
+    t.header.frequency = c.frequency;
+    t.header.power = c.power;
+    t.header.cavity = c.cavity;
+    ASSERT_TRUE(bes3tOutput(t, Axis::kDefault, out, error, notes));
+    EXPECT_NE(out.dsc.find(std::string("\nMWFQ    ") + c.mwfq + "\n"), std::string::npos) << out.dsc;
+    EXPECT_NE(out.dsc.find(std::string("\nMWPW    ") + c.mwpw + "\n"), std::string::npos) << out.dsc;
+    EXPECT_EQ(out.dsc.find("RESO"), std::string::npos) << c.cavity;
+    Spectra back;
+    ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;
+    EXPECT_EQ(back.header.frequency, c.frequency);
+    EXPECT_EQ(back.header.power, c.power);
+  }
 }
 
 TEST(Bes3tWrite, TextsEndingInABackslashStayOnTheirLine) {
@@ -220,9 +246,9 @@ TEST(Bes3tWrite, IndexAndGAxes) {
 TEST(Bes3tRoundTrip, DataFilesComeBack) {
   struct Case {
     const char* name;
-    bool sameBytes;  // written as the system writes (EXPNEG has "2E+02"; GMARK turns a stack)
+    bool sameBytes;  // written as the system writes (EXPNEG has "2E+02")
   } cases[] = {{"PLAIN.FLS", true},   {"QUOTED.FLS", true}, {"IMAGE3.FLS", true},
-               {"EXPNEG.FLS", false}, {"GMARK.FLS", false}, {"GFIELD.FLS", false}};
+               {"EXPNEG.FLS", false}, {"GMARK.FLS", true},  {"GFIELD.FLS", true}};
   for (const Case& c : cases) {
     for (Axis axis : {Axis::kField, Axis::kIndex}) {
       SCOPED_TRACE(std::string(c.name) + (axis == Axis::kField ? " field" : " index"));
@@ -234,6 +260,7 @@ TEST(Bes3tRoundTrip, DataFilesComeBack) {
       Spectra back;
       ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;
       EXPECT_EQ(back.values, s.values);
+      EXPECT_EQ(back.type, s.type);  // FLG and FGG too, by the key other readers ignore
       EXPECT_EQ(parametersOf(back.header), parametersOf(s.header));
       EXPECT_EQ(back.header.user.text(), s.header.user.text());
       EXPECT_EQ(back.header.date.text(), s.header.date.text());

@@ -182,3 +182,45 @@ TEST(CsvRoundTrip, OwnCsvGivesBackValuesAndAxes) {
 
 }  // namespace
 }  // namespace tavi::interchange
+
+namespace tavi::interchange {
+namespace {
+
+// Hand-written files of other programs: note lines before the header row, a time axis by its
+// unit, a stack's Y axis in its column names, complex pairs; and a column that only looks like
+// an axis stays a value column.
+TEST(CsvRead, AxesStacksAndComplexColumnsByTheirNames) {
+  Spectra s;
+  std::string error;
+  ASSERT_TRUE(readCsvText("T.CSV", "# from a scope\r\n# 2 points\r\npoint,time_us,trace\r\n0,0,1\r\n1,0.5,2\r\n", s, error)) << error;
+  EXPECT_EQ(s.x.name, "time");
+  EXPECT_EQ(s.x.unit, "us");
+  EXPECT_EQ(s.x.values, (std::vector<double>{0, 0.5}));
+  EXPECT_EQ(blockValues(s, 0), (std::vector<double>{1, 2}));
+  EXPECT_FALSE(s.hasFieldAxis());
+
+  ASSERT_TRUE(readCsvText("Y.CSV", "field_G,Cu (T 10 K),Cu (T 20 K),Cu (T 40 K)\n3300,1,2,3\n3400,4,5,6\n", s, error)) << error;
+  EXPECT_EQ(s.type, DataFileType::kImage);
+  EXPECT_EQ(s.header.comment.trimmed(), "Cu");
+  EXPECT_EQ(s.y.name, "T");
+  EXPECT_EQ(s.y.unit, "K");
+  EXPECT_EQ(s.y.values, (std::vector<double>{10, 20, 40}));
+
+  ASSERT_TRUE(readCsvText("C.CSV", "point,a (real),a (imaginary),b (real),b (imaginary)\n0,1,2,3,4\n", s, error)) << error;
+  EXPECT_EQ(s.blocks(), 2);
+  EXPECT_EQ(s.values, (std::vector<double>{1, 3}));
+  EXPECT_EQ(s.imaginary, (std::vector<double>{2, 4}));
+
+  // Not an axis: a unit that is no time or frequency, a column not next to the point, pairs
+  // that do not match.
+  ASSERT_TRUE(readCsvText("V.CSV", "point,run_2,x_s,a (real),b (imaginary)\n0,1,2,3,4\n", s, error)) << error;
+  EXPECT_FALSE(s.x.present());
+  EXPECT_EQ(s.blocks(), 4);
+  EXPECT_FALSE(s.isComplex());
+  // A time column off the straight line is refused, naming the row.
+  EXPECT_FALSE(readCsvText("B.CSV", "time_ns,v\n0,1\n1,2\n5,3\n", s, error));
+  EXPECT_NE(error.find("B.CSV: line 3: time_ns 1 is off the straight axis"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tavi::interchange

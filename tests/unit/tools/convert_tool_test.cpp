@@ -242,3 +242,163 @@ TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
 
 }  // namespace
 }  // namespace tavi::interchange
+
+namespace tavi::interchange {
+namespace {
+
+// Other programs' axes, stacks and complex data through the tool: what each output holds, and
+// what standard error says the output leaves out.
+TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
+  struct Case {
+    std::vector<std::string> pairs;  // fixture bases, with .YGF where there is one
+    std::vector<std::string> args;
+    std::string out;                 // the file to look at
+    std::vector<std::string> holds;  // texts the file holds
+    std::vector<std::string> lacks;  // texts it must not hold
+    std::string errors;              // standard error, whole
+  };
+  const std::string csvStart = "point,field_G,g_value,";
+  const Case cases[] = {
+      // A time axis in ns keeps its own column; the sweep in the parameter layer is no axis of it.
+      {{"TIME_NS"},
+       {"TIME_NS.DSC", "t.csv"},
+       "t.csv",
+       {"# X axis column: time_ns\r\npoint,time_ns,Decay\r\n0,0,1\r\n1,200,2\r\n2,400,3\r\n"},
+       {"field_G", "g_value"},
+       ""},
+      {{"FREQ_MHZ"},
+       {"FREQ_MHZ.DSC", "f.csv"},
+       "f.csv",
+       {"point,rf_frequency_MHz,ENDOR\r\n0,10.5,-5\r\n1,14.5,7\r\n"},
+       {"field_G"},
+       "tavi-convert: FREQ_MHZ.DSC: not carried into f.csv: EXPT\n"},
+      // Into BES3T again: the axis, the frequency as typed, no resonator for a blank cavity.
+      {{"FREQ_MHZ"},
+       {"FREQ_MHZ.DSC", "f.DSC"},
+       "f.DSC",
+       {"\nXMIN\t10.5\nXWID\t4\n", "\nXNAM\t'RF Frequency'\n", "\nXUNI\t'MHz'\n",
+        "\nMWFQ    9.52e+09\n", "\nTAVITYPE FLS\n"},
+       {"RESO", "A1CT"},
+       "tavi-convert: FREQ_MHZ.DSC: not carried into f.DSC: EXPT\n"},
+      // A data file has no place for a time axis.
+      {{"TIME_NS"},
+       {"TIME_NS.DSC", "t.fls"},
+       "t.fls",
+       {"\r\n 0             0   ", " 9.7 ", "\r\nDecay ", "\r\n 1 \r\n 2 \r\n 3 \r\n"},
+       {},
+       "tavi-convert: TIME_NS.DSC: not carried into t.fls: the X axis (Time, ns): a data file's "
+       "header has a field axis only\n"},
+      // A stack whose Y values are a table beside the pair: each column names its Y value.
+      {{"POWER"},
+       {"POWER.DSC", "p.csv"},
+       "p.csv",
+       {"# sample: TEMPO in toluene\r\n" + csvStart +
+            "Saturation (Power 0.2 mW),Saturation (Power 2 mW),Saturation (Power 20 mW)\r\n",
+        ",1,3,5\r\n1,3400,", ",2,4,6\r\n"},
+       {},
+       "tavi-convert: POWER.DSC: not carried into p.csv: AVGS, B0MF, CMNT, STMP\n"},
+      {{"POWER"},
+       {"POWER.DSC", "q.DSC"},
+       "q.DSC",
+       {"\nYTYP\tIGD\n", "\nYFMT\tD\n", "\nYPTS\t3\n", "\nYNAM\t'Power'\n", "\nYUNI\t'mW'\n",
+        "\nSAMP    TEMPO in toluene\n", "\nTAVITYPE IMG\n"},
+       {},
+       "tavi-convert: POWER.DSC: not carried into q.DSC: AVGS, B0MF, CMNT, STMP\n"},
+      // The data file: the sample after the title, the Y axis named as left out.
+      {{"POWER"},
+       {"POWER.DSC", "w.fls"},
+       "w.fls",
+       {"IMG\r\n 2 \r\n", "\r\nSaturation; sample TEMPO in toluene  "},
+       {},
+       "tavi-convert: POWER.DSC: not carried into w.fls: AVGS, B0MF, CMNT, STMP, the Y axis "
+       "(Power, mW)\n"},
+      // Complex data in either byte order: two columns a spectrum; a part into a data file.
+      {{"CPLX_BIG"},
+       {"CPLX_BIG.DSC", "c.csv"},
+       "c.csv",
+       {csvStart + "Quadrature (real),Quadrature (imaginary)\r\n", ",3,4\r\n1,3350,",
+        ",-6,8\r\n2,3360,", ",5,-12\r\n"},
+       {},
+       ""},
+      {{"CPLX_LIT"},
+       {"CPLX_LIT.DSC", "c.csv"},
+       "c.csv",
+       {csvStart + "Quadrature (real),Quadrature (imaginary)\r\n", ",3,4\r\n1,3350,",
+        ",-6,8\r\n2,3360,", ",5,-12\r\n"},
+       {},
+       ""},
+      {{"CPLX_LIT"},
+       {"CPLX_LIT.DSC", "c.fls"},
+       "c.fls",
+       {"\r\nQuadrature (real part)  ", " \r\n 3 \r\n-6 \r\n 5 \r\n", " ER4122SHQE  "},
+       {},
+       "tavi-convert: CPLX_LIT.DSC: complex data: written (real part), as the comment says\n"},
+      {{"CPLX_BIG"},
+       {"CPLX_BIG.DSC", "c.fls", "--part", "imag"},
+       "c.fls",
+       {"\r\nQuadrature (imaginary part)  ", " \r\n 4 \r\n 8 \r\n-12 \r\n"},
+       {},
+       "tavi-convert: CPLX_BIG.DSC: complex data: written (imaginary part), as the comment "
+       "says\n"},
+      {{"CPLX_BIG"},
+       {"CPLX_BIG.DSC", "c.fls", "--part", "abs"},
+       "c.fls",
+       {"\r\nQuadrature (magnitude)  ", " \r\n 5 \r\n 10 \r\n 13 \r\n"},
+       {},
+       "tavi-convert: CPLX_BIG.DSC: complex data: written (magnitude), as the comment says\n"},
+      // Complex through BES3T and back keeps both parts.
+      {{"CPLX_BIG"},
+       {"CPLX_BIG.DSC", "k.DSC"},
+       "k.DSC",
+       {"\nIKKF\tCPLX\n", "\nIIFMT\tD\n", "\nRESO    ER4122SHQE\n"},
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " -> " + c.args[1]);
+    ToolDir d;
+    for (const std::string& base : c.pairs)
+      for (const char* ext : {".DSC", ".DTA", ".YGF"})
+        if (fs::exists(fs::path(TAVI_SOURCE_DIR) / "tests" / "fixtures" / "bes3t" / (base + ext)))
+          d.put(base + ext, fixtureBytes("bes3t/" + base + ext));
+    const ToolRun r = d.run(c.args);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, c.errors);
+    const std::string out = d.file(c.out);
+    for (const std::string& text : c.holds) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    for (const std::string& text : c.lacks) EXPECT_EQ(out.find(text), std::string::npos) << text;
+  }
+
+  // What comes back: the Y table byte for byte, complex values both parts.
+  ToolDir d;
+  for (const char* ext : {".DSC", ".DTA", ".YGF"}) d.put(std::string("POWER") + ext, fixtureBytes(std::string("bes3t/POWER") + ext));
+  for (const char* ext : {".DSC", ".DTA"}) d.put(std::string("CPLX_LIT") + ext, fixtureBytes(std::string("bes3t/CPLX_LIT") + ext));
+  ASSERT_EQ(d.run({"POWER.DSC", "q.DSC"}).status, 0);
+  EXPECT_EQ(d.file("q.YGF"), fixtureBytes("bes3t/POWER.YGF"));
+  ASSERT_EQ(d.run({"q.DSC", "q.csv"}).status, 0);
+  ASSERT_EQ(d.run({"POWER.DSC", "p.csv"}).status, 0);
+  EXPECT_EQ(d.file("q.csv"), d.file("p.csv"));
+  ASSERT_EQ(d.run({"CPLX_LIT.DSC", "k.DSC"}).status, 0);
+  ASSERT_EQ(d.run({"k.DSC", "k.csv"}).status, 0);
+  ASSERT_EQ(d.run({"CPLX_LIT.DSC", "c.csv"}).status, 0);
+  ASSERT_EQ(d.run({"k.csv", "k2.csv"}).status, 0);
+  EXPECT_EQ(d.file("k2.csv"), d.file("k.csv"));
+  EXPECT_EQ(d.file("k.csv").substr(d.file("k.csv").find("\r\n")), d.file("c.csv").substr(d.file("c.csv").find("\r\n")));
+
+  // --part is for complex data into a data file.
+  d.put("W.DSC", fixtureBytes("bes3t/WIDE.DSC"));
+  d.put("W.DTA", fixtureBytes("bes3t/WIDE.DTA"));
+  ToolRun r = d.run({"W.DSC", "w.fls", "--part", "imag", "--scale"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "tavi-convert: W.DSC: real data: --part chooses a part of complex data\n");
+  r = d.run({"CPLX_LIT.DSC", "x.csv", "--part", "abs"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("--part chooses the part of complex data in a data file"), std::string::npos);
+  r = d.run({"CPLX_LIT.DSC", "x.fls", "--part", "phase"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("--part needs real, imag or abs"), std::string::npos);
+  EXPECT_FALSE(fs::exists(d.dir / "x.csv") || fs::exists(d.dir / "x.fls") || fs::exists(d.dir / "w.fls"));
+}
+
+}  // namespace
+}  // namespace tavi::interchange
