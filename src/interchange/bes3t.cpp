@@ -382,10 +382,11 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   if (gaussPerUnit != 0) {
     const double sweep = xWidth * gaussPerUnit, center = xMin * gaussPerUnit + sweep / 2;
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
-    if (!(std::fabs(center) <= kLargestFloat))
-      return d.refuse("XMIN", "beyond the workstation's single precision");
+    // The width first: a center beyond a float because of the width is the width's fault.
     if (!(std::fabs(sweep) <= kLargestFloat))
       return d.refuse("XWID", "beyond the workstation's single precision");
+    if (!(std::fabs(center) <= kLargestFloat))
+      return d.refuse("XMIN", "beyond the workstation's single precision");
     h.fieldCenter = static_cast<float>(center);
     h.fieldSweep = static_cast<float>(sweep);
     if (unit != "G") s.fieldUnit = unit;

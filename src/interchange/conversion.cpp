@@ -119,9 +119,14 @@ bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& erro
       return readCsvText(in, text, s, error);
     }
     case FileKind::kKeptScans: {
-      std::string text;
-      if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
-      return readKeptScansText(in, text, o.scans, s, error, notes);
+      // Read as a stream: a long run's file may be larger than any whole read would take.
+      KeptScansStream stream(in, o.scans, s, error, notes);
+      if (const ErrorNumber e = readRegularFileInPieces(
+              stdfs::absolute(in), [&](std::string_view piece) { return stream.feed(piece); })) {
+        error = readFailure(in, e, 0);
+        return false;
+      }
+      return error.empty() && stream.finish();
     }
     case FileKind::kUnknown:
       break;
@@ -174,22 +179,53 @@ bool writeTemporary(OutputFile& f, int attempt, std::string& error) {
   return true;
 }
 
-// Every file complete beside its target first; only then the renames.
+// Every file complete beside its target first; only then the renames. A target that is not a
+// regular file stops the set before any rename; an old file is kept under a second name until
+// the whole set is in place, and put back should a later rename fail.
 bool writeAll(std::vector<OutputFile>& files, std::string& error) {
+  for (const OutputFile& f : files) {
+    std::error_code ec;
+    const auto status = stdfs::symlink_status(f.path, ec);
+    if (!ec && stdfs::exists(status) && !stdfs::is_regular_file(status)) {
+      error = f.path + ": cannot be written: not a regular file";
+      return false;
+    }
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     if (!writeTemporary(files[i], static_cast<int>(i), error)) {
       dropTemporaries(files);
       return false;
     }
   }
-  for (OutputFile& f : files) {
+  std::vector<std::string> kept(files.size());  // the old file's second name, where there was one
+  const auto putBack = [&](size_t renamed) {
+    for (size_t k = 0; k < renamed; ++k) {
+      const std::string target = stdfs::absolute(files[k].path).string();
+      if (!kept[k].empty())
+        ::rename(kept[k].c_str(), target.c_str());
+      else
+        ::unlink(target.c_str());
+    }
+    for (size_t k = renamed; k < files.size(); ++k)
+      if (!kept[k].empty()) ::unlink(kept[k].c_str());
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string target = stdfs::absolute(files[i].path).string();
+    const std::string old = files[i].temporary + ".old";
+    if (::link(target.c_str(), old.c_str()) == 0) kept[i] = old;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    OutputFile& f = files[i];
     if (::rename(f.temporary.c_str(), stdfs::absolute(f.path).c_str()) != 0) {
       error = f.path + ": cannot be written: " + std::strerror(errno);
+      putBack(i);
       dropTemporaries(files);
       return false;
     }
     f.temporary.clear();
   }
+  for (const std::string& old : kept)
+    if (!old.empty()) ::unlink(old.c_str());
   return true;
 }
 

@@ -345,6 +345,7 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
 }
 
 bool readCsvText(const std::string& name, std::string_view text, Spectra& out, std::string& error) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   RecordReader reader{text};
   std::string sample, axisNamed;
   while (!reader.atEnd() && text[reader.position] == '#') {

@@ -29,6 +29,8 @@
 namespace tavi::interchange {
 
 inline constexpr std::string_view kPointColumn = "point";
+// The UTF-8 byte-order mark some programs put first; no part of the text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view kFieldColumn = "field_G";
 inline constexpr std::string_view kGColumn = "g_value";
 // The two columns of a spectrum of complex data.

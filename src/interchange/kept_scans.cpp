@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <map>
 #include <set>
 
@@ -84,73 +86,95 @@ bool isKeptScansName(std::string_view path) {
   return true;
 }
 
-bool readKeptScansText(const std::string& name, std::string_view text,
-                       const ScanSelection& chosen, Spectra& out, std::string& error,
-                       std::vector<std::string>& notes) {
-  const auto fail = [&](const std::string& why) {
-    error = name + ": " + why;
-    return false;
-  };
-  RecordReader reader{text};
-  std::vector<std::string> fields;
-  bool blank = false;
+namespace {
+
+// One reading of a kept-scans file, a record at a time: the description lines, the column names,
+// then the rows, summed as they come, so that memory holds one row whatever the file's length.
+struct KeptScansReading {
+  KeptScansReading(const std::string& n, const ScanSelection& c, std::string& e,
+                   std::vector<std::string>& o)
+      : name(n), chosen(c), error(e), notes(o) {}
+  const std::string name;
+  const ScanSelection chosen;
+  std::string& error;
+  std::vector<std::string>& notes;
+
+  bool inRows = false;
   std::map<std::string, std::string> description;
-  int columnsLine = 0;
-  // The description lines, then the column names.
-  for (;;) {
-    if (reader.atEnd()) return fail("no column names after the description lines");
-    const int line = reader.line;
-    if (!reader.next(fields, blank, error)) return fail(error);
-    if (blank) continue;
-    if (fields[0].rfind("# ", 0) == 0) {
-      description[fields[0].substr(2)] = fields.size() > 1 ? fields[1] : std::string();
-      continue;
-    }
-    columnsLine = line;
-    break;
-  }
-  const auto key = [&](std::string_view k) -> const std::string* {
-    const auto it = description.find(std::string(k));
-    return it == description.end() ? nullptr : &it->second;
-  };
-  const std::string* version = key(kVersionKey);
-  if (!version) return fail("not a kept-scans file: no \"# TAVI kept scans\" line");
-  if (*version != "1") return fail("\"# TAVI kept scans\" is version " + *version + ", not 1");
-  long long points = 0;
-  if (!key("points") || !wholeNumber(*key("points"), points) || points < 1 ||
-      points > kPointsLimit)
-    return fail("\"# points\" must be a number of points from 1 to 32768");
-  if (fields.size() != static_cast<size_t>(points) + 2 || fields[0] != "scan" ||
-      fields[1] != "start")
-    return fail("line " + std::to_string(columnsLine) + ": the column names are not scan, start and " +
-                std::to_string(points) + " points");
-
-  // A header holds single-precision numbers: a parameter outside them would be written as
-  // Inf into files no reader takes.
   ArrayHeader parameters;
-  for (const KeptScansParameter& k : kKeptScansParameters) {
-    double v = 0;
-    const std::string* t = key(k.key);
-    if (!t) continue;
-    if (!parseNumber(*t, v) || !std::isfinite(static_cast<float>(v)))
-      return fail("\"# " + std::string(k.key) + "\" is " + *t +
-                  ", not a number a header holds (single precision)");
-    parameters.*k.field = static_cast<float>(v);
-  }
-
-  std::vector<long long> sums(static_cast<size_t>(points), 0);
-  long long rows = 0;
+  long long points = 0;
+  std::vector<long long> sums;
+  long long rows = 0, rowsInFile = 0;
+  long long largestScan = -1;
   std::set<int> seen;
   std::string firstStart;
-  while (!reader.atEnd()) {
-    const int line = reader.line;
-    if (!reader.next(fields, blank, error)) return fail(error);
-    if (blank) continue;
+  bool cutShort = false;
+  std::vector<std::string> fields;
+
+  bool fail(const std::string& why) {
+    error = name + ": " + why;
+    return false;
+  }
+  const std::string* key(std::string_view k) const {
+    const auto it = description.find(std::string(k));
+    return it == description.end() ? nullptr : &it->second;
+  }
+
+  // The description ends at the column names: check what it says.
+  bool columns(int line) {
+    const std::string* version = key(kVersionKey);
+    if (!version) return fail("not a kept-scans file: no \"# TAVI kept scans\" line");
+    if (*version != "1") return fail("\"# TAVI kept scans\" is version " + *version + ", not 1");
+    if (!key("points") || !wholeNumber(*key("points"), points) || points < 1 ||
+        points > kPointsLimit)
+      return fail("\"# points\" must be a number of points from 1 to 32768");
+    if (fields.size() != static_cast<size_t>(points) + 2 || fields[0] != "scan" ||
+        fields[1] != "start")
+      return fail("line " + std::to_string(line) + ": the column names are not scan, start and " +
+                  std::to_string(points) + " points");
+    // A header holds single-precision numbers: a parameter outside them would be written as
+    // Inf into files no reader takes.
+    for (const KeptScansParameter& k : kKeptScansParameters) {
+      double v = 0;
+      const std::string* t = key(k.key);
+      if (!t) continue;
+      if (!parseNumber(*t, v) || !std::isfinite(static_cast<float>(v)))
+        return fail("\"# " + std::string(k.key) + "\" is " + *t +
+                    ", not a number a header holds (single precision)");
+      parameters.*k.field = static_cast<float>(v);
+    }
+    sums.assign(static_cast<size_t>(points), 0);
+    inRows = true;
+    return true;
+  }
+
+  // One record's text, its first line's number, and whether a line end closes it (a last row
+  // without one was cut short by a power failure in the middle of its write).
+  bool record(std::string_view text, int line, bool closed) {
+    RecordReader reader{text};
+    bool blank = false;
+    if (!reader.next(fields, blank, error)) {
+      // The reader counts lines from the record's start.
+      const size_t colon = error.find(':');
+      const int at = colon != std::string::npos && error.rfind("line ", 0) == 0
+                         ? std::atoi(error.c_str() + 5) + line - 1
+                         : line;
+      return fail("line " + std::to_string(at) +
+                  (colon != std::string::npos ? error.substr(colon) : ": " + error));
+    }
+    if (blank) return true;
+    if (!inRows) {
+      if (fields[0].rfind("# ", 0) == 0) {
+        description[fields[0].substr(2)] = fields.size() > 1 ? fields[1] : std::string();
+        return true;
+      }
+      return columns(line);
+    }
     const std::string at = "line " + std::to_string(line) + ": ";
-    // A last line cut short by a power failure in the middle of its write ends the file.
-    if (reader.atEnd() && text.back() != '\n') {
+    if (!closed) {
       notes.push_back(name + ": " + at + "an unfinished last row is left out");
-      break;
+      cutShort = true;
+      return true;
     }
     if (fields.size() != static_cast<size_t>(points) + 2)
       return fail(at + std::to_string(fields.size()) + " fields where a scan's row has " +
@@ -158,7 +182,9 @@ bool readKeptScansText(const std::string& name, std::string_view text,
     long long scan = 0;
     if (!wholeNumber(fields[0], scan) || scan < 0 || scan > INT32_MAX)
       return fail(at + "the scan index \"" + fields[0] + "\" is not a whole number from 0");
-    if (!chosen.holds(static_cast<int>(scan))) continue;
+    ++rowsInFile;
+    largestScan = std::max(largestScan, scan);
+    if (!chosen.holds(static_cast<int>(scan))) return true;
     for (long long i = 0; i < points; ++i) {
       long long v = 0;
       if (!wholeNumber(fields[static_cast<size_t>(i) + 2], v) || v < -65536 || v > 65536)
@@ -168,39 +194,165 @@ bool readKeptScansText(const std::string& name, std::string_view text,
     if (rows == 0) firstStart = fields[1];
     ++rows;
     seen.insert(static_cast<int>(scan));
-  }
-  if (rows == 0) return fail("no scan of the file is among the chosen ones");
-
-  out = Spectra{};
-  out.source = name;
-  setPoints(out, static_cast<int>(points));
-  out.values.resize(static_cast<size_t>(points));
-  for (size_t i = 0; i < sums.size(); ++i)
-    out.values[i] = static_cast<double>(std::clamp(meanHalfEven(sums[i], rows), -32767LL, 32767LL));
-
-  ArrayHeader& h = out.header;
-  for (const KeptScansParameter& k : kKeptScansParameters) h.*k.field = parameters.*k.field;
-  if (const std::string* t = key("user")) h.user = pcText(*t);
-  if (const std::string* t = key("cavity")) h.cavity = pcText(*t);
-  if (const std::string* t = key("comment")) h.comment = pcText(*t);
-  std::string date, time;
-  if (startStamp(firstStart, date, time)) {
-    h.date = date;
-    h.time = time;
+    return true;
   }
 
-  notes.push_back(name + ": " + std::to_string(rows) + " scan" + (rows == 1 ? "" : "s") +
-                  " averaged");
-  if (!chosen.ranges.empty()) {
-    long long missing = 0;
-    for (const auto& [first, last] : chosen.ranges)
-      for (long long k = first; k <= last && missing <= 1000000; ++k)
-        if (!seen.count(static_cast<int>(k))) ++missing;
-    if (missing > 0)
-      notes.push_back(name + ": " + std::to_string(missing) +
-                      " of the chosen scan indices are not in the file");
+  bool finish(Spectra& out) {
+    if (!inRows) return fail("no column names after the description lines");
+    if (rows == 0) return fail("no scan of the file is among the chosen ones");
+    out = Spectra{};
+    out.source = name;
+    setPoints(out, static_cast<int>(points));
+    out.values.resize(static_cast<size_t>(points));
+    for (size_t i = 0; i < sums.size(); ++i)
+      out.values[i] =
+          static_cast<double>(std::clamp(meanHalfEven(sums[i], rows), -32767LL, 32767LL));
+
+    ArrayHeader& h = out.header;
+    for (const KeptScansParameter& k : kKeptScansParameters) h.*k.field = parameters.*k.field;
+    if (const std::string* t = key("user")) h.user = pcText(*t);
+    if (const std::string* t = key("cavity")) h.cavity = pcText(*t);
+    if (const std::string* t = key("comment")) h.comment = pcText(*t);
+    std::string date, time;
+    if (startStamp(firstStart, date, time)) {
+      h.date = date;
+      h.time = time;
+    }
+
+    notes.push_back(name + ": " + std::to_string(rows) + " scan" + (rows == 1 ? "" : "s") +
+                    " averaged");
+    // The chosen indices, each counted once however the ranges overlap, less those found.
+    if (!chosen.ranges.empty()) {
+      std::vector<std::pair<long long, long long>> ranges(chosen.ranges.begin(),
+                                                          chosen.ranges.end());
+      std::sort(ranges.begin(), ranges.end());
+      long long count = 0, reached = -1;
+      for (const auto& [first, last] : ranges) {
+        const long long from = std::max(first, reached + 1);
+        if (last >= from) count += last - from + 1;
+        reached = std::max(reached, last);
+      }
+      const long long missing = count - static_cast<long long>(seen.size());
+      if (missing > 0)
+        notes.push_back(name + ": " + std::to_string(missing) + " of the " +
+                        std::to_string(count) + " chosen scan indices are not in the file, " +
+                        "which holds " + std::to_string(rowsInFile) + " scan" +
+                        (rowsInFile == 1 ? "" : "s") +
+                        (largestScan >= 0 ? " (indices up to " + std::to_string(largestScan) + ")"
+                                          : std::string()));
+    }
+    return true;
   }
-  return true;
+};
+
+// Cuts pieces of text into whole records: a record ends at a line end outside double quotes.
+// Holds only the record not yet complete.
+struct RecordCutter {
+  explicit RecordCutter(KeptScansReading& r) : reading(r) {}
+  KeptScansReading& reading;
+  std::string pending;
+  size_t scanned = 0;  // bytes of `pending` already looked at
+  bool quoted = false;
+  int line = 1;
+  bool first = true;
+  bool failed = false;
+
+  static int lineEnds(std::string_view text) {
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+        ++n;
+    return n;
+  }
+
+  bool hand(size_t end, bool closed) {
+    // A byte-order mark before the first record is no part of the text.
+    if (first) {
+      first = false;
+      if (std::string_view(pending).substr(0, std::min(end, kByteOrderMark.size())) ==
+          kByteOrderMark) {
+        pending.erase(0, kByteOrderMark.size());
+        end -= kByteOrderMark.size();
+      }
+    }
+    const std::string_view text(pending.data(), end);
+    if (!reading.record(text, line, closed)) {
+      failed = true;
+      return false;
+    }
+    line += lineEnds(text);
+    pending.erase(0, end);
+    scanned = 0;
+    return true;
+  }
+
+  bool feed(std::string_view piece) {
+    if (failed) return false;
+    pending.append(piece);
+    for (size_t i = scanned; i < pending.size(); ++i) {
+      const char c = pending[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && c == '\n') {
+        if (!hand(i + 1, true)) return false;
+        i = static_cast<size_t>(-1);  // the loop starts again on what is left
+      } else if (!quoted && c == '\r') {
+        if (i + 1 >= pending.size()) {
+          scanned = i;  // an LF may follow in the next piece
+          return true;
+        }
+        if (pending[i + 1] != '\n') {
+          if (!hand(i + 1, true)) return false;
+          i = static_cast<size_t>(-1);
+        }
+      }
+    }
+    scanned = pending.size();
+    // No row of a kept-scans file comes near this: the rest is not one.
+    if (pending.size() > kLargestRecordBytes) {
+      failed = true;
+      return reading.fail("line " + std::to_string(line) + ": a record longer than " +
+                          std::to_string(kLargestRecordBytes) + " bytes");
+    }
+    return true;
+  }
+
+  bool finish(Spectra& out) {
+    if (failed) return false;
+    const bool lineEnd = !pending.empty() && pending.back() == '\r';
+    if (!pending.empty() && !hand(pending.size(), lineEnd)) return false;
+    return reading.finish(out);
+  }
+
+  static constexpr size_t kLargestRecordBytes = 4u << 20;
+};
+
+}  // namespace
+
+struct KeptScansStream::State {
+  State(const std::string& name, const ScanSelection& chosen, std::string& error,
+        std::vector<std::string>& notes)
+      : reading(name, chosen, error, notes), cutter(reading) {}
+  KeptScansReading reading;
+  RecordCutter cutter;
+};
+
+KeptScansStream::KeptScansStream(const std::string& name, const ScanSelection& chosen,
+                                 Spectra& out, std::string& error,
+                                 std::vector<std::string>& notes)
+    : state_(std::make_unique<State>(name, chosen, error, notes)), out_(out) {}
+
+KeptScansStream::~KeptScansStream() = default;
+
+bool KeptScansStream::feed(std::string_view piece) { return state_->cutter.feed(piece); }
+
+bool KeptScansStream::finish() { return state_->cutter.finish(out_); }
+
+bool readKeptScansText(const std::string& name, std::string_view text,
+                       const ScanSelection& chosen, Spectra& out, std::string& error,
+                       std::vector<std::string>& notes) {
+  KeptScansStream stream(name, chosen, out, error, notes);
+  return stream.feed(text) && stream.finish();
 }
 
 }  // namespace tavi::interchange

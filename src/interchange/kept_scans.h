@@ -7,6 +7,7 @@
 // number, halves to even, computed exactly, and kept within -32767..32767 as the run keeps it.
 // The header comes from the file's description lines: the array's parameters, user, cavity and
 // comment, and the first kept scan's start as its date and time.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,24 @@ bool isKeptScansName(std::string_view path);
 bool readKeptScansText(const std::string& name, std::string_view text,
                        const ScanSelection& chosen, Spectra& out, std::string& error,
                        std::vector<std::string>& notes);
+
+// The same reading as a stream, fed the file's bytes in pieces of any size, so that a file of
+// any length is read with the memory of one row. `feed` is false once the text is refused
+// (`error` says why); `finish` fills `out`.
+class KeptScansStream {
+ public:
+  KeptScansStream(const std::string& name, const ScanSelection& chosen, Spectra& out,
+                  std::string& error, std::vector<std::string>& notes);
+  ~KeptScansStream();
+  KeptScansStream(const KeptScansStream&) = delete;
+  KeptScansStream& operator=(const KeptScansStream&) = delete;
+  bool feed(std::string_view piece);
+  bool finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  Spectra& out_;
+};
 
 }  // namespace tavi::interchange

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -153,6 +154,10 @@ struct ResolvedPath {
 // tools that read other programs' files.
 [[nodiscard]] ErrorNumber readRegularFile(const std::filesystem::path& host, uint64_t largest_bytes,
                                           std::string& bytes);
+// The same checks, then the bytes handed to `piece` a block at a time, for files read as a
+// stream whatever their length; `piece` returns false to stop early.
+[[nodiscard]] ErrorNumber readRegularFileInPieces(const std::filesystem::path& host,
+                                                  const std::function<bool(std::string_view)>& piece);
 // Replaces the file when it is closed complete; until then the old file stays as it was.
 // 75 when the path is a directory or the directory cannot be written, 57 on a disk fault.
 [[nodiscard]] ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path);

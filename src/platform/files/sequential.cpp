@@ -120,25 +120,64 @@ ErrorNumber openForReading(FileSystem& fs, int number, std::string_view path,
   return openHostFileForReading(fs, number, resolved.host, largest_bytes);
 }
 
-ErrorNumber readRegularFile(const stdfs::path& host, uint64_t largest_bytes, std::string& bytes) {
-  // Only a regular file is ever opened: a FIFO would block the open, and a device (or a link to
-  // one, such as /dev/zero) could give bytes without end or act on being opened.
-  struct stat status {};
+namespace {
+
+// Only a regular file is ever opened: a FIFO would block the open, and a device (or a link to
+// one, such as /dev/zero) could give bytes without end or act on being opened.
+ErrorNumber openRegularFile(const stdfs::path& host, uint64_t largest_bytes, int& fd,
+                            struct stat& status) {
   if (::stat(host.c_str(), &status) != 0)
     return errno == ENOENT ? kFileNotFound : accessError(errno);
   if (!S_ISREG(status.st_mode)) return kPathFileAccessError;
   if (static_cast<uint64_t>(status.st_size) > largest_bytes) return kOutOfMemory;
   // Should the name have been replaced since the test, O_NONBLOCK still lets the open return at
   // once, and the descriptor is tested again.
-  const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? kFileNotFound : accessError(errno);
+  ErrorNumber error = kNoError;
+  if (::fstat(fd, &status) != 0)
+    error = kDeviceIoError;
+  else if (!S_ISREG(status.st_mode))
+    error = kPathFileAccessError;
+  else if (static_cast<uint64_t>(status.st_size) > largest_bytes)
+    error = kOutOfMemory;
+  if (error != kNoError) {
+    ::close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+}  // namespace
+
+ErrorNumber readRegularFileInPieces(const stdfs::path& host,
+                                    const std::function<bool(std::string_view)>& piece) {
+  int fd = -1;
+  struct stat status {};
+  if (const ErrorNumber error = openRegularFile(host, UINT64_MAX, fd, status)) return error;
+  std::string block(1u << 20, '\0');
+  ErrorNumber result = kNoError;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      result = kDeviceIoError;
+      break;
+    }
+    if (got == 0 || !piece(std::string_view(block.data(), static_cast<size_t>(got)))) break;
+  }
+  ::close(fd);
+  return result;
+}
+
+ErrorNumber readRegularFile(const stdfs::path& host, uint64_t largest_bytes, std::string& bytes) {
+  int fd = -1;
+  struct stat status {};
+  if (const ErrorNumber error = openRegularFile(host, largest_bytes, fd, status)) return error;
   const auto refuse = [fd](ErrorNumber error) {
     ::close(fd);
     return error;
   };
-  if (::fstat(fd, &status) != 0) return refuse(kDeviceIoError);
-  if (!S_ISREG(status.st_mode)) return refuse(kPathFileAccessError);
-  if (static_cast<uint64_t>(status.st_size) > largest_bytes) return refuse(kOutOfMemory);
   // Read into a buffer of the file's size and one byte more, so that a file that grows while it
   // is read (or one that tells no size, as some system files) is still held to the bound.
   std::string text(static_cast<size_t>(status.st_size) + 1, '\0');

@@ -1,5 +1,6 @@
 // The kept-scans reader of tavi-convert on small files written by hand from the file's layout.
 #include "interchange/kept_scans.h"
+#include "interchange/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,70 @@ TEST(KeptScansFile, AnUnfinishedLastRowIsLeftOut) {
   EXPECT_EQ(s.values, (std::vector<double>{0, 3007, 3009, 2998}));
   ASSERT_FALSE(notes.empty());
   EXPECT_NE(notes.front().find("unfinished last row"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavi::interchange
+
+namespace tavi::interchange {
+namespace {
+
+// The reader is a stream: any cut into pieces gives what the whole text gives, a record split
+// inside a quoted field (with a line end in it) or between CR and LF included; a byte-order
+// mark is no part of the text; the chosen indices missing are counted, not run through.
+TEST(KeptScansFile, PiecesOfAnySizeGiveTheWhole) {
+  const std::string text =
+      replaced(keptFile(kRows), "\"Cu, standard\"", "\"Cu,\r\n standard\"");
+  Spectra whole;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(readKeptScansText("RUN.scans.csv", text, ScanSelection{}, whole, error, notes))
+      << error;
+  for (size_t size : {1, 2, 3, 7, 64, 1000}) {
+    for (const std::string& t : {text, std::string(kByteOrderMark) + text}) {
+      Spectra s;
+      std::vector<std::string> n;
+      KeptScansStream stream("RUN.scans.csv", ScanSelection{}, s, error, n);
+      bool fed = true;
+      for (size_t at = 0; at < t.size() && fed; at += size) fed = stream.feed(t.substr(at, size));
+      ASSERT_TRUE(fed && stream.finish()) << size << ": " << error;
+      EXPECT_EQ(s.values, whole.values) << size;
+      EXPECT_EQ(s.header.comment.text(), whole.header.comment.text()) << size;
+      EXPECT_EQ(n, notes) << size;
+    }
+  }
+  // A refusal names the line, counted across pieces.
+  Spectra s;
+  std::vector<std::string> n;
+  const std::string bad = keptFile(kRows + "3,2026-12-23 10:00:04.500,0,1,x,3\r\n");
+  KeptScansStream stream("RUN.scans.csv", ScanSelection{}, s, error, n);
+  bool fed = true;
+  for (size_t at = 0; at < bad.size() && fed; at += 5) fed = stream.feed(bad.substr(at, 5));
+  EXPECT_FALSE(fed && stream.finish());
+  EXPECT_EQ(error, "RUN.scans.csv: line 23: point 2 is not a scan's whole-number value");
+
+  struct Missing {
+    const char* scans;
+    const char* note;  // nullptr: none
+  } missing[] = {
+      {"0-2147483647",
+       "RUN.scans.csv: 2147483645 of the 2147483648 chosen scan indices are not in the file, "
+       "which holds 3 scans (indices up to 2)"},
+      {"0-4,3-6,2", "RUN.scans.csv: 4 of the 7 chosen scan indices are not in the file, which "
+                    "holds 3 scans (indices up to 2)"},
+      {"0-2", nullptr},
+  };
+  for (const Missing& m : missing) {
+    ScanSelection chosen;
+    ASSERT_TRUE(parseScanSelection(m.scans, chosen));
+    std::vector<std::string> said;
+    ASSERT_TRUE(readKeptScansText("RUN.scans.csv", keptFile(kRows), chosen, s, error, said));
+    ASSERT_EQ(said.size(), m.note ? 2u : 1u) << m.scans;
+    EXPECT_EQ(said[0], "RUN.scans.csv: 3 scans averaged");
+    if (m.note) {
+      EXPECT_EQ(said[1], m.note);
+    }
+  }
 }
 
 }  // namespace

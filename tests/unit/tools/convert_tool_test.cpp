@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "interchange/conversion.h"
 #include "rigs/convert_support.h"
 
 extern char** environ;
@@ -398,6 +401,113 @@ TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.errors.find("--part needs real, imag or abs"), std::string::npos);
   EXPECT_FALSE(fs::exists(d.dir / "x.csv") || fs::exists(d.dir / "x.fls") || fs::exists(d.dir / "w.fls"));
+}
+
+}  // namespace
+}  // namespace tavi::interchange
+
+namespace tavi::interchange {
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Inputs no converter should take, each refused at once with its reason and nothing written;
+// a byte-order mark is read past; a set of outputs that cannot all be written leaves every old
+// file as it was.
+TEST(ConvertTool, HostileInputsAndSetsWrittenWhole) {
+  ToolDir d;
+  fs::create_directory(d.dir / "D.csv");
+  ASSERT_EQ(::mkfifo((d.dir / "F.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((d.dir / "F.scans.csv").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", d.dir / "Z.csv");
+  fs::create_symlink("/dev/zero", d.dir / "Z.scans.csv");
+  fs::create_symlink("/dev/zero", d.dir / "Z.DSC");
+  {
+    std::ofstream(d.dir / "BIG.csv") << "";
+    fs::resize_file(d.dir / "BIG.csv", kLargestValuesBytes + 1);  // sparse
+  }
+  std::string kept = fixtureBytes("csv/RUN.scans.csv");
+  d.put("INF.scans.csv", kept.replace(kept.find("9.5"), 3, "1e39"));
+  const std::vector<std::string> before = namesIn(d.dir);
+  struct Case {
+    const char* in;
+    const char* says;
+  } cases[] = {
+      {"D.csv", "D.csv: not a regular file, or it cannot be read"},
+      {"F.csv", "F.csv: not a regular file, or it cannot be read"},
+      {"F.scans.csv", "F.scans.csv: not a regular file, or it cannot be read"},
+      {"Z.csv", "Z.csv: not a regular file, or it cannot be read"},
+      {"Z.scans.csv", "Z.scans.csv: not a regular file, or it cannot be read"},
+      {"Z.DSC", "Z.DSC: not a regular file, or it cannot be read"},
+      {"BIG.csv", "BIG.csv: larger than 67108864 bytes"},
+      {"INF.scans.csv", "INF.scans.csv: \"# frequency (GHz)\" is 1e39, not a number a header holds"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = d.run({c.in, "OUT.FLS"});
+    EXPECT_EQ(r.status, 1) << c.in << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+    EXPECT_EQ(namesIn(d.dir), before) << c.in;
+  }
+
+  // A BOM before the header row changes nothing.
+  ToolDir b;
+  b.put("Q.csv", fixtureBytes("csv/QUOTED.CSV"));
+  b.put("B.csv", "\xEF\xBB\xBF" + fixtureBytes("csv/QUOTED.CSV"));
+  ASSERT_EQ(b.run({"Q.csv", "q.DSC"}).status, 0);
+  ASSERT_EQ(b.run({"B.csv", "b.DSC"}).status, 0);
+  EXPECT_EQ(b.file("b.DSC"), b.file("q.DSC"));
+  EXPECT_EQ(b.file("b.DTA"), b.file("q.DTA"));
+
+  // The second or third file of a set in the way: the old ones stay byte for byte, and no
+  // temporary is left.
+  ToolDir w;
+  w.put("P.FLS", fixtureBytes("PLAIN.FLS"));
+  w.put("OUT.DSC", "old descriptor");
+  fs::create_directory(w.dir / "OUT.DTA");
+  w.put("G.DSC", "old g descriptor");
+  w.put("G.DTA", "old g values");
+  fs::create_directory(w.dir / "G.XGF");
+  const auto names = namesIn(w.dir);
+  ToolRun r = w.run({"P.FLS", "OUT.DSC"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("OUT.DTA: cannot be written"), std::string::npos) << r.errors;
+  r = w.run({"P.FLS", "G.DSC", "--axis", "g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("G.XGF: cannot be written"), std::string::npos) << r.errors;
+  EXPECT_EQ(w.file("OUT.DSC"), "old descriptor");
+  EXPECT_EQ(w.file("G.DSC"), "old g descriptor");
+  EXPECT_EQ(w.file("G.DTA"), "old g values");
+  EXPECT_EQ(namesIn(w.dir), names);
+}
+
+// A long run keeps more than any whole read takes: 2900 scans of 5000 points, about 70 MB,
+// still converts, read as a stream.
+TEST(ConvertTool, KeptScansLargerThanAWholeReadConvert) {
+  ToolDir d;
+  {
+    std::ofstream out(d.dir / "LONG.scans.csv", std::ios::binary);
+    std::string head = fixtureBytes("csv/RUN.scans.csv");
+    head = head.substr(0, head.find("scan,start"));
+    head.replace(head.find("# points,4"), 10, "# points,5000");
+    out << head << "scan,start";
+    for (int i = 0; i < 5000; ++i) out << ',' << i;
+    out << "\r\n";
+    std::string values;
+    for (int i = 0; i < 5000; ++i) values += i % 2 ? ",-1234" : ",1235";
+    for (int scan = 0; scan < 2900; ++scan)
+      out << scan << ",2026-12-23 10:00:00.000" << values << "\r\n";
+  }
+  ASSERT_GT(fs::file_size(d.dir / "LONG.scans.csv"), kLargestValuesBytes);
+  const ToolRun r = d.run({"LONG.scans.csv", "L.FLS"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "tavi-convert: LONG.scans.csv: 2900 scans averaged\n");
+  const std::string fls = d.file("L.FLS");
+  EXPECT_NE(fls.find("\r\n 1235 \r\n-1234 \r\n 1235 \r\n"), std::string::npos);
 }
 
 }  // namespace
