@@ -96,6 +96,9 @@ TEST(Bes3tRead, RefusesOtherLayoutsNamingTheKey) {
       {replaced(dsc, "XPTS\t4", "XPTS\t2\nYPTS\t2"), dta, "YTYP NODATA: a stack"},
       {replaced(dsc, "MWFQ    9.5e+09", "MWFQ    9.5 GHz"), dta, "MWFQ 9.5 GHz: not a number"},
       {replaced(dsc, "MWPW    0.002", "MWPW    1e300"), dta, "MWPW 1e300: beyond"},
+      // The width that overflows is named, not the first value it is added to.
+      {replaced(dsc, "XWID\t100.000000", "XWID\t1e300"), dta, "XWID 1e300: beyond"},
+      {replaced(dsc, "XMIN\t3350.000000", "XMIN\t-1e300"), dta, "XMIN -1e300: beyond"},
       // The values' length must be what the keys say.
       {replaced(dsc, "XPTS\t4", "XPTS\t5"), dta,
        "D_BIG.DTA: 32 bytes, but XPTS 5 values of IRFMT D (8 bytes each) in D_BIG.DSC are 40"},
