@@ -136,10 +136,11 @@ int runWindow(const LauncherOptions& o) {
   if (!attachDevicePictures(o, *serial, *bus, error)) return fail(error);
   Screen screen = makeScreen(o.adapter);
   // F12 pictures go where the spectra go: the directory of drive B:.
-  auto window = openSdlWindow(screen, files.drive_roots['B' - 'A']);
+  StatusRecord status;
+  auto window = openSdlWindow(screen, files.drive_roots['B' - 'A'], &status);
   if (!window) return 1;
   clock.setPresenter(&sdlPresenter(*window));
-  Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial};
+  Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
   Workspace ws;
   attachSubsystems(ws);
   try {

@@ -11,7 +11,8 @@ cd "$src"
 # The rooms a room may include, by the room's folder under src/ (or the top-level file).
 allowed() {
   local services="platform/clock platform/files platform/input platform/ports platform/screen"
-  services+=" platform/serial platform/text platform/errors.h platform/platform.h physics"
+  services+=" platform/serial platform/status platform/text platform/errors.h platform/platform.h"
+  services+=" physics"
   local subsystems="acquisition display files interchange manipulation parameters plotting"
   case "$1" in
     platform/headless | platform/sdl) echo "$services $1" ;;

@@ -9,6 +9,7 @@ struct Clock;
 struct PortBus;
 struct FileSystem;
 struct SerialPort;
+struct StatusRecord;
 
 struct Platform {
   Screen& screen;
@@ -17,6 +18,8 @@ struct Platform {
   PortBus& ports;
   FileSystem& files;
   SerialPort& serial;
+  // What the window shows beside the old screen; none in most tests.
+  StatusRecord* status = nullptr;
 };
 
 }  // namespace tavi

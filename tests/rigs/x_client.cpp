@@ -71,6 +71,39 @@ bool windowShowsPicture(XClient& x, XWindowId window) {
   return drawn;
 }
 
+bool windowPixels(XClient& x, XWindowId window, int& width, int& height,
+                  std::vector<uint32_t>& rgb) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(x.display, window, &a) || a.map_state != IsViewable) return false;
+  XImage* image = XGetImage(x.display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  width = a.width;
+  height = a.height;
+  rgb.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int col = 0; col < width; ++col)
+      rgb[static_cast<size_t>(y) * width + col] =
+          static_cast<uint32_t>(XGetPixel(image, col, y)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return true;
+}
+
+void sendKey(XClient& x, XWindowId window, const char* keysym) {
+  Display* d = x.display;
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = d;
+  e.xkey.window = window;
+  e.xkey.root = DefaultRootWindow(d);
+  e.xkey.same_screen = True;
+  e.xkey.time = CurrentTime;
+  e.xkey.keycode = XKeysymToKeycode(d, XStringToKeysym(keysym));
+  XSendEvent(d, window, True, KeyPressMask, &e);
+  e.xkey.type = KeyRelease;
+  XSendEvent(d, window, True, KeyReleaseMask, &e);
+  XFlush(d);
+}
+
 void sendCloseRequest(XClient& x, XWindowId window) {
   Display* d = x.display;
   XEvent e{};

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavi {
 
@@ -21,5 +23,10 @@ std::string windowTitle(XClient& x, XWindowId window);
 // Whether the window is mapped and shows anything but black: the program has drawn in it.
 bool windowShowsPicture(XClient& x, XWindowId window);
 void sendCloseRequest(XClient& x, XWindowId window);
+// The window's pixels as 0xRRGGBB, row by row; false when it is not shown.
+bool windowPixels(XClient& x, XWindowId window, int& width, int& height,
+                  std::vector<uint32_t>& rgb);
+// A key pressed and released in the window, by its X key name ("F12", "Return").
+void sendKey(XClient& x, XWindowId window, const char* keysym);
 
 }  // namespace tavi

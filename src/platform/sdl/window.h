@@ -7,6 +7,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/presenter.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 
@@ -16,9 +17,11 @@ struct SdlWindow;
 struct WindowClosed {};
 
 // Opens the window; nullptr with a message on stderr when no display can be opened. F12
-// pictures go to `picture_directory`.
+// pictures go to `picture_directory`. With a status record the window is wider than the
+// picture's 4:3 and shows the record in a side panel (F11 shows and hides it); passing
+// messages (a picture saved, a first close) appear there.
 std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
-    Screen& screen, const std::filesystem::path& picture_directory);
+    Screen& screen, const std::filesystem::path& picture_directory, StatusRecord* status);
 // The key source of the window: polling it pumps events and presents the screen at most about
 // 60 times a second; it never blocks, except that a poll made while the operator is waited for
 // sleeps up to 10 ms when nothing is pending. F12 saves a PNG of the screen in the picture

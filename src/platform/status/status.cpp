@@ -1,0 +1,52 @@
+#include "platform/status/status.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace tavi {
+
+void showContext(Platform& p, std::string_view context, const std::vector<KeyHelp>& keys) {
+  if (!p.status) return;
+  StatusRecord& s = *p.status;
+  if (s.context == context && s.keys.size() == keys.size() &&
+      std::equal(keys.begin(), keys.end(), s.keys.begin(), [](const KeyHelp& a, const KeyHelp& b) {
+        return a.key == b.key && a.what == b.what;
+      }))
+    return;
+  s.context = context;
+  s.keys = keys;
+  ++s.version;
+}
+
+void showScanProgress(Platform& p, const ScanProgress& progress) {
+  if (!p.status) return;
+  StatusRecord& s = *p.status;
+  const ScanProgress& o = s.scan;
+  if (o.running == progress.running && o.fast == progress.fast && o.scan == progress.scan &&
+      o.scans == progress.scans && o.array == progress.array && o.point == progress.point &&
+      o.points == progress.points && o.secondsLeft == progress.secondsLeft &&
+      o.latePoints == progress.latePoints && o.keptScansFile == progress.keptScansFile)
+    return;
+  s.scan = progress;
+  ++s.version;
+}
+
+void showPlotProgress(Platform& p, const PlotProgress& progress) {
+  if (!p.status) return;
+  StatusRecord& s = *p.status;
+  if (s.plot.running == progress.running && s.plot.sent == progress.sent &&
+      s.plot.total == progress.total && s.plot.state == progress.state)
+    return;
+  s.plot = progress;
+  ++s.version;
+}
+
+void showMessage(Platform& p, std::string_view message) {
+  if (!p.status) return;
+  p.status->message = message;
+  ++p.status->messageVersion;
+  ++p.status->version;
+}
+
+}  // namespace tavi
