@@ -126,20 +126,6 @@ void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
   reportIfFailed(ws, p, deleteListedFiles(p.files, pattern, entries));
 }
 
-// The arrays a data file of `array` takes after it, by the acquisition set-up: sets FileKind
-// and gives N for an image (kNotAnImage otherwise); nothing that would pass MaxArray.
-int chooseDataFileType(Workspace& ws, int array) {
-  ws.Files.FileKind = 0;
-  if (ws.Acquisition.SequentialArrays > 0)
-    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays
-                                                                  : kNotAnImage;
-  const int markers = ws.Acquisition.MarkerMode == 8                                         ? 1
-                      : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2
-                                                                                             : 0;
-  if (array + markers <= ws.MaxArray) ws.Files.FileKind = static_cast<int16_t>(markers);
-  return kNotAnImage;
-}
-
 bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
   const int imageCount = chooseDataFileType(ws, array);
   const int further = imageCount != kNotAnImage ? imageCount : ws.Files.FileKind;
