@@ -1,0 +1,75 @@
+#include "interchange/workspace_arrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "interchange/workstation_files.h"
+
+namespace tavi::interchange {
+namespace {
+
+bool isSample(double v) { return v == std::floor(v) && v >= -32768 && v <= 32767; }
+
+// The factor at the end of a comment that scaling gave: the note is always there whole.
+std::string factorOfNote(const std::string& comment) {
+  const std::string opening = " (values x ";
+  const size_t at = comment.rfind(opening);
+  if (at == std::string::npos || comment.back() != ')') return {};
+  return comment.substr(at + opening.size(), comment.size() - 1 - at - opening.size());
+}
+
+}  // namespace
+
+Spectra spectraOfArrays(const Workspace& ws, int first, int further, DataFileType type,
+                        const std::string& source) {
+  Spectra s;
+  s.header = ws.ArrayHeaders[first];
+  s.type = type;
+  s.source = source;
+  const int points = std::min<int>(ws.ArrayHeaders[first].lastPoint, ws.MaxPoint) + 1;
+  setPoints(s, points);
+  s.values.reserve(static_cast<size_t>(further + 1) * points);
+  for (int k = first; k <= first + further; ++k)
+    for (int i = 0; i < points; ++i) s.values.push_back(ws.sample(k, i));
+  return s;
+}
+
+bool arraysOfSpectra(const Spectra& s, int16_t maxPoint, ArraysRead& out, std::string& error) {
+  out = ArraysRead{};
+  const int blocks = s.blocks();
+  const int kept = std::min(s.points, maxPoint + 1);
+  if (static_cast<long long>(blocks) * kept > kSampleBudget) {
+    // Only a stack has so many blocks, and no workspace has the arrays for it.
+    out.type = DataFileType::kImage;
+    out.further = blocks - 1;
+    out.fitsSomeWorkspace = false;
+    return true;
+  }
+  Spectra cut = s;
+  if (kept < s.points) {
+    cut.values.clear();
+    for (int b = 0; b < blocks; ++b)
+      cut.values.insert(cut.values.end(), s.block(b), s.block(b) + kept);
+    setPoints(cut, kept);
+  }
+  const bool scale = !std::all_of(cut.values.begin(), cut.values.end(), isSample);
+  std::string text;
+  std::vector<std::string> notes;
+  if (!dataFileText(s.source, cut, DataFileWriting{scale}, text, error, notes)) return false;
+
+  ItemReader reader{std::move(text)};
+  DataFileHead head;
+  int e = readDataFileTag(reader, head);
+  if (!e && head.type == DataFileType::kImage) e = readImageCount(reader, head);
+  if (!e) e = readDataFileBody(reader, furtherArrays(head) + 1, maxPoint, out.body);
+  if (e) {
+    error = s.source + ": cannot be read back as a data file (error " + std::to_string(e) + ")";
+    return false;
+  }
+  out.type = head.type;
+  out.further = furtherArrays(head);
+  if (scale) out.scaleFactor = factorOfNote(out.body.header.comment.trimmed());
+  return true;
+}
+
+}  // namespace tavi::interchange
