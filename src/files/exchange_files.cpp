@@ -1,5 +1,6 @@
 #include "files/exchange_files.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/error_report.h"
@@ -134,7 +135,7 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
     read = interchange::readCsvText(utf8Text(fileName), text, spectra, error);
   }
   interchange::ArraysRead arrays;
-  if (!read || !interchange::arraysOfSpectra(spectra, ws.MaxPoint, arrays, error)) {
+  if (!read || !interchange::arraysOfSpectra(std::move(spectra), ws.MaxPoint, arrays, error)) {
     showRefusal(ws, p, "Not read: ", error);
     return ReadOutcome::kBroken;
   }

@@ -34,7 +34,7 @@ Spectra spectraOfArrays(const Workspace& ws, int first, int further, DataFileTyp
   return s;
 }
 
-bool arraysOfSpectra(const Spectra& s, int16_t maxPoint, ArraysRead& out, std::string& error) {
+bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& error) {
   out = ArraysRead{};
   const int blocks = s.blocks();
   const int kept = std::min(s.points, maxPoint + 1);
@@ -45,17 +45,18 @@ bool arraysOfSpectra(const Spectra& s, int16_t maxPoint, ArraysRead& out, std::s
     out.fitsSomeWorkspace = false;
     return true;
   }
-  Spectra cut = s;
   if (kept < s.points) {
-    cut.values.clear();
-    for (int b = 0; b < blocks; ++b)
-      cut.values.insert(cut.values.end(), s.block(b), s.block(b) + kept);
-    setPoints(cut, kept);
+    // Block by block to the front, in place: each block after the first moves towards the start.
+    for (int b = 1; b < blocks; ++b)
+      std::copy(s.block(b), s.block(b) + kept,
+                s.values.begin() + static_cast<std::ptrdiff_t>(b) * kept);
+    s.values.resize(static_cast<size_t>(blocks) * kept);
+    setPoints(s, kept);
   }
-  const bool scale = !std::all_of(cut.values.begin(), cut.values.end(), isSample);
+  const bool scale = !std::all_of(s.values.begin(), s.values.end(), isSample);
   std::string text;
   std::vector<std::string> notes;
-  if (!dataFileText(s.source, cut, DataFileWriting{scale}, text, error, notes)) return false;
+  if (!dataFileText(s.source, s, DataFileWriting{scale}, text, error, notes)) return false;
 
   ItemReader reader{std::move(text)};
   DataFileHead head;

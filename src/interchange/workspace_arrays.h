@@ -29,6 +29,6 @@ struct ArraysRead {
 // of them (--scale when a value is not a 16-bit whole number) reads back: the same type, header
 // texts ("?" for blank ones) and parameters to the file's seven digits. False with the reason
 // when the conversion is refused.
-bool arraysOfSpectra(const Spectra& s, int16_t maxPoint, ArraysRead& out, std::string& error);
+bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& error);
 
 }  // namespace tavi::interchange

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 #include "interchange/bes3t.h"
 #include "interchange/csv.h"
@@ -185,6 +186,8 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
     const char* line2;                // line 2 after loading, exactly, when given
     std::vector<int> values;          // of the destination, saved as a data file; none: not loaded
   };
+  std::vector<int> firstThousand(1000);
+  std::iota(firstThousand.begin(), firstThousand.end(), 0);
   const Case cases[] = {
       {"WIDE.DSC", 0, {}, {"Comments Transient (values x 3.051851)", "Size= 3  points."},
        "Values scaled into 16 bits: each sample times 3.051851 gives the value", {0, 0, 32767}},
@@ -197,6 +200,8 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
       {"QUOTED.CSV", 0, {" File puts g-marker data in array  1"},
        {"File QUOTED   read into array  1", "Comments Cu, 'wet'"}, "G marker data into array  1",
        {12, -7, 32767}},
+      // Points past the workspace's 1000 are left out before anything is scaled.
+      {"LONG.CSV", 1, {}, {"Size= 1000  points."}, "File LONG     read into array  1", firstThousand},
       // No array after 31 for the g-marker block: nothing is loaded.
       {"QUOTED.CSV", 31, {" File puts g-marker data in array  32", "Can only load arrays 0 to  30"},
        {}, nullptr, {}},
@@ -210,6 +215,10 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
     stdfs::copy_file(fixturePath("csv/QUOTED.CSV"), drive.path / "QUOTED.CSV");
     std::ofstream(drive.path / "CU.CSV", std::ios::binary)
         << "point,Cu 77 K\r\n0,1.5\r\n1,-65534\r\n2,40000\r\n";
+    std::ofstream longer(drive.path / "LONG.CSV", std::ios::binary);
+    longer << "point,long\r\n";
+    for (int i = 0; i < 1100; ++i) longer << i << "," << (i < 1000 ? i : 99999) << "\r\n";
+    longer.close();
     const bool loads = !c.values.empty();
     std::string script = startupToMainMenu() + openFileMenu() +
                          "keys Right Right Right Enter\n"
