@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "interchange/bes3t.h"
+#include "interchange/conversion.h"
 #include "interchange/csv.h"
 #include "rigs/datafile_support.h"
 #include "rigs/e2e_support.h"
@@ -345,9 +346,9 @@ TEST(ExchangeFilesE2e, ReadRefusedChangesNothing) {
   }
 }
 
-// A spectrum with its g-marker array, by the acquisition's marker mode, goes out whole: the
-// CSV file names the marker column and loads back into two arrays; the BES3T pair holds both
-// as a stack of two.
+// A spectrum with its g-marker array, by the acquisition's marker mode, goes out whole, as
+// tavi-convert writes the data file of the same arrays: the CSV file names the marker column and
+// loads back into two arrays; the BES3T pair holds both as a stack of two.
 TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
   TempDirectory drive;
   stdfs::copy_file(fixturePath("GMARK.FLS"), drive.path / "GMARK.FLS");
@@ -362,10 +363,11 @@ TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
       "keys Right Right Right\n" +
       readDataFromFileMenu("GMARK", 0) +  // 0, 1
       "keys Left\n" +
-      writeFromFileTypeMenu(kToCsv, "PAIR", 0) +    // 2
-      writeFromFileTypeMenu(kToBes3t, "PAIR", 0) +  // 3
+      writeFromFileTypeMenu(kToCsv, "PAIR", 0) +      // 2
+      writeFromFileTypeMenu(kToBes3t, "PAIR", 0) +    // 3
+      writeFromFileTypeMenu(kToDataFile, "PAIR", 0) +  // 4
       "keys Right\n" +
-      readDataFromFileMenu("PAIR.CSV", 4) +  // 4, 5
+      readDataFromFileMenu("PAIR.CSV", 4) +  // 5, 6
       "keys Left Left Left Left Enter\n"
       "wait DATA ACQUISITION MENU\n"
       "keys Left Left Left Enter\n"
@@ -374,7 +376,7 @@ TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, drive.option());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
-  ASSERT_GE(run.dumpCount(), 6u) << run.screen;
+  ASSERT_GE(run.dumpCount(), 7u) << run.screen;
   EXPECT_EQ(run.dump(2)[0], "File PAIR.CSV written to B:\\ from arrays  0 to 1 .");
   EXPECT_EQ(run.dump(3)[0], "Files PAIR.DSC and PAIR.DTA written to B:\\ from arrays  0 to 1 .");
 
@@ -391,7 +393,29 @@ TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
   EXPECT_EQ(bes3t.values, csv.values);
   EXPECT_EQ(bes3t.header.cavity.trimmed(), "Dual cavity");
 
-  const auto loaded = run.dump(5);
+  // What tavi-convert makes of the data file of the same arrays, but for the time of writing.
+  std::vector<std::string> notes;
+  for (const char* out : {"CONV.CSV", "CONV.DSC"}) {
+    interchange::Conversion conversion;
+    conversion.in = (drive.path / "PAIR.FLS").string();
+    conversion.out = (drive.path / out).string();
+    ASSERT_EQ(interchange::convertFile(conversion, notes, error), interchange::kConverted) << error;
+  }
+  EXPECT_EQ(fileBytes(drive.path / "PAIR.CSV"), fileBytes(drive.path / "CONV.CSV"));
+  EXPECT_EQ(fileBytes(drive.path / "PAIR.DTA"), fileBytes(drive.path / "CONV.DTA"));
+  const auto withoutTime = [](const std::string& text) {
+    std::string kept;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      if (text.compare(start, 4, "TIME") != 0) kept += text.substr(start, end - start + 1);
+      start = end + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(withoutTime(fileBytes(drive.path / "PAIR.DSC")),
+            withoutTime(fileBytes(drive.path / "CONV.DSC")));
+
+  const auto loaded = run.dump(6);
   EXPECT_TRUE(screenShows(loaded, "G marker data into array  5"));
   EXPECT_TRUE(screenShows(loaded, "File PAIR     read into array  5"));
   EXPECT_TRUE(screenShows(loaded, "Comments DPPH with g marker"));
