@@ -194,6 +194,10 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
        "Values scaled into 16 bits: each sample times 3.051851 gives the value", {0, 0, 32767}},
       {"cu.csv", 2, {}, {"File cu       read into array  2", "Comments Cu 77 K (values x 2)"},
        "Values scaled into 16 bits: each sample times 2 gives the value", {1, -32767, 20000}},
+      // A file without a title keeps the note alone.
+      {"UNTITLED.CSV", 3, {}, {"Comments (values x 3.051851E-05)"},
+       "Values scaled into 16 bits: each sample times 3.051851E-05 gives the value",
+       {16384, -32767}},
       {"STACK.DSC", 6, {"Image file"},
        {"File STACK    read into array  6", "File STACK    read into array  7",
         "Comments Power series \"A\""},
@@ -216,6 +220,8 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
     stdfs::copy_file(fixturePath("csv/QUOTED.CSV"), drive.path / "QUOTED.CSV");
     std::ofstream(drive.path / "CU.CSV", std::ios::binary)
         << "point,Cu 77 K\r\n0,1.5\r\n1,-65534\r\n2,40000\r\n";
+    std::ofstream(drive.path / "UNTITLED.CSV", std::ios::binary)
+        << "point,signal\r\n0,0.5\r\n1,-1\r\n";
     std::ofstream longer(drive.path / "LONG.CSV", std::ios::binary);
     longer << "point,long\r\n";
     for (int i = 0; i < 1100; ++i) longer << i << "," << (i < 1000 ? i : 99999) << "\r\n";
