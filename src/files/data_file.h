@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/workspace.h"
+#include "files/data_file_format.h"
 #include "platform/platform.h"
 
 namespace tavi {
@@ -16,6 +17,18 @@ inline constexpr int kDataFileNumber = 1;
 
 // N for writeDataHeader when the array is not saved as an image.
 inline constexpr int kNotAnImage = -1;
+
+// The arrays a data file of `array` takes after it, by the acquisition set-up: SequentialArrays
+// above 0 gives an image of N = SequentialArrays, MarkerMode 8 one marker array (FileKind 1), 16
+// and 24 two (FileKind 2); nothing that would pass MaxArray. Sets FileKind and returns N for an
+// image, kNotAnImage otherwise.
+int chooseDataFileType(Workspace& ws, int array);
+// The type that choice gives: "IMG" for an image, else by FileKind.
+DataFileType savedDataFileType(const Workspace& ws, int imageCount);
+
+// Stamps the header of an array about to be written: `user` = UserName, `date` and `time` = now;
+// a blank `user`, `cavity` or `comment` becomes "?".
+void stampForWriting(const Workspace& ws, Platform& p, ArrayHeader& h);
 
 // Writes items 1 to 6 for `array` to the open file: the tag ("IMG" with N when imageCount is not
 // kNotAnImage, else by FileKind: 0 "FLS", 1 "FLG", 2 "FGG"), the size, the name line, the
@@ -44,8 +57,9 @@ enum class ReadOutcome {
 };
 
 // The full name of array k's data file under `path`: path + fileName without its padding +
-// ".FLS"; with `padded` the field is kept whole, as the messages show it.
-std::string dataFileName(const Workspace& ws, const std::string& path, int array, bool padded = false);
+// ".FLS" (or `extension`); with `padded` the field is kept whole, as the messages show it.
+std::string dataFileName(const Workspace& ws, const std::string& path, int array,
+                         bool padded = false, std::string_view extension = ".FLS");
 
 // Loads NAME.FLS from the READ path (NAME: `fileName` of array n) into array n and the arrays
 // after it that its type asks for, after the operator confirms with Enter; shows a summary.
@@ -55,5 +69,22 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled = nullpt
 
 // Shows "File NAME read into array k" for a value block that has been stored in array k.
 void showPointsRead(Workspace& ws, Platform& p, int k);
+
+// The steps of loading a file into array n and the arrays after it, which readDataFile and the
+// readers of other programs' files share:
+// - what the file puts where: the g-marker (and field) lines, or "Image file";
+void showWhereBlocksGo(Platform& p, int n, DataFileType type);
+// - whether the arrays after n hold the `further` blocks; if not "Can only load arrays 0 to " and
+//   the highest destination that would do (or what the file needs), and a pause;
+bool roomForBlocks(Workspace& ws, Platform& p, int n, int further);
+// - "Hit RETURN to load files, any other key to abort": true for Enter;
+bool operatorConfirmsLoading(Platform& p);
+// - a clear screen, "Loading file NAME into array n" (`shownName` as given), `note` on the next
+//   line when it is not empty, and the marker lines;
+void showLoading(Platform& p, int n, DataFileType type, const std::string& shownName,
+                 const std::string& note = {});
+// - every block into its array with the file's header (array n keeps its fileName, the others
+//   take n's), "File NAME read into array k" each, the summary of n and a pause.
+void storeLoadedArrays(Workspace& ws, Platform& p, int n, int further, const DataFileBody& body);
 
 }  // namespace tavi

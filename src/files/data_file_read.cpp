@@ -1,5 +1,7 @@
 // Reading data files. The whole file is read into a scratch copy first; the arrays and headers
 // change only when every item was there and valid, so a broken file changes nothing.
+#include <string_view>
+
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "files/data_file.h"
@@ -24,16 +26,6 @@ void printLabelled(Screen& s, const char* label, float value) {
   printSingle(s, value);
 }
 
-// Enter loads; any other key declines. A key typed before the question is not an answer.
-bool operatorConfirms(Platform& p) {
-  p.keys.poll(KeyWait::kDiscard);
-  KeyPress key;
-  do {
-    key = p.keys.poll(KeyWait::kOperator);
-  } while (key.none());
-  return key.kind == KeyPress::kCharacter && key.code == kKeyEnter;
-}
-
 void showSummary(Screen& s, const ArrayHeader& h) {
   printLine(s, "Comments " + h.comment.text());
   printLine(s, "Spectrometer parameters are .. ");
@@ -56,9 +48,10 @@ void showSummary(Screen& s, const ArrayHeader& h) {
 
 }  // namespace
 
-std::string dataFileName(const Workspace& ws, const std::string& path, int array, bool padded) {
+std::string dataFileName(const Workspace& ws, const std::string& path, int array, bool padded,
+                         std::string_view extension) {
   const FixedText<8>& name = ws.ArrayHeaders[array].fileName;
-  return path + (padded ? name.text() : name.trimmed()) + ".FLS";
+  return path + (padded ? name.text() : name.trimmed()) + std::string(extension);
 }
 
 void showPointsRead(Workspace& ws, Platform& p, int k) {
@@ -67,95 +60,79 @@ void showPointsRead(Workspace& ws, Platform& p, int k) {
   printLineEnd(p.screen);
 }
 
-ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
-  if (filled) *filled = 0;
-  if (n < 0 || n > ws.MaxArray) return ReadOutcome::kNotLoaded;
+void showWhereBlocksGo(Platform& p, int n, DataFileType type) {
   Screen& s = p.screen;
-  FileSystem& fs = p.files;
-  ws.Session.LastError = 32767;
-  if (const int error = openForReading(fs, kDataFileNumber,
-                                       dataFileName(ws, ws.Files.ReadPath, n),
-                                       kLargestDataFileBytes)) {
-    ReportError(ws, p, error);
-    closeReadFile(fs);
-    return ReadOutcome::kNotLoaded;
-  }
-  ItemReader& reader = fs.open_files.at(kDataFileNumber).reader;
-  const auto broken = [&](int error) {
-    ReportError(ws, p, error);
-    closeReadFile(fs);
-    return ReadOutcome::kBroken;
-  };
-  // `arrays`: how many the file fills, n included. When even array 0 leaves too few after it,
-  // no destination would do, and the message says what the file needs instead.
-  const auto refuse = [&](int arrays) {
-    const int highest = ws.MaxArray + 1 - arrays;
-    if (highest >= 0) {
-      printText(s, "Can only load arrays 0 to ");
-      printInteger(s, highest);
-    } else {
-      printText(s, "The file needs");
-      printInteger(s, arrays);
-      printText(s, "arrays, the workspace has only");
-      printInteger(s, ws.MaxArray + 1);
-    }
-    printLineEnd(s);
-    closeReadFile(fs);
-    PauseForEnter(ws, p);
-    return ReadOutcome::kNotLoaded;
-  };
-
-  DataFileHead head;
-  if (const int error = readDataFileTag(reader, head)) return broken(error);
-  switch (head.type) {
+  switch (type) {
     case DataFileType::kGMarker:
-      printText(s, " File puts g-marker data in array ");
-      printInteger(s, n + 1);
-      printLineEnd(s);
-      if (n + 1 > ws.MaxArray) return refuse(2);
-      break;
     case DataFileType::kGMarkerAndField:
       printText(s, " File puts g-marker data in array ");
       printInteger(s, n + 1);
       printLineEnd(s);
+      if (type == DataFileType::kGMarker) break;
       printText(s, "      and magnetic field data in array ");
       printInteger(s, n + 2);
       printLineEnd(s);
-      if (n + 2 > ws.MaxArray) return refuse(3);
       break;
     case DataFileType::kImage:
       printLine(s, "Image file");
-      if (const int error = readImageCount(reader, head)) return broken(error);
-      if (n + head.imageCount > ws.MaxArray) return refuse(head.imageCount + 1);
       break;
     case DataFileType::kPlain:
       break;
   }
+}
 
-  printLine(s, "Hit RETURN to load files, any other key to abort");
-  if (!operatorConfirms(p)) {
-    closeReadFile(fs);
-    return ReadOutcome::kNotLoaded;
+bool roomForBlocks(Workspace& ws, Platform& p, int n, int further) {
+  if (n + static_cast<long long>(further) <= ws.MaxArray) return true;
+  Screen& s = p.screen;
+  // When even array 0 leaves too few after it, no destination would do, and the message says
+  // what the file needs instead.
+  const long long arrays = static_cast<long long>(further) + 1;
+  const long long highest = ws.MaxArray + 1 - arrays;
+  if (highest >= 0) {
+    printText(s, "Can only load arrays 0 to ");
+    printInteger(s, highest);
+  } else {
+    printText(s, "The file needs");
+    printInteger(s, arrays);
+    printText(s, "arrays, the workspace has only");
+    printInteger(s, ws.MaxArray + 1);
   }
+  printLineEnd(s);
+  PauseForEnter(ws, p);
+  return false;
+}
 
+// Enter loads; any other key declines. A key typed before the question is not an answer.
+bool operatorConfirmsLoading(Platform& p) {
+  printLine(p.screen, "Hit RETURN to load files, any other key to abort");
+  p.keys.poll(KeyWait::kDiscard);
+  KeyPress key;
+  do {
+    key = p.keys.poll(KeyWait::kOperator);
+  } while (key.none());
+  return key.kind == KeyPress::kCharacter && key.code == kKeyEnter;
+}
+
+void showLoading(Platform& p, int n, DataFileType type, const std::string& shownName,
+                 const std::string& note) {
+  Screen& s = p.screen;
   clearScreen(s);
-  printText(s, "Loading file " + dataFileName(ws, ws.Files.ReadPath, n, true) + " into array ");
+  printText(s, "Loading file " + shownName + " into array ");
   printInteger(s, n);
   printLineEnd(s);
-  if (head.type == DataFileType::kGMarker || head.type == DataFileType::kGMarkerAndField) {
+  if (!note.empty()) printLine(s, note);
+  if (type == DataFileType::kGMarker || type == DataFileType::kGMarkerAndField) {
     printText(s, "G marker data into array ");
     printInteger(s, n + 1);
-    if (head.type == DataFileType::kGMarkerAndField) {
+    if (type == DataFileType::kGMarkerAndField) {
       printText(s, " and field data into array ");
       printInteger(s, n + 2);
     }
     printLineEnd(s);
   }
+}
 
-  const int further = furtherArrays(head);
-  DataFileBody body;
-  if (const int error = readDataFileBody(reader, further + 1, ws.MaxPoint, body)) return broken(error);
-
+void storeLoadedArrays(Workspace& ws, Platform& p, int n, int further, const DataFileBody& body) {
   // The file is complete: every array it names receives the header and its block.
   for (int b = 0; b <= further; ++b) {
     const int k = n + b;
@@ -171,9 +148,48 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
     for (int i = 0; i < body.pointsKept; ++i) ws.sample(k, i) = block[i];
     showPointsRead(ws, p, k);
   }
-  if (filled) *filled = further + 1;
-  showSummary(s, ws.ArrayHeaders[n]);
+  showSummary(p.screen, ws.ArrayHeaders[n]);
   PauseForEnter(ws, p);
+}
+
+ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
+  if (filled) *filled = 0;
+  if (n < 0 || n > ws.MaxArray) return ReadOutcome::kNotLoaded;
+  FileSystem& fs = p.files;
+  ws.Session.LastError = 32767;
+  if (const int error = openForReading(fs, kDataFileNumber,
+                                       dataFileName(ws, ws.Files.ReadPath, n),
+                                       kLargestDataFileBytes)) {
+    ReportError(ws, p, error);
+    closeReadFile(fs);
+    return ReadOutcome::kNotLoaded;
+  }
+  ItemReader& reader = fs.open_files.at(kDataFileNumber).reader;
+  const auto broken = [&](int error) {
+    ReportError(ws, p, error);
+    closeReadFile(fs);
+    return ReadOutcome::kBroken;
+  };
+  const auto notLoaded = [&] {
+    closeReadFile(fs);
+    return ReadOutcome::kNotLoaded;
+  };
+
+  DataFileHead head;
+  if (const int error = readDataFileTag(reader, head)) return broken(error);
+  showWhereBlocksGo(p, n, head.type);
+  if (head.type == DataFileType::kImage)
+    if (const int error = readImageCount(reader, head)) return broken(error);
+  const int further = furtherArrays(head);
+  if (!roomForBlocks(ws, p, n, further)) return notLoaded();
+  if (!operatorConfirmsLoading(p)) return notLoaded();
+  showLoading(p, n, head.type, dataFileName(ws, ws.Files.ReadPath, n, true));
+
+  DataFileBody body;
+  if (const int error = readDataFileBody(reader, further + 1, ws.MaxPoint, body))
+    return broken(error);
+  storeLoadedArrays(ws, p, n, further, body);
+  if (filled) *filled = further + 1;
   closeReadFile(fs);
   return ReadOutcome::kLoaded;
 }

@@ -31,21 +31,38 @@ struct ItemWriter {
 
 }  // namespace
 
-bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
-  ArrayHeader& h = ws.ArrayHeaders[array];
-  DataFileType type = DataFileType::kPlain;
-  if (imageCount != kNotAnImage) type = DataFileType::kImage;
-  else if (ws.Files.FileKind == 1)
-    type = DataFileType::kGMarker;
-  else if (ws.Files.FileKind == 2)
-    type = DataFileType::kGMarkerAndField;
+int chooseDataFileType(Workspace& ws, int array) {
+  ws.Files.FileKind = 0;
+  if (ws.Acquisition.SequentialArrays > 0)
+    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays
+                                                                  : kNotAnImage;
+  const int markers = ws.Acquisition.MarkerMode == 8                                         ? 1
+                      : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2
+                                                                                             : 0;
+  if (array + markers <= ws.MaxArray) ws.Files.FileKind = static_cast<int16_t>(markers);
+  return kNotAnImage;
+}
 
+DataFileType savedDataFileType(const Workspace& ws, int imageCount) {
+  if (imageCount != kNotAnImage) return DataFileType::kImage;
+  if (ws.Files.FileKind == 1) return DataFileType::kGMarker;
+  if (ws.Files.FileKind == 2) return DataFileType::kGMarkerAndField;
+  return DataFileType::kPlain;
+}
+
+void stampForWriting(const Workspace& ws, Platform& p, ArrayHeader& h) {
   h.user = ws.Session.UserName;
   h.date = p.clock.dateText();
   h.time = p.clock.timeText();
   replaceBlankField(h.user);
   replaceBlankField(h.cavity);
   replaceBlankField(h.comment);
+}
+
+bool writeDataHeader(Workspace& ws, Platform& p, int array, int imageCount) {
+  const DataFileType type = savedDataFileType(ws, imageCount);
+  ArrayHeader& h = ws.ArrayHeaders[array];
+  stampForWriting(ws, p, h);
 
   ItemWriter w{p.files, kDataFileNumber};
   w.text(dataFileHeaderText(h, type, imageCount));

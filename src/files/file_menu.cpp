@@ -9,6 +9,7 @@
 #include "core/path_setup.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/exchange_files.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/input/line_input.h"
@@ -24,9 +25,8 @@ const MenuItem kFileMenuItems[] = {
     {6, " Save data"},         {7, " Read data"},
 };
 const MenuItem kFileTypeMenuItems[] = {
-    {3, " EXIT to MAIN MENU"},
-    {4, " Write data file "},
-    {5, " Write ASCII file"},
+    {3, " EXIT to MAIN MENU"}, {4, " Write data file "}, {5, " Write ASCII file"},
+    {6, " Write BES3T file"},  {7, " Write CSV file"},
 };
 
 void printLine(Screen& s, std::string_view text) {
@@ -45,19 +45,34 @@ bool holdsPathOrWildcard(std::string_view name) {
   return name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
 }
 
-std::string askName(Platform& p, const char* question, int limit) {
+// The point of a name with an extension a load may give (NAME.DSC, NAME.CSV); npos for any
+// other name.
+size_t exchangeExtensionAt(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos || name.find('.', dot + 1) != std::string_view::npos)
+    return std::string_view::npos;
+  if (name.substr(0, dot).find_first_not_of(' ') == std::string_view::npos)
+    return std::string_view::npos;
+  return exchangeKindOf(name.substr(dot)) ? dot : std::string_view::npos;
+}
+
+// `exchangeExtensions`: NAME.DSC and NAME.CSV are taken, the limit counting NAME alone.
+std::string askName(Platform& p, const char* question, int limit, bool exchangeExtensions) {
   Screen& s = p.screen;
   printLine(s, question);
   for (;;) {
     const std::string answer = withoutSurroundingBlanks(lineInput(p, ""));
-    if (static_cast<int>(answer.size()) > limit) {
+    const size_t dot = exchangeExtensions ? exchangeExtensionAt(answer) : std::string::npos;
+    const std::string base =
+        dot == std::string::npos ? answer : withoutSurroundingBlanks(answer.substr(0, dot));
+    if (static_cast<int>(base.size()) > limit) {
       printLine(s, "Limit filename to " + std::to_string(limit) + " characters");
-    } else if (answer.find('.') != std::string::npos) {
+    } else if (base.find('.') != std::string::npos) {
       printLine(s, "Don't type extension on filename");
     } else if (holdsPathOrWildcard(answer)) {
       printLine(s, "Don't type drive, path or wildcards in filename");
     } else {
-      return answer;
+      return dot == std::string::npos ? answer : base + answer.substr(dot);
     }
   }
 }
@@ -126,20 +141,6 @@ void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
   reportIfFailed(ws, p, deleteListedFiles(p.files, pattern, entries));
 }
 
-// The arrays a data file of `array` takes after it, by the acquisition set-up: sets FileKind
-// and gives N for an image (kNotAnImage otherwise); nothing that would pass MaxArray.
-int chooseDataFileType(Workspace& ws, int array) {
-  ws.Files.FileKind = 0;
-  if (ws.Acquisition.SequentialArrays > 0)
-    return array + ws.Acquisition.SequentialArrays <= ws.MaxArray ? ws.Acquisition.SequentialArrays
-                                                                  : kNotAnImage;
-  const int markers = ws.Acquisition.MarkerMode == 8                                         ? 1
-                      : (ws.Acquisition.MarkerMode == 16 || ws.Acquisition.MarkerMode == 24) ? 2
-                                                                                             : 0;
-  if (array + markers <= ws.MaxArray) ws.Files.FileKind = static_cast<int16_t>(markers);
-  return kNotAnImage;
-}
-
 bool writeDataFileBlocks(Workspace& ws, Platform& p, int array) {
   const int imageCount = chooseDataFileType(ws, array);
   const int further = imageCount != kNotAnImage ? imageCount : ws.Files.FileKind;
@@ -179,11 +180,13 @@ void fileTypeMenu(Workspace& ws, Platform& p) {
   int selection = 4;
   for (;;) {
     drawMenu(p, "FILE TYPE MENU  ;", kFileTypeMenuItems);
-    SelectItem(ws, p, 3, 5, selection);
+    SelectItem(ws, p, 3, 7, selection);
     switch (selection) {
       case 3: return;
       case 4: writeFileCommand(ws, p, SavedFileKind::kDataFile); break;
       case 5: writeFileCommand(ws, p, SavedFileKind::kAsciiFile); break;
+      case 6: writeFileCommand(ws, p, SavedFileKind::kBes3tFile); break;
+      case 7: writeFileCommand(ws, p, SavedFileKind::kCsvFile); break;
       default: break;
     }
   }
@@ -207,12 +210,13 @@ void deleteFiles(Workspace& ws, Platform& p) {
 }
 
 std::string askLoadName(Workspace&, Platform& p) {
-  return askName(p, "Enter the name of the file (without extension) to load or RETURN to exit.", 8);
+  return askName(p, "Enter the name of the file (without extension) to load or RETURN to exit.", 8,
+                 true);
 }
 
 std::string askSaveName(Workspace& ws, Platform& p) {
   return askName(p, "Enter the name of the file (without extension) to save or RETURN to exit.",
-                 ws.Acquisition.SequentialArrays != 0 ? 6 : 8);
+                 ws.Acquisition.SequentialArrays != 0 ? 6 : 8, false);
 }
 
 void readFileCommand(Workspace& ws, Platform& p) {
@@ -227,10 +231,14 @@ void readFileCommand(Workspace& ws, Platform& p) {
   if (name.empty()) return;
   const int16_t n = AskDestinationArray(ws, p);
   ws.Session.CurrentArray = n;
-  // Stored before reading and kept whether the file loads or not.
-  ws.ArrayHeaders[n].fileName = name;
   int filled = 0;
-  readDataFile(ws, p, n, &filled);
+  if (const size_t dot = name.find('.'); dot != std::string::npos) {
+    readExchangeFile(ws, p, n, name.substr(0, dot), *exchangeKindOf(name.substr(dot)), &filled);
+  } else {
+    // Stored before reading and kept whether the file loads or not.
+    ws.ArrayHeaders[n].fileName = name;
+    readDataFile(ws, p, n, &filled);
+  }
   for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
 }
 
@@ -242,6 +250,11 @@ void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind) {
   const int16_t array = AskSourceArray(ws, p);
   ws.Files.SaveArray = array;
   ws.ArrayHeaders[array].fileName = name;
+  if (kind == SavedFileKind::kBes3tFile || kind == SavedFileKind::kCsvFile) {
+    writeExchangeFile(ws, p, array,
+                      kind == SavedFileKind::kCsvFile ? ExchangeKind::kCsv : ExchangeKind::kBes3t);
+    return;
+  }
   const bool dataFile = kind == SavedFileKind::kDataFile;
   const std::string path = ws.Files.WritePath + name + (dataFile ? ".FLS" : ".ASC");
   if (const int error = openForWriting(p.files, kDataFileNumber, path)) {

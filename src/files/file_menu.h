@@ -1,11 +1,12 @@
 #pragma once
-// The FILE MENU and its commands: change the paths, delete files, save an array as a data file
-// or an ASCII file (through the FILE TYPE MENU), read a data file. The commands borrow the whole
-// screen between saveDisplay and restoreDisplay; the menus live in the text window.
+// The FILE MENU and its commands: change the paths, delete files, save an array as a data file,
+// an ASCII file, a BES3T pair or a CSV file (through the FILE TYPE MENU), read a data file (or a
+// BES3T pair or CSV file). The commands borrow the whole screen between saveDisplay and
+// restoreDisplay; the menus live in the text window.
 //
-// Names typed at the prompts are file names in the path's directory only: no extension, no
-// drive, path or wildcard characters, so a typed name can neither run anything nor reach
-// outside that directory.
+// Names typed at the prompts are file names in the path's directory only: no extension (but
+// .DSC and .CSV for a load), no drive, path or wildcard characters, so a typed name can neither
+// run anything nor reach outside that directory.
 #include <string>
 
 #include "core/workspace.h"
@@ -22,20 +23,25 @@ void fileTypeMenu(Workspace& ws, Platform& p);
 // " Delete data": lists and asks under the READ path, then the WRITE path (once when they are
 // equal); the answer is a name and extension, wildcards allowed, in that directory.
 void deleteFiles(Workspace& ws, Platform& p);
-// " Read data": list, name, destination array, readDataFile.
+// " Read data": list, name, destination array, readDataFile; a name typed as NAME.DSC or
+// NAME.CSV reads that file instead (readExchangeFile).
 void readFileCommand(Workspace& ws, Platform& p);
 
-enum class SavedFileKind { kDataFile, kAsciiFile };
-// " Write data file " and " Write ASCII file": name, then the array (AskSourceArray), written
-// into the WRITE path as NAME.FLS or NAME.ASC. A data file's type follows the acquisition set-up:
+enum class SavedFileKind { kDataFile, kAsciiFile, kBes3tFile, kCsvFile };
+// " Write data file ", " Write ASCII file", " Write BES3T file" and " Write CSV file": name,
+// then the array (AskSourceArray), written into the WRITE path as NAME.FLS, NAME.ASC, the pair
+// NAME.DSC and NAME.DTA, or NAME.CSV. A data file's type follows the acquisition set-up:
 // SequentialArrays above 0 gives "IMG" with N = SequentialArrays, MarkerMode 8 "FLG", 16 and 24
-// "FGG"; "FLS" otherwise, and also when the stack or marker arrays would pass MaxArray.
+// "FGG"; "FLS" otherwise, and also when the stack or marker arrays would pass MaxArray. A BES3T
+// or CSV file holds the same arrays (files/exchange_files.h).
 void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind);
 
 // Clears the screen and lists the data files and then the ASCII files under the path.
 void listDataFiles(Workspace& ws, Platform& p, const std::string& path);
 
-// The name prompts; the typed name without blanks around it, empty when none was typed.
+// The name prompts; the typed name without blanks around it, empty when none was typed. The
+// load prompt also takes NAME.DSC and NAME.CSV (the extension in any case; the limit counts
+// NAME), which it gives as NAME, the point and the extension as typed.
 std::string askLoadName(Workspace& ws, Platform& p);
 std::string askSaveName(Workspace& ws, Platform& p);
 

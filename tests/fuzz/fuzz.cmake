@@ -72,4 +72,9 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   tavi_fuzz_target(csv_fuzz CsvFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/csv_fuzz.cpp ${converter}
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/csv)
+  # CSV files into a workspace's arrays, as the file menu reads them.
+  tavi_fuzz_target(arrays_fuzz ArraysFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/arrays_fuzz.cpp ${converter}
+            ${CMAKE_SOURCE_DIR}/src/interchange/workspace_arrays.cpp
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/csv)
 endif()

@@ -29,4 +29,15 @@ bool writeAll(FileSystem& fs, int fd, std::string_view data);
 // what the files hold.
 void syncDirectory(const std::filesystem::path& directory);
 
+// A file written under a temporary name beside its target, which it replaces whole by rename.
+struct Replacement {
+  std::filesystem::path target;     // an old file's own spelling, a new file's name in capitals
+  std::filesystem::path temporary;  // hidden (".tavi-..."), so no listing shows it
+  int fd = -1;                      // the temporary file, open for writing
+};
+// Resolves the typed path and opens a fresh temporary file beside the target, with an old
+// target's mode. 75 when the target is a directory or the directory cannot be written; the
+// errors of resolvePath.
+[[nodiscard]] ErrorNumber openReplacement(FileSystem& fs, std::string_view path, Replacement& out);
+
 }  // namespace tavi::files_detail

@@ -208,6 +208,29 @@ enum class AppendTo {
                                            AppendTo mode, std::string_view bytes,
                                            std::string& reason);
 
+// --- Whole files (whole_files.cpp)
+//
+// Other programs' files, which are read and written whole: the bytes as they stand, no item
+// rules and no Ctrl-Z. Paths are typed (or host paths) as for the sequential files.
+
+// The bytes of the file at `path`, by readRegularFile's rules; 53 when it does not exist, and
+// the errors of resolvePath.
+[[nodiscard]] ErrorNumber readWholeFile(FileSystem& fs, std::string_view path,
+                                        uint64_t largest_bytes, std::string& bytes);
+
+struct WholeFile {
+  std::string path;
+  std::string bytes;
+};
+
+// Writes every file complete under a temporary name beside its target, and only when all of
+// them are complete renames them into place: a failure replaces none of the old files and leaves
+// no temporary file. (Only a rename that fails after another has succeeded, which a directory
+// already written in does not do by itself, would leave a part of the set replaced.) Names as
+// openForWriting gives them. 75 when a target is a directory or a directory cannot be written,
+// 57 on a disk fault or a full disk, and the errors of resolvePath.
+[[nodiscard]] ErrorNumber writeWholeFiles(FileSystem& fs, const std::vector<WholeFile>& files);
+
 // --- Directory listing and deleting (directory.cpp)
 //
 // A pattern is a directory path followed by a file name with DOS wildcards ("B:\DATA\*.FLS"); an

@@ -59,6 +59,34 @@ void syncDirectory(const stdfs::path& directory) {
   ::close(fd);
 }
 
+ErrorNumber openReplacement(FileSystem& fs, std::string_view path, Replacement& out) {
+  constexpr int kTemporaryNameAttempts = 1000;
+  ResolvedPath resolved;
+  if (const ErrorNumber error = resolvePath(fs, path, resolved)) return error;
+  Replacement r;
+  bool keep_mode = false;
+  struct stat old_status {};
+  if (resolved.exists) {
+    std::error_code ec;
+    if (stdfs::is_directory(resolved.host, ec)) return kPathFileAccessError;
+    r.target = resolved.host;  // replaced under its own spelling
+    keep_mode = ::stat(resolved.host.c_str(), &old_status) == 0;
+  } else {
+    r.target = resolved.host.parent_path() / hostNameInCapitals(resolved.host.filename().string());
+  }
+  const stdfs::path directory = r.target.parent_path();
+  for (int attempt = 0; r.fd < 0; ++attempt) {
+    if (attempt == kTemporaryNameAttempts) return kDeviceIoError;
+    r.temporary = directory / (".tavi-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(attempt) + ".tmp");
+    r.fd = ::open(r.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (r.fd < 0 && errno != EEXIST) return accessError(errno);
+  }
+  if (keep_mode) ::fchmod(r.fd, old_status.st_mode & 07777);
+  out = std::move(r);
+  return kNoError;
+}
+
 }  // namespace files_detail
 
 using namespace files_detail;
@@ -67,7 +95,6 @@ namespace {
 
 constexpr int kLastFileNumber = 255;
 constexpr size_t kFlushBytes = 8192;
-constexpr int kTemporaryNameAttempts = 1000;
 
 // 0 and the open file, or the error of using that number.
 ErrorNumber fileOf(FileSystem& fs, int number, bool writing, OpenFile*& out) {
@@ -214,30 +241,13 @@ ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path
 
 ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path) {
   if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
-  ResolvedPath resolved;
-  if (const ErrorNumber error = resolvePath(fs, path, resolved)) return error;
+  Replacement replacement;
+  if (const ErrorNumber error = openReplacement(fs, path, replacement)) return error;
   OpenFile file;
   file.writing = true;
-  bool keep_mode = false;
-  struct stat old_status {};
-  if (resolved.exists) {
-    std::error_code ec;
-    if (stdfs::is_directory(resolved.host, ec)) return kPathFileAccessError;
-    file.target_path = resolved.host;  // replaced under its own spelling
-    keep_mode = ::stat(resolved.host.c_str(), &old_status) == 0;
-  } else {
-    file.target_path =
-        resolved.host.parent_path() / hostNameInCapitals(resolved.host.filename().string());
-  }
-  const stdfs::path directory = file.target_path.parent_path();
-  for (int attempt = 0; file.fd < 0; ++attempt) {
-    if (attempt == kTemporaryNameAttempts) return kDeviceIoError;
-    file.temporary_path = directory / (".tavi-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(attempt) + ".tmp");
-    file.fd = ::open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno != EEXIST) return accessError(errno);
-  }
-  if (keep_mode) ::fchmod(file.fd, old_status.st_mode & 07777);
+  file.fd = replacement.fd;
+  file.temporary_path = std::move(replacement.temporary);
+  file.target_path = std::move(replacement.target);
   fs.open_files.emplace(number, std::move(file));
   return kNoError;
 }

@@ -43,6 +43,19 @@ TEST(DataFileNames, PromptsRefuseAndAskAgain) {
       {true, 0, "*\nX", "X", "Don't type drive, path or wildcards in filename"},
       {false, 0, "  MY SPEC  ", "MY SPEC", nullptr},  // blanks inside stay, around it go
       {false, 0, "   ", "", nullptr},
+      // A load also takes a BES3T pair or a CSV file by its extension, the limit counting the
+      // name alone; a save never does.
+      {false, 0, "TEST.DSC", "TEST.DSC", nullptr},
+      {false, 0, "ABCDEFGH.csv", "ABCDEFGH.csv", nullptr},
+      {false, 0, "MY SPEC .Csv", "MY SPEC.Csv", nullptr},
+      {false, 0, "TEST.TXT\nX", "X", "Don't type extension on filename"},
+      {false, 0, "TEST.DTA\nX", "X", "Don't type extension on filename"},
+      {false, 0, "A.B.DSC\nX", "X", "Don't type extension on filename"},
+      {false, 0, ".CSV\nX", "X", "Don't type extension on filename"},
+      {false, 0, "ABCDEFGHI.DSC\nX", "X", "Limit filename to 8 characters"},
+      {false, 0, "\\X.DSC\nX", "X", "Don't type drive, path or wildcards in filename"},
+      {false, 0, "*.CSV\nX", "X", "Don't type drive, path or wildcards in filename"},
+      {true, 0, "OUT.DSC\nOUT", "OUT", "Don't type extension on filename"},
       {true, 0, "", "", nullptr},
   };
   for (const Case& c : cases) {

@@ -457,6 +457,53 @@ TEST_F(FilesTest, FailedWriteKeepsOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(names(), Names{"OLD.FLS"});
 }
 
+// A set of whole files replaces its old files only when every one of them is complete.
+TEST_F(FilesTest, WholeFilesAreWrittenAsASet) {
+  put("pair.dsc", "old descriptor");
+  put("PAIR.DTA", "old values");
+  const std::vector<WholeFile> pair = {{"B:\\PAIR.DSC", "new descriptor"},
+                                       {"B:\\pair.dta", std::string(5000, 'v')}};
+  struct Case {
+    const char* what;
+    int64_t freeBytes;
+    ErrorNumber error;
+  };
+  const Case cases[] = {
+      {"the disk fills in the first file", 5, kDeviceIoError},
+      {"the disk fills in the second file", 100, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs_.free_space_bytes = c.freeBytes;
+    EXPECT_EQ(writeWholeFiles(fs_, pair), c.error);
+    EXPECT_EQ(slurp("pair.dsc"), "old descriptor");
+    EXPECT_EQ(slurp("PAIR.DTA"), "old values");
+    EXPECT_EQ(names(), (Names{"PAIR.DTA", "pair.dsc"}));
+  }
+  // A target that is a directory refuses the set before anything is written.
+  fs_.free_space_bytes = -1;
+  stdfs::create_directory(root_ / "SET.DTA");
+  EXPECT_EQ(writeWholeFiles(fs_, {{"B:\\SET.DSC", "d"}, {"B:\\SET.DTA", "v"}}),
+            kPathFileAccessError);
+  EXPECT_EQ(names(), (Names{"PAIR.DTA", "SET.DTA", "pair.dsc"}));
+  EXPECT_EQ(writeWholeFiles(fs_, {{"Q:\\X.CSV", "x"}}), kDiskNotReady);
+
+  // With room both are replaced, old names keeping their spelling, and read back whole: no
+  // Ctrl-Z ends binary values.
+  const std::string values = std::string("\x1A\0\r\n", 4) + std::string(5000, 'v');
+  ASSERT_EQ(writeWholeFiles(fs_, {{"B:\\PAIR.DSC", "new descriptor"}, {"B:\\pair.dta", values},
+                                  {"B:\\new.csv", "a,b"}}),
+            kNoError);
+  EXPECT_EQ(names(), (Names{"NEW.CSV", "PAIR.DTA", "SET.DTA", "pair.dsc"}));
+  std::string bytes;
+  ASSERT_EQ(readWholeFile(fs_, "B:\\Pair.Dta", kAnySize, bytes), kNoError);
+  EXPECT_EQ(bytes, values);
+  ASSERT_EQ(readWholeFile(fs_, "B:\\PAIR.DSC", kAnySize, bytes), kNoError);
+  EXPECT_EQ(bytes, "new descriptor");
+  EXPECT_EQ(readWholeFile(fs_, "B:\\NONE.DSC", kAnySize, bytes), kFileNotFound);
+  EXPECT_EQ(readWholeFile(fs_, "B:\\PAIR.DSC", 3, bytes), kOutOfMemory);
+}
+
 // Appending for records that grow in place: whole appends on the disk, or the file as it was.
 TEST_F(FilesTest, AppendIsWholeOrNotAtAll) {
   const stdfs::path file = root_ / "made" / "here" / "x.csv";
