@@ -1,9 +1,13 @@
 #include "core/menu_bar.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/input/keyboard.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/text_rows.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -52,8 +56,22 @@ void BuildHighlightBox(Workspace& ws, Platform& p) {
   clearScreen(p.screen);
 }
 
+namespace {
+
+// The keys of every menu, for the window's panel: the ones SelectItem below reads.
+const std::vector<KeyHelp> kMenuKeys = {
+    {"Left/Right", "the item before or after (around the end)"},
+    {"Up/Down", "the item above or below"},
+    {"Enter", "choose the highlighted item"},
+    {"Home", "the display mode: the arrays on screen, their cursors and views"},
+};
+
+}  // namespace
+
 void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> items) {
   constexpr size_t kScreenColumns = 80;
+  if (p.status) p.status->menu = std::string(title.substr(0, kScreenColumns));
+  showContext(p, title.substr(0, kScreenColumns), kMenuKeys);
   ignoreError(setTextWindow(p.screen, 1, 6));
   clearTextWindow(p.screen);
   ignoreError(locate(p.screen, 1, 1));
@@ -66,6 +84,7 @@ void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> ite
 }
 
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
+  if (p.status) showContext(p, std::string(p.status->menu), kMenuKeys);
   resetViewport(p.screen);
   resetWorldWindow(p.screen);
   int shown = current;
@@ -92,6 +111,7 @@ void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
         break;
       case kScanHome:
         if (ws.DisplayAction) runDisplayFromMenu(ws, p);
+        if (p.status) showContext(p, std::string(p.status->menu), kMenuKeys);
         break;
       default:
         break;

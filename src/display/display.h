@@ -6,8 +6,11 @@
 // The viewport is pixel columns 64 to 576 and rows PlotTop to PlotBottom, framed in MaxColour.
 // World x is the point index from ViewLeft to ViewRight, world y the sample from ViewBottom
 // (bottom edge) to ViewTop (top edge).
+#include <vector>
+
 #include "core/workspace.h"
 #include "platform/platform.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 
@@ -70,5 +73,8 @@ void showDisplayMenu(Workspace& ws, Platform& p);
 void nextWorkingArray(Workspace& ws);
 // The number of arrays with ArrayOnDisplay set.
 int displayedArrayCount(const Workspace& ws);
+
+// The keys of the display mode and what each does, from the table its key handler uses.
+const std::vector<KeyHelp>& displayModeKeys();
 
 }  // namespace tavi

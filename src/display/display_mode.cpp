@@ -8,6 +8,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -142,6 +143,95 @@ void showDisplayMenu(Workspace& ws, Platform& p) {
   print(p, 6, 1, "Hit HOME to return to previous MENU");
 }
 
+namespace {
+
+// Every key of the display mode: its code, what it does in the field's words (the window's
+// panel shows these), and its action. One table, so the help cannot drift from the keys.
+struct DisplayKey {
+  uint8_t code;
+  KeyHelp help;
+  bool needsArrays;  // acts only while something is displayed
+  void (*act)(Workspace&, Platform&);
+};
+
+const DisplayKey kDisplayKeys[] = {
+    {kScanUp, {"Up", "move the active horizontal cursor (top or bottom) up by the step"}, true,
+     [](Workspace& ws, Platform& p) { cursorUpDown(ws, p, +1); }},
+    {kScanDown, {"Down", "move the active horizontal cursor down by the step"}, true,
+     [](Workspace& ws, Platform& p) { cursorUpDown(ws, p, -1); }},
+    {kScanRight, {"Right", "move the active vertical cursor (left or right) to higher field"}, true,
+     [](Workspace& ws, Platform& p) { cursorRightLeft(ws, p, +1); }},
+    {kScanLeft, {"Left", "move the active vertical cursor to lower field"}, true,
+     [](Workspace& ws, Platform& p) { cursorRightLeft(ws, p, -1); }},
+    {kScanPgUp, {"PgUp", "make the other vertical cursor (left or right) the active one"}, true,
+     switchVerticalCursor},
+    {kScanPgDn, {"PgDn", "make the other horizontal cursor (top or bottom) the active one"}, true,
+     switchHorizontalCursor},
+    {kReadKeyEnter, {"Enter", "type the cursors' step, in % of the view"}, true,
+     [](Workspace& ws, Platform& p) {
+       askStepSize(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF5, {"F5", "cursor readout in array values, g-values or field (G)"}, true,
+     [](Workspace& ws, Platform& p) {
+       nextCursorUnits(ws);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanEnd, {"End", "the next displayed array becomes the working array"}, true,
+     [](Workspace& ws, Platform& p) {
+       nextWorkingArray(ws);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF1, {"F1", "zoom: the view becomes the box between the four cursors"}, true,
+     [](Workspace& ws, Platform& p) {
+       ws.Display.ViewRight = ws.Display.RightCursor;
+       ws.Display.ViewLeft = ws.Display.LeftCursor;
+       ws.Display.ViewTop = ws.Display.TopCursor;
+       ws.Display.ViewBottom = ws.Display.BottomCursor;
+       redrawDisplay(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF2, {"F2", "whole sweep, values -4096 to 4096; cursors to the edges"}, true,
+     [](Workspace& ws, Platform& p) {
+       resetView(ws, 4096);
+       redrawDisplay(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF3, {"F3", "whole sweep, values -32767 to 32767; cursors to the edges"}, true,
+     [](Workspace& ws, Platform& p) {
+       resetView(ws, 32767);
+       redrawDisplay(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF4, {"F4", "clear the display: every array off, the view reset"}, true,
+     [](Workspace& ws, Platform& p) {
+       clearDisplay(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanIns, {"Ins", "put an array on the display (99: a stack of arrays)"}, false,
+     [](Workspace& ws, Platform& p) {
+       addArrays(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanDel, {"Del", "take arrays off the display"}, true,
+     [](Workspace& ws, Platform& p) {
+       removeArrays(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanHome, {"Home", "back to the menu"}, false, nullptr},
+};
+
+}  // namespace
+
+const std::vector<KeyHelp>& displayModeKeys() {
+  static const std::vector<KeyHelp> keys = [] {
+    std::vector<KeyHelp> k;
+    for (const DisplayKey& d : kDisplayKeys) k.push_back(d.help);
+    return k;
+  }();
+  return keys;
+}
+
 void runDisplay(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   ignoreError(setTextWindow(s, 1, 6));
@@ -149,59 +239,15 @@ void runDisplay(Workspace& ws, Platform& p) {
   setPlotViewport(ws, p);
   showDisplayMenu(ws, p);
   for (;;) {
+    showContext(p, "Display mode", displayModeKeys());
     const uint8_t c = ReadKey(p);
-    if (c == kScanHome) break;
-    if (c == kScanIns) {
-      addArrays(ws, p);
-      showDisplayMenu(ws, p);
-      continue;
-    }
+    const auto key = std::find_if(std::begin(kDisplayKeys), std::end(kDisplayKeys),
+                                  [c](const DisplayKey& d) { return d.code == c; });
+    if (key == std::end(kDisplayKeys)) continue;
+    if (!key->act) break;  // Home
     // The other keys act only while something is displayed.
-    if (displayedArrayCount(ws) == 0) continue;
-    switch (c) {
-      case kScanUp: cursorUpDown(ws, p, +1); break;
-      case kScanDown: cursorUpDown(ws, p, -1); break;
-      case kScanRight: cursorRightLeft(ws, p, +1); break;
-      case kScanLeft: cursorRightLeft(ws, p, -1); break;
-      case kScanPgUp: switchVerticalCursor(ws, p); break;
-      case kScanPgDn: switchHorizontalCursor(ws, p); break;
-      case kReadKeyEnter:
-        askStepSize(ws, p);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanF5:
-        nextCursorUnits(ws);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanEnd:
-        nextWorkingArray(ws);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanF1:
-        ws.Display.ViewRight = ws.Display.RightCursor;
-        ws.Display.ViewLeft = ws.Display.LeftCursor;
-        ws.Display.ViewTop = ws.Display.TopCursor;
-        ws.Display.ViewBottom = ws.Display.BottomCursor;
-        redrawDisplay(ws, p);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanF2:
-      case kScanF3:
-        resetView(ws, c == kScanF2 ? 4096 : 32767);
-        redrawDisplay(ws, p);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanF4:
-        clearDisplay(ws, p);
-        showDisplayMenu(ws, p);
-        break;
-      case kScanDel:
-        removeArrays(ws, p);
-        showDisplayMenu(ws, p);
-        break;
-      default:
-        break;
-    }
+    if (key->needsArrays && displayedArrayCount(ws) == 0) continue;
+    key->act(ws, p);
   }
   resetViewport(s);
 }

@@ -1,7 +1,11 @@
 #include "platform/input/line_input.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -29,7 +33,39 @@ void eraseLastCharacter(Screen& s) {
 
 }  // namespace
 
+namespace {
+
+const std::vector<KeyHelp> kLineKeys = {
+    {"Characters", "type the answer"},
+    {"Backspace", "erase the last character"},
+    {"Esc", "erase the whole answer"},
+    {"Enter", "give the answer"},
+};
+
+// The prompt in the panel while it waits; what the panel showed before comes back after it.
+struct PromptContext {
+  Platform& p;
+  std::string context;
+  std::vector<KeyHelp> keys;
+  PromptContext(Platform& platform, std::string_view prompt) : p(platform) {
+    if (!p.status) return;
+    context = p.status->context;
+    keys = p.status->keys;
+    std::string shown(prompt);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    showContext(p, shown.empty() ? std::string_view("Answer") : std::string_view(shown), kLineKeys);
+  }
+  ~PromptContext() {
+    if (p.status) showContext(p, context, keys);
+  }
+  PromptContext(const PromptContext&) = delete;
+  PromptContext& operator=(const PromptContext&) = delete;
+};
+
+}  // namespace
+
 std::string lineInput(Platform& p, std::string_view prompt, AnswerMarker marker) {
+  const PromptContext shown(p, prompt);
   printText(p.screen, prompt);
   if (marker == AnswerMarker::kShown) printText(p.screen, "? ");
   std::string answer;

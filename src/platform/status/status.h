@@ -37,6 +37,7 @@ struct PlotProgress {
 
 struct StatusRecord {
   std::string context;         // the screen: "MAIN MENU", "Display mode", ...
+  std::string menu;            // the title of the menu drawn last, for its keys after a prompt
   std::vector<KeyHelp> keys;   // the keys that work there
   ScanProgress scan;
   PlotProgress plot;
