@@ -22,14 +22,16 @@ struct WindowClosed {};
 // messages (a picture saved, a first close) appear there.
 std::unique_ptr<SdlWindow, void (*)(SdlWindow*)> openSdlWindow(
     Screen& screen, const std::filesystem::path& picture_directory, StatusRecord* status);
-// The key source of the window: polling it pumps events and presents the screen at most about
-// 60 times a second; it never blocks, except that a poll made while the operator is waited for
-// sleeps up to 10 ms when nothing is pending. F12 saves a PNG of the screen in the picture
-// directory. Closing the window needs a second close within five seconds; the confirmed close
-// is thrown (WindowClosed) from the next poll.
+// The key source of the window. SDL runs on the window's own thread; polling only takes the
+// keys it has queued and, when the screen or the status record changed and no copy was taken in
+// the last 16 ms, copies them for the window to draw (about 60 pictures a second), so it never
+// waits for the display. A poll made while the operator is waited for sleeps up to 10 ms when no
+// key is pending. F12 saves a PNG of the screen in the picture directory. Closing the window
+// needs a second close within five seconds; the confirmed close is thrown (WindowClosed) from
+// the next poll.
 KeySource& sdlKeys(SdlWindow& window);
-// The window as a presenter, for the clock's reads in busy waits: takes in pending events (keys
-// are kept for the next poll) and shows the screen as the polls do.
+// The window as a presenter, for the clock's reads in busy waits: copies the screen as the polls
+// do.
 Presenter& sdlPresenter(SdlWindow& window);
 
 }  // namespace tavi
