@@ -1,6 +1,7 @@
 #include "plotting/hpgl_plot.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
@@ -9,6 +10,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/serial/serial.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -23,12 +25,23 @@ struct CtrlXStops : WriteWait {
   explicit CtrlXStops(Platform& p) : p(p) {}
   bool giveUp(int stalled_ms) override {
     if (stalled_ms < kStoppedPlotterMs) return false;
+    if (!waiting) {
+      waiting = true;
+      progress.state = "stopped taking data: Ctrl-X gives the plot up";
+      showPlotProgress(p, progress);
+    }
     const KeyPress key = p.keys.poll(KeyWait::kBackground);
     stopped = key.kind == KeyPress::kCharacter && key.code == kCtrlX;
     return stopped;
   }
   Platform& p;
   bool stopped = false;
+  bool waiting = false;  // the panel says the plotter stopped
+  PlotProgress progress;
+};
+
+const std::vector<KeyHelp> kPlotKeys = {
+    {"Ctrl-X", "give the plot up, once the plotter has stopped taking data"},
 };
 
 // The channel number of plots, on the serial line or into a file.
@@ -38,8 +51,21 @@ constexpr int kPlotChannel = 3;
 
 bool sendHpglStream(Workspace& ws, Platform& p, const HpglStream& stream) {
   CtrlXStops ctrlX(p);
+  showContext(p, "Plotting on the H-P plotter", kPlotKeys);
+  ctrlX.progress = {true, 0, static_cast<long>(stream.writeCount()), "taking data"};
+  showPlotProgress(p, ctrlX.progress);
+  struct Done {
+    Platform& p;
+    ~Done() { showPlotProgress(p, PlotProgress{}); }
+  } done{p};
   for (size_t k = 0; k < stream.writeCount(); ++k) {
     const ErrorNumber error = p.serial.writeOrGiveUp(stream.write(k), ctrlX);
+    ctrlX.progress.sent = static_cast<long>(k + 1);
+    if (ctrlX.waiting) {
+      ctrlX.waiting = false;
+      ctrlX.progress.state = "taking data";
+    }
+    showPlotProgress(p, ctrlX.progress);
     if (ctrlX.stopped) {
       clearTextWindow(p.screen);
       printText(p.screen, "ABORTING PLOT - CTRL-X hit while waiting for the plotter");

@@ -84,7 +84,7 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
     lines.emplace_back();
     lines.push_back("Plot");
     lines.push_back(std::to_string(plot.sent) + " of " + std::to_string(plot.total) +
-                    " points sent");
+                    " lines sent");
     if (!plot.state.empty()) wrap(lines, "Plotter: " + plot.state, columns, 2);
   }
   if (!message.empty()) {

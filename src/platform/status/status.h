@@ -31,7 +31,7 @@ struct ScanProgress {
 
 struct PlotProgress {
   bool running = false;
-  long sent = 0, total = 0;  // points sent to the plotter, of all
+  long sent = 0, total = 0;  // lines of the stream sent to the plotter (a point each, mostly)
   std::string state;         // the plotter's state in a few words
 };
 

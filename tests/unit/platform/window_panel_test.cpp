@@ -42,7 +42,7 @@ TEST(SidePanel, LinesForEachActivityDrawnInTheFont) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   s.scan = {};
   s.plot = {true, 120, 4000, "waiting for clear to send"};
-  EXPECT_NE(joined(panelLines(s, "", 40)).find("Plot\n120 of 4000 points sent\nPlotter: waiting for clear to send\n"),
+  EXPECT_NE(joined(panelLines(s, "", 40)).find("Plot\n120 of 4000 lines sent\nPlotter: waiting for clear to send\n"),
             std::string::npos)
       << joined(panelLines(s, "", 40));
   EXPECT_EQ(durationText(-1), "unknown");

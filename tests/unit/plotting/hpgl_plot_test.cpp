@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "platform/status/status.h"
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -55,10 +57,14 @@ struct ScriptedLine : SerialPort {
   }
   ErrorNumber writeOrGiveUp(std::string_view bytes, WriteWait& wait) override {
     if (!is_open) return kIllegalFunctionCall;
+    if (watched) seen.push_back(std::to_string(watched->plot.sent) + " " + watched->plot.state);
     if (++writes == held_write) {
       for (int stalled = 0; stalled < held_ms; stalled += 10) {
         clock.advance(10'000'000);
-        if (wait.giveUp(stalled)) return kDeviceTimeout;
+        const bool given = wait.giveUp(stalled);
+        if (watched && stalled == held_ms - 10)
+          seen.push_back(std::to_string(watched->plot.sent) + " " + watched->plot.state);
+        if (given) return kDeviceTimeout;
       }
       if (held_ms >= 65535) return kDeviceTimeout;
     }
@@ -78,6 +84,8 @@ struct ScriptedLine : SerialPort {
   bool isOpen() const override { return is_open; }
 
   VirtualClock& clock;
+  StatusRecord* watched = nullptr;  // the panel's record, noted at every write
+  std::vector<std::string> seen;
   bool answers = true;
   int held_write = 0;              // the stream write (from 1) that is held; 0 none
   int held_ms = 0;                 // how long; 65535 and more: until its time-out
@@ -295,6 +303,29 @@ TEST_F(PenPlotOnALine, ASilentLineFailsTheProbe) {
   EXPECT_EQ(splitDumps(t.dumps.str()).at(0)[1], "Device not ready Hit ENTER to continue.");
   pollfd poll_plotter{plotter_side_, POLLIN, 0};
   EXPECT_EQ(poll(&poll_plotter, 1, 200), 0);  // not a byte, not even the probe's
+}
+
+// The panel follows the plot: the lines sent, and a plotter that stopped taking data.
+TEST(PenPlot, ThePanelFollowsThePlot) {
+  PlotFixture f("");
+  StatusRecord status;
+  Platform p = f.p();
+  p.status = &status;
+  f.line.watched = &status;
+  f.line.held_write = 3;
+  f.line.held_ms = 1500;
+  ASSERT_EQ(p.serial.open(kPlotterOptions), kNoError);
+  const HpglStream stream = hpglStream(f.ws, 1);
+  ASSERT_TRUE(sendHpglStream(f.ws, p, stream));
+  EXPECT_EQ(status.context, "Plotting on the H-P plotter");
+  ASSERT_GE(f.line.seen.size(), 5u);
+  EXPECT_EQ(f.line.seen[0], "0 taking data");
+  EXPECT_EQ(f.line.seen[1], "1 taking data");
+  EXPECT_EQ(f.line.seen[2], "2 taking data");
+  EXPECT_EQ(f.line.seen[3], "2 stopped taking data: Ctrl-X gives the plot up");
+  EXPECT_EQ(f.line.seen[4], "3 taking data");
+  EXPECT_EQ(f.line.seen.size(), stream.writeCount() + 1);
+  EXPECT_FALSE(status.plot.running);  // the plot is over
 }
 
 }  // namespace
