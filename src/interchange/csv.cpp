@@ -375,10 +375,16 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   std::vector<int> valueColumns;
   for (int c = 0; c < static_cast<int>(names.size()); ++c) {
     const std::string key = lowered(trimmed(names[c]));
-    int* axis = key == lowered(kPointColumn)   ? &pointColumn
+    // The column a note line names is the X axis whatever it is called (a unit "g" gives
+    // "field_g", which is no field in gauss).
+    const bool named = !axisNamed.empty() && trimmed(names[c]) == axisNamed &&
+                       isAxisColumn(axisNamed, axisNamed, otherAxis);
+    int* axis = named                          ? &otherColumn
+                : key == lowered(kPointColumn) ? &pointColumn
                 : key == lowered(kFieldColumn) ? &fieldColumn
                 : key == lowered(kGColumn)     ? &gColumn
-                : c == pointColumn + 1 && isAxisColumn(trimmed(names[c]), axisNamed, otherAxis)
+                : axisNamed.empty() && c == pointColumn + 1 &&
+                        isAxisColumn(trimmed(names[c]), axisNamed, otherAxis)
                     ? &otherColumn
                     : nullptr;
     if (!axis) {

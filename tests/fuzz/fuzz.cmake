@@ -66,6 +66,7 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   # and the values:
   #   for f in tests/fixtures/bes3t/*.DSC; do b=$(basename $f .DSC)
   #     { cat $f; printf '\0'; cat tests/fixtures/bes3t/$b.DTA; } > tests/fuzz/bes3t_seeds/$b; done
+  # and, named found_*, inputs the fuzzer once found a fault with.
   tavi_fuzz_target(bes3t_fuzz Bes3tFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_fuzz.cpp ${converter}
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_seeds)

@@ -211,6 +211,12 @@ TEST(CsvRead, AxesStacksAndComplexColumnsByTheirNames) {
   EXPECT_EQ(s.values, (std::vector<double>{1, 3}));
   EXPECT_EQ(s.imaginary, (std::vector<double>{2, 4}));
 
+  // The column a note line names is the X axis, even one named like the field column.
+  ASSERT_TRUE(readCsvText("G.CSV", "# X axis column: field_g\r\npoint,field_g,v\r\n0,1,5\r\n1,2,6\r\n", s, error)) << error;
+  EXPECT_FALSE(s.hasFieldAxis());
+  EXPECT_EQ(s.x.unit, "g");
+  EXPECT_EQ(s.x.values, (std::vector<double>{1, 2}));
+
   // Not an axis: a unit that is no time or frequency, a column not next to the point, pairs
   // that do not match.
   ASSERT_TRUE(readCsvText("V.CSV", "point,run_2,x_s,a (real),b (imaginary)\n0,1,2,3,4\n", s, error)) << error;
