@@ -1,27 +1,77 @@
 // tavi-hpgl IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type Other
 // writes, or the emulated plotter's capture) as the page a pen plotter would put on paper, with
 // the renderer the emulated plotter's pictures use. The whole file is one page.
-#include <fstream>
+//
+// The input is read as the program reads its data files: a regular file only, refused at once
+// otherwise (a FIFO would block, /dev/zero would never end), and of bounded size. The output
+// replaces an old file of its name only when the new page is whole.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "platform/files/files.h"
 #include "plotting/hpgl_render.h"
 
+namespace {
+
+// Far beyond any plot (the largest array's plot is well under a megabyte), yet a wrong name
+// cannot take all the memory.
+constexpr uint64_t kLargestPlotMiB = 64;
+constexpr uint64_t kLargestPlotBytes = kLargestPlotMiB << 20;
+
+std::string usage() {
+  return "usage: tavi-hpgl IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
+         "  draws the HP-GL file IN (a regular file of at most " +
+         std::to_string(kLargestPlotMiB) +
+         " MiB) as one plotter page;\n"
+         "  an existing OUT is replaced only once the new page is complete\n";
+}
+
+// Why the input was refused, in a few words.
+std::string readFailure(const char* path, tavi::ErrorNumber error) {
+  switch (error) {
+    case tavi::kFileNotFound:
+      return "no such file";
+    case tavi::kPathNotFound:
+      return "no such directory";
+    case tavi::kOutOfMemory:
+      return "larger than " + std::to_string(kLargestPlotMiB) + " MiB, the most this tool reads";
+    case tavi::kPathFileAccessError: {
+      // Told apart again only for the message; the refusal itself did not wait on the file.
+      struct stat status {};
+      if (::stat(path, &status) != 0 || S_ISREG(status.st_mode)) return "permission denied";
+      if (S_ISDIR(status.st_mode)) return "a directory, not a regular file";
+      if (S_ISFIFO(status.st_mode)) return "a FIFO, not a regular file";
+      if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device, not a regular file";
+      return "not a regular file";
+    }
+    default:
+      return "read error";
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << usage();
+    return 0;
+  }
   tavi::PictureFormat format;
   if (argc != 3 || !tavi::pictureFormatOf(argv[2], format)) {
-    std::cerr << "usage: tavi-hpgl IN.PLT OUT.svg|OUT.png|OUT.pdf\n";
+    std::cerr << usage();
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::stringstream stream;
-  stream << in.rdbuf();
-  if (!in || in.bad()) {
-    std::cerr << "tavi-hpgl: cannot read " << argv[1] << '\n';
+  std::string stream;
+  if (const tavi::ErrorNumber error = tavi::readRegularFile(argv[1], kLargestPlotBytes, stream)) {
+    std::cerr << "tavi-hpgl: cannot read " << argv[1] << ": " << readFailure(argv[1], error)
+              << '\n';
     return 1;
   }
-  if (tavi::writePagePicture(tavi::interpretHpgl(stream.str()), argv[2]) != tavi::kNoError) {
+  if (tavi::writePagePicture(tavi::interpretHpgl(stream), argv[2]) != tavi::kNoError) {
     std::cerr << "tavi-hpgl: cannot write " << argv[2] << '\n';
     return 1;
   }

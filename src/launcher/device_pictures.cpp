@@ -1,9 +1,11 @@
 #include "launcher/device_pictures.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "plotting/hpgl_render.h"
 #include "simulator/chart_recorder.h"
 #include "simulator/hpgl_plotter.h"
@@ -28,7 +30,11 @@ void drawPlotsAsPictures(HpglPlotter& plotter, const std::string& path) {
 }
 
 void writeRecorderPaper(const ChartRecorder& recorder, const std::string& path) {
-  if (writeChartPng(recorder, path) != 0)
+  // The paper replaces its last picture only whole, so a full disk leaves the last one.
+  const auto draw = [&recorder](const std::filesystem::path& temporary) {
+    return writeChartPng(recorder, temporary.string()) == 0;
+  };
+  if (replaceHostFile(path, draw) != kNoError)
     std::cerr << "tavi: cannot write recorder picture " << path << '\n';
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the simulated devices drew, as the pictures the launcher's options ask for: the emulated
 // plotter's pages (--plot-picture) and the chart recorder's paper (--recorder). A picture that
-// cannot be written is told on standard error and the run goes on.
+// cannot be written is told on standard error, an older file of its name stays as it was, and the
+// run goes on.
 //
 // When they are written:
 //   a plot's page   whenever the plot ends: its pen is put away (SP0), the next plot begins (IN),

@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/text/code_page.h"
 #include "plotting/hpgl_render.h"
 
@@ -241,10 +243,13 @@ ErrorNumber writePagePicture(const HpglDrawing& drawing, const std::string& path
   if (!pictureFormatOf(path, format)) return kIllegalFunctionCall;
   const std::string bytes = pagePicture(drawing, format);
   if (bytes.empty()) return kPathFileAccessError;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return kPathFileAccessError;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written ? kNoError : kPathFileAccessError;
+  const ErrorNumber error = replaceHostFile(path, [&bytes](const std::filesystem::path& temporary) {
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+  });
+  return error == kNoError ? kNoError : kPathFileAccessError;
 }
 
 }  // namespace tavi

@@ -231,6 +231,19 @@ struct WholeFile {
 // 57 on a disk fault or a full disk, and the errors of resolvePath.
 [[nodiscard]] ErrorNumber writeWholeFiles(FileSystem& fs, const std::vector<WholeFile>& files);
 
+// --- Replacing a host file whole (replace.cpp)
+//
+// For files that a library writes by name (the pictures). `write` gets the path of a new, empty
+// file beside the target and writes the whole file there, returning whether it did; only then,
+// and once the file is on the disk (fsync), does it replace the target by rename. On any failure
+// the temporary file is removed and the target, if there was one, is as it was. The path is a
+// host path taken as it stands; the new file keeps the permissions of the one it replaces.
+// 0; 76 when the directory does not exist; 75 when it cannot be written or the target is a
+// directory; 57 when `write` fails (a full disk) or the file cannot be synced.
+[[nodiscard]] ErrorNumber replaceHostFile(
+    const std::filesystem::path& target,
+    const std::function<bool(const std::filesystem::path& temporary)>& write);
+
 // --- Directory listing and deleting (directory.cpp)
 //
 // A pattern is a directory path followed by a file name with DOS wildcards ("B:\DATA\*.FLS"); an

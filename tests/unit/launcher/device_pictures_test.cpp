@@ -20,6 +20,7 @@
 #include "rigs/board_rig.h"
 #include "rigs/e2e_support.h"
 #include "rigs/plot_stream_sample.h"
+#include "rigs/small_disk.h"
 #include "simulator/plotter_port.h"
 #include "simulator/simulated_hardware.h"
 
@@ -191,6 +192,55 @@ TEST(DevicePicturesE2e, TheRecorderPaperIsWrittenWhenTheRunEnds) {
   const HeadlessRun ran_out = runHeadless(startupToMainMenu(), {"--recorder", paper.string()});
   EXPECT_EQ(ran_out.status, 3) << ran_out.errors;
   EXPECT_TRUE(readPng(paper, picture));
+}
+
+TEST(DevicePicturesE2e, AFullDiskLeavesTheOldPictureWhole) {
+  TempDirectory scripts;
+  const fs::path plot_keys = scripts.path / "plot.keys", idle_keys = scripts.path / "idle.keys";
+  // A plot on the emulated plotter; the run ends when the script runs out.
+  std::ofstream(plot_keys) << startupToMainMenu() +
+                                  "keys Right Enter\nwait PLOTTER MENU\nkeys Enter\n"
+                                  "wait PLOT MENU\nkeys Enter\nwait PLOT MENU\n";
+  std::ofstream(idle_keys) << startupToMainMenu();  // the paper is written at the end
+  const std::string old_picture = "old picture";
+
+  struct Case {
+    const char* option;
+    const char* file;
+    const fs::path& keys;
+    const char* size;  // the old picture takes one of its 4 KiB pages
+    const char* message;  // kept: what standard error says
+    const char* magic;    // replaced: how the new picture begins
+  };
+  const Case cases[] = {
+      {"--plot-picture", "page.svg", plot_keys, "8k", "cannot write plot picture", nullptr},
+      {"--plot-picture", "page.png", plot_keys, "8k", "cannot write plot picture", nullptr},
+      {"--recorder", "paper.png", idle_keys, "8k", "cannot write recorder picture", nullptr},
+      {"--plot-picture", "page.svg", plot_keys, "1m", nullptr, "<?xml"},
+      {"--recorder", "paper.png", idle_keys, "1m", nullptr, "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = "{disk}/" + std::string(c.file);
+    const SmallDiskRun r = runOnSmallDisk(
+        c.size, {{c.file, old_picture}},
+        {TAVI_BINARY, "--headless", "--keys", c.keys.string(), "--screen", "/dev/null", "--clock",
+         "06-15-2026 10:00:00", c.option, file});
+    if (!r.mounted) GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(r.status, 3) << c.option << " " << c.size << ": " << r.errors;
+    ASSERT_EQ(r.files.size(), 1u) << c.file << " " << c.size << ": a temporary file was left";
+    ASSERT_TRUE(r.files.count(c.file)) << c.file;
+    if (c.magic) {
+      EXPECT_EQ(r.errors.find("cannot write"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.files.at(c.file).rfind(c.magic, 0), 0u) << c.file;
+    } else {
+      EXPECT_NE(r.errors.find("tavi: " + std::string(c.message) + " " + file + "\n"),
+                std::string::npos)
+          << r.errors;
+      // Compared whole, not printed: a cut-off picture would fill the log.
+      EXPECT_TRUE(r.files.at(c.file) == old_picture)
+          << c.file << ": the old picture became " << r.files.at(c.file).size() << " bytes";
+    }
+  }
 }
 
 TEST(DevicePicturesE2e, PictureFilesOfTheRightKind) {

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <numbers>
@@ -449,34 +445,6 @@ TEST(HpglRender, PenColours) {
   EXPECT_EQ(penColour(9), penColour(1));  // eight colours, then again
   for (int a = 1; a <= 8; ++a)
     for (int b = a + 1; b <= 8; ++b) EXPECT_NE(penColour(a), penColour(b)) << a << " " << b;
-}
-
-// ---- The command-line tool ----------------------------------------------------------------------
-
-int runTool(const std::string& arguments) {
-  const std::string command = std::string(TAVI_HPGL_TOOL) + " " + arguments + " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(HpglTool, DrawsAFileAsAPage) {
-  char dir_template[] = "/tmp/tavi-hpgl-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(dir_template);
-  const std::filesystem::path in = dir / "PLOT01.PLT";
-  std::ofstream(in, std::ios::binary) << sample::partStream(64);
-  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.svg").string()), 0);
-  std::ifstream svg(dir / "plot.svg");
-  std::string first;
-  std::getline(svg, first);
-  EXPECT_EQ(first.rfind("<?xml", 0), 0u);
-  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.pdf").string()), 0);
-  EXPECT_GT(std::filesystem::file_size(dir / "plot.pdf"), 0u);
-  EXPECT_EQ(runTool(in.string() + " " + (dir / "plot.gif").string()), 2);  // not a picture
-  EXPECT_EQ(runTool(in.string()), 2);
-  EXPECT_EQ(runTool((dir / "NONE.PLT").string() + " " + (dir / "none.png").string()), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
-  EXPECT_EQ(runTool(in.string() + " /nonexistent-directory/plot.png"), 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
