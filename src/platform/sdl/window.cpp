@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/sdl/close_requests.h"
 #include "platform/sdl/panel.h"
 #include "platform/status/status.h"
@@ -307,7 +308,12 @@ struct SdlWindow : KeySource, Presenter {
     picture.palette = shown.palette;
     picture.geometry.width = shown.width;
     picture.geometry.height = shown.height;
-    const int err = shown.pixels.empty() ? 1 : writePng(picture, path);
+    // Whole or not at all, as every picture the program writes.
+    const int err = shown.pixels.empty()
+                        ? 1
+                        : replaceHostFile(path, [&](const std::filesystem::path& temporary) {
+                            return writePng(picture, temporary.string()) == kNoError;
+                          });
     SDL_SetWindowTitle(window,
                        err ? ("TAVI - the screenshot could not be written to " + path).c_str()
                            : ("TAVI - screen saved as " + path).c_str());
