@@ -4,6 +4,7 @@
 
 #include "acquisition/kept_scans.h"
 #include "acquisition/running_sums.h"
+#include "acquisition/scan_status.h"
 #include "board/board.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
@@ -95,9 +96,15 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   ws.ArrayOnDisplay[array] = 1;
   ws.Session.RedrawPending = 1;
   clearPointTotals(b);
+  showRunStarting(ws, p, true, points);
+  struct Ended {
+    Platform& p;
+    ~Ended() { showRunEnded(p); }
+  } ended{p};
 
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
+    showScanStarting(ws, p, k);
     int error = 0;
     for (int tries = 1;; ++tries) {
       const LateFastScan late = tries < kMostTries ? LateFastScan::kLeftOut : LateFastScan::kAdded;

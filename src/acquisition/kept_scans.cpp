@@ -11,6 +11,7 @@
 #include "board/families.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
+#include "platform/status/status.h"
 #include "platform/text/code_page.h"
 
 namespace tavi {
@@ -176,7 +177,10 @@ void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, Value val
       error = appendToHostFile(p.files, path, AppendTo::kNewFile, text, reason);
       if (error != kFileAlreadyExists) break;
     }
-    if (!error) file.path = path;
+    if (!error) {
+      file.path = path;
+      showMessage(p, "Keeping the scans in " + path.string());
+    }
   } else {
     error = appendToHostFile(p.files, path, AppendTo::kExistingFile, text, reason);
   }

@@ -26,7 +26,8 @@ void showScanProgress(Platform& p, const ScanProgress& progress) {
   if (o.running == progress.running && o.fast == progress.fast && o.scan == progress.scan &&
       o.scans == progress.scans && o.array == progress.array && o.point == progress.point &&
       o.points == progress.points && o.secondsLeft == progress.secondsLeft &&
-      o.latePoints == progress.latePoints && o.keptScansFile == progress.keptScansFile)
+      o.latePoints == progress.latePoints && o.keptScansFile == progress.keptScansFile &&
+      o.startNs == progress.startNs && o.firstScan == progress.firstScan)
     return;
   s.scan = progress;
   ++s.version;

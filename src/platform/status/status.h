@@ -27,6 +27,10 @@ struct ScanProgress {
   double secondsLeft = -1;    // of the whole run, estimated from the scans so far; -1 unknown
   long latePoints = 0;
   std::string keptScansFile;  // where the run keeps its scans; empty when it keeps none
+  // When the run (or its resumption) started, by the program's clock, and at which scan: the
+  // time left follows from them.
+  int64_t startNs = 0;
+  int firstScan = 0;
 };
 
 struct PlotProgress {

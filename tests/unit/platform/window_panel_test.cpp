@@ -33,7 +33,7 @@ TEST(SidePanel, LinesForEachActivityDrawnInTheFont) {
                                              "           up or down by the",
                                              "           step size",
                                              "Home       back to the menu"}));
-  s.scan = {true, false, 3, 10, 5, 412, 1000, 3725, 2, "B:\\RUN.scans.csv"};
+  s.scan = {true, false, 3, 10, 5, 412, 1000, 3725, 2, "B:\\RUN.scans.csv", 0, 0};
   lines = panelLines(s, "Picture saved: /tmp/x.png", 40);
   const std::string text = joined(lines);
   for (const char* part : {"Slow scan\nScan 3 of 10, array 5\nPoint 412 of 1000\n",
