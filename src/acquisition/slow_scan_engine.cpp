@@ -67,13 +67,17 @@ void parkSweep(Workspace& ws, Platform& p, const ScanRun& run) {
   setAnalogOutput(p, ws.Board, 1, 1, run.family == kVarianExternal ? -10.0f : 0.0f);
 }
 
-// One scan: a conversion per period of the point clock, the live trace, and the keys.
+// One scan: a conversion per period of the point clock, the live trace, and the keys. A long
+// point looks at the keyboard itself, so that Ctrl-X (and Ctrl-W where it pauses) end it at once,
+// unmeasured; any other key it reads is the one read after it.
 void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   AcquisitionSettings& a = ws.Acquisition;
   const int n = run.n;
   const int display = a.DisplayDuringScan;
   const float step = (run.family == kBruker ? 2048.0f : 4096.0f) / static_cast<float>(n + 1);
   int16_t scanBase = 0;
+  PointKeys keys;
+  keys.pauseEnds = display != 0;
   for (int i = 0; i <= n; ++i) {
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
@@ -83,31 +87,32 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
       sweep = static_cast<int>(roundHalfEven(static_cast<float>(i) * step));
     int error = 0;
     a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
-                                    ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error);
+                                    ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error, &keys);
     run.edgeNs[i] = ws.Board.lastEdgeNs;
-    if (a.AcqState != kAcqRunning) {
+    if (error) {
       // A stalled converter or clock would stall every further point too: the run ends here.
       ClearLine(p, 1);
       ReportError(ws, p, error);
       a.AcqState = kAcqAborted;
       break;
     }
+    const bool measured = a.AcqState == kAcqRunning;  // else a key ended the point
 
-    if (display == 2) {
+    if (measured && display == 2) {
       if (i == 0) scanBase = ws.ScanSamples[0];
       ws.RunningSums[i] += static_cast<int16_t>(ws.ScanSamples[i] - scanBase);
       const float average = (ws.RunningSums[i] - ws.RunningSums[0]) / static_cast<float>(k + 1);
       ignoreError(drawLineTo(p.screen, i, average, run.colour));  // MaxColour is the mode's
-    } else if (display == 1) {
+    } else if (measured && display == 1) {
       ignoreError(drawLineTo(p.screen, i, ws.ScanSamples[i], run.colour));
     }
 
-    const KeyPress key = p.keys.poll(KeyWait::kBackground);
+    const KeyPress key = keys.key.none() ? p.keys.poll(KeyWait::kBackground) : keys.key;
     if (key.kind != KeyPress::kCharacter) continue;
     if (key.code == kCtrlW && display != 0) {
       // The sums keep only the completed scans.
       if (display == 2)
-        for (int j = 0; j <= i; ++j)
+        for (int j = 0; j < (measured ? i + 1 : i); ++j)
           ws.RunningSums[j] -= static_cast<int16_t>(ws.ScanSamples[j] - scanBase);
       a.AcqState = kAcqPaused;
       a.ResumeScan = static_cast<int16_t>(k);

@@ -3,8 +3,9 @@
 // families (Varian external scan, IBM/Bruker, Varian internal scan), averaged over NumScans
 // scans into CurrentArray, each scan referred to its own first point, with the g-marker and
 // field-marker channels in the arrays after it when MarkerMode asks for them. Ctrl-W pauses
-// (after at least one completed scan; inside a scan only with a live display), Ctrl-X aborts;
-// " Acquire data" resumes a paused run where it stopped.
+// (after at least one completed scan; inside a scan only with a live display), Ctrl-X aborts,
+// at once even inside a point that lasts seconds (the point is not kept, and a resumed run
+// measures its scan again); " Acquire data" resumes a paused run where it stopped.
 #include <cstdint>
 
 #include "core/workspace.h"

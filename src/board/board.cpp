@@ -1,5 +1,7 @@
 #include "board/board.h"
 
+#include <algorithm>
+
 #include "board/families.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
@@ -63,23 +65,46 @@ uint16_t cardBase(const BoardState& b, int card) { return card == 2 ? b.card2Bas
 
 int64_t counterValue(uint16_t count) { return count == 0 ? 65536 : count; }
 
+constexpr int64_t kNever = INT64_MAX;
+
+bool endsPoint(const PointKeys& keys) {
+  return keys.key.kind == KeyPress::kCharacter &&
+         (keys.key.code == kCtrlX || (keys.key.code == kCtrlW && keys.pauseEnds));
+}
+
+// Inside a long point: reads a key and says whether it ends the point. A key that does not is
+// kept for the caller, and no other is read in this point.
+bool lookAtKeys(PointKeys& keys, int64_t now) {
+  keys.key = keys.source->poll(KeyWait::kBackground);
+  keys.nextLookNs = keys.key.none() ? now + kPointKeysEveryNs : kNever;
+  return endsPoint(keys);
+}
+
 // Bounds one wait for a line to change. The clock is first read when the line is found
 // unchanged, so a wait that is over at its first poll costs no clock read. A clock that does
 // not move at all (a virtual clock over a bus that charges no time) ends the wait after a fixed
-// number of polls instead.
+// number of polls instead. With a point's keys the wait also looks at the keyboard once the
+// point has lasted long enough: both moments make one deadline, so a short point compares the
+// clock with it exactly as a plain wait does.
 struct LineWait {
   static constexpr uint32_t kFrozenPollLimit = 1u << 24;
 
+  // The rest is set at the first clock read.
+  LineWait(Clock& c, int64_t limit, PointKeys* point_keys = nullptr)
+      : clock(c), limit_ns(limit), keys(point_keys) {}
+
   Clock& clock;
   int64_t limit_ns;
+  PointKeys* keys;
   int64_t start_ns = -1;
-  int64_t last_ns = 0;
-  uint32_t frozen_polls = 0;
+  int64_t due_ns;  // the next moment with something to do: the limit or a look
+  int64_t last_ns;
+  uint32_t frozen_polls;
 
   bool expired() {
     const int64_t now = clock.elapsedNs();
     if (start_ns < 0) {
-      start_ns = last_ns = now;
+      start(now);
       return false;
     }
     if (now == last_ns) {
@@ -88,7 +113,28 @@ struct LineWait {
       frozen_polls = 0;
       last_ns = now;
     }
-    return now - start_ns >= limit_ns;
+    return now >= due_ns && due(now);
+  }
+
+ private:
+  // Both out of line: they run once a wait and at its deadline, and a polling loop stays small.
+  [[gnu::noinline]] void start(int64_t now) {
+    start_ns = last_ns = now;
+    frozen_polls = 0;
+    due_ns = now + limit_ns;
+    if (!keys) return;
+    if (keys->startNs < 0) {  // the point's first clock read, in either phase
+      keys->startNs = now;
+      keys->nextLookNs = now + kPointKeysAfterNs;
+    }
+    due_ns = std::min(due_ns, keys->nextLookNs);
+  }
+
+  // The limit, or else a look at the keyboard.
+  [[gnu::noinline]] bool due(int64_t now) {
+    if (now - start_ns >= limit_ns || lookAtKeys(*keys, now)) return true;
+    due_ns = std::min(start_ns + limit_ns, keys->nextLookNs);
+    return false;
   }
 };
 
@@ -257,7 +303,7 @@ void programSweepDivider(Platform& p, BoardState& b, uint16_t count2) {
 }
 
 int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
-                           int16_t& gMarker, int16_t& fieldMarker, int& error) {
+                           int16_t& gMarker, int16_t& fieldMarker, int& error, PointKeys* keys) {
   PortBus& bus = p.ports;
   const uint16_t base = b.card1Base;
   const uint8_t clock_line = (flags & 2) ? 0x02 : (flags & 4) ? 0x08 : kTimerClockLine;
@@ -271,28 +317,38 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
       sum += word;
     }
   };
-  auto stalled = [&]() {
+  // A wait that expired: the line stalled, or a key read inside a long point ended it.
+  auto ended = [&]() -> int16_t {
     b.lastSampleCount = count;
-    error = kDeviceTimeout;
-    return kConversionAborted;
+    if (!keys || !endsPoint(*keys)) {
+      error = kDeviceTimeout;
+      return kConversionAborted;
+    }
+    error = kNoError;
+    return keys->key.code == kCtrlW ? kConversionPaused : kConversionAborted;
   };
+  if (keys) {
+    keys->source = &p.keys;
+    keys->key = {};
+    keys->startNs = -1;
+  }
 
   selectGroup(bus, base, kSelectAnalog);
   writePair(bus, reg(base, kConverterControl), 1, 0);
   uint16_t word = 0;
-  LineWait high{p.clock, limit_ns};
+  LineWait high{p.clock, limit_ns, keys};
   for (;;) {  // the rest of the high phase
-    if (!takeSample(bus, p.clock, b, word)) return stalled();
+    if (!takeSample(bus, p.clock, b, word)) return ended();
     add(word);
     if (!(selectAndReadLines(bus, b) & clock_line)) break;
-    if (high.expired()) return stalled();
+    if (high.expired()) return ended();
   }
-  LineWait low{p.clock, limit_ns};
+  LineWait low{p.clock, limit_ns, keys};
   for (;;) {  // the whole low phase, up to the rising edge
-    if (!takeSample(bus, p.clock, b, word)) return stalled();
+    if (!takeSample(bus, p.clock, b, word)) return ended();
     add(word);
     if (selectAndReadLines(bus, b) & clock_line) break;
-    if (low.expired()) return stalled();
+    if (low.expired()) return ended();
   }
 
   b.lastEdgeNs = p.clock.elapsedNs();

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "board/board_realtime.h"
+#include "platform/input/keyboard.h"
 
 namespace tavi {
 
@@ -30,8 +31,33 @@ inline constexpr int kMaxFastScanCount = 1023;
 // Outcome of the waits between scans; the numbers are those of the engines' WaitOutcome.
 enum BoardWaitOutcome : int16_t { kWaitNone = 0, kWaitAbort = 1, kWaitPause = 2 };
 
-// Status of averagedConversion: 0 done, 4 abandoned (a time-out; the error number says which).
+// Status of averagedConversion: 0 done, 4 abandoned (a time-out, the error number says which;
+// or Ctrl-X inside a long point, error 0), 5 ended by Ctrl-W inside a long point. The numbers are
+// those of the engines' AcqState.
 inline constexpr int16_t kConversionAborted = 4;
+inline constexpr int16_t kConversionPaused = 5;
+
+// A slow scan's point can last an hour (32767 seconds a scan). Once one has lasted
+// kPointKeysAfterNs, averagedConversion looks at the keyboard every kPointKeysEveryNs of clock
+// time, so that an abort or a pause ends it at once instead of at its end. A shorter point is
+// not touched: the look is folded into the clock compare its waits make anyway.
+inline constexpr int64_t kPointKeysAfterNs = 500'000'000;
+inline constexpr int64_t kPointKeysEveryNs = 20'000'000;
+
+// The keyboard inside one averaged conversion, given by the caller that reads a key after each
+// point. Ctrl-X ends the point, and Ctrl-W too when pauseEnds. At most one key is read inside a
+// point, as the caller reads one after it: a key that does not end the point ends the looking,
+// and the caller takes it as the key it reads after the point, so that no key is lost and keys
+// keep their order.
+struct PointKeys {
+  bool pauseEnds = false;
+  KeyPress key;  // the key read inside the point (the one that ended it, or one to hand on)
+  // The looking, set by averagedConversion: the keyboard, when the point began and when the
+  // next look is due.
+  KeySource* source = nullptr;
+  int64_t startNs = -1;
+  int64_t nextLookNs = 0;
+};
 
 // The board's own state, kept for the whole run (part of the Workspace).
 // 8253 control words: counter, low-then-high byte loading, mode, binary.
@@ -111,9 +137,12 @@ void programSweepDivider(Platform& p, BoardState& b, uint16_t count2);
 // with error 24 when the converter or the clock line stalled (average, markers and outputs are
 // then left alone). At most 65535 samples are averaged. lastEdgeNs gets the clock (one read) at
 // the rising edge that ended the average, so that a caller can see a point that spanned more
-// than one period.
+// than one period. With `keys`, a long point looks at the keyboard (PointKeys): Ctrl-X ends it
+// with status 4 and Ctrl-W (when it ends points) with 5, both with error 0, leaving average,
+// markers and outputs alone.
 int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
-                           int16_t& gMarker, int16_t& fieldMarker, int& error);
+                           int16_t& gMarker, int16_t& fieldMarker, int& error,
+                           PointKeys* keys = nullptr);
 
 // ---- Fast scan --------------------------------------------------------------------------------
 

@@ -53,6 +53,15 @@ void sweepDividerLoaded(Spectrometer& s, int64_t now_ns) {
 
 void pointClockLoaded(Spectrometer& s) { s.varian_internal = false; }
 
+void programAwaitsScan(Spectrometer& s, int64_t waiting_since_ns, int64_t now_ns) {
+  const int64_t reaction = s.settings.operator_reaction_ns;
+  if (reaction < 0 || now_ns - waiting_since_ns < reaction) return;
+  // A Bruker spectrometer asked for its scan by the control line is in REMOTE: not theirs.
+  if (s.scan_control_low || spectrometerPhase(s, now_ns).kind != SpectrometerPhase::kExternal)
+    return;
+  s.operator_scan_ns = now_ns;
+}
+
 SpectrometerPhase spectrometerPhase(const Spectrometer& s, int64_t now_ns) {
   SpectrometerPhase phase;
   int64_t start = 0, end = 0;
@@ -71,6 +80,16 @@ SpectrometerPhase spectrometerPhase(const Spectrometer& s, int64_t now_ns) {
     } else {
       phase.kind = SpectrometerPhase::kVarianScan;
       phase.scan_start_ns = cycle_start + s.settings.varian_retrace_ns;
+    }
+    return phase;
+  }
+  if (s.operator_scan_ns >= 0 && now_ns >= s.operator_scan_ns) {
+    const int64_t since = now_ns - s.operator_scan_ns;
+    if (since < s.settings.varian_retrace_ns) {
+      phase.kind = SpectrometerPhase::kVarianRetrace;
+    } else if (since < s.varianCycleNs()) {
+      phase.kind = SpectrometerPhase::kVarianScan;
+      phase.scan_start_ns = s.operator_scan_ns + s.settings.varian_retrace_ns;
     }
   }
   return phase;

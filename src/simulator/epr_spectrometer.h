@@ -9,6 +9,9 @@
 //     high); its sweep clock drives counter 2, whose output is the point clock on input bit 3.
 //   - Otherwise the field follows analogue output 1 of card 1 (Varian external scan and fast
 //     scan, whose points the card's own timer paces on input bit 4).
+//   - The operator at the console: when the program waits for a scan to start while the
+//     spectrometer is idle, they press its scan (one Varian scan: retrace, then one sweep), as
+//     the recorder plot of a Varian family expects of them.
 // Times are nanoseconds of the platform clock's elapsedNs().
 #include <cstdint>
 #include <random>
@@ -44,6 +47,10 @@ struct SpectrometerSettings {
   int64_t varian_scan_ns = 10'000'000'000;
   int64_t varian_retrace_ns = 1'000'000'000;
   int varian_sweep_clock_pulses = 10'000;  // pulses to counter 2 during one scan
+
+  // The operator presses the scan this long after the program began waiting for one with the
+  // spectrometer idle; negative: nobody at the console.
+  int64_t operator_reaction_ns = 5'000'000'000;
 };
 
 // What the spectrometer is doing at a moment.
@@ -72,6 +79,9 @@ struct Spectrometer {
   bool varian_internal = false;
   int64_t varian_anchor_ns = 0;
 
+  // When the operator last pressed the scan (-1 never); the retrace starts then.
+  int64_t operator_scan_ns = -1;
+
   int64_t varianCycleNs() const { return settings.varian_retrace_ns + settings.varian_scan_ns; }
   int64_t brukerScanNs() const {
     return static_cast<int64_t>(settings.bruker_points) * settings.bruker_point_period_ns;
@@ -86,6 +96,9 @@ void scanControlChanged(Spectrometer& s, bool level, int64_t now_ns);
 // Timer programming: counter 2 (or 0 and 1) received a count.
 void sweepDividerLoaded(Spectrometer& s, int64_t now_ns);
 void pointClockLoaded(Spectrometer& s);
+// The program has been waiting for a scan to start since `waiting_since_ns` (it polls the busy
+// line): an idle spectrometer gets its scan pressed once the operator's reaction time is over.
+void programAwaitsScan(Spectrometer& s, int64_t waiting_since_ns, int64_t now_ns);
 
 SpectrometerPhase spectrometerPhase(const Spectrometer& s, int64_t now_ns);
 bool spectrometerBusy(const Spectrometer& s, int64_t now_ns);

@@ -38,6 +38,10 @@ SimulatedHardware::SimulatedHardware(Clock& c, const SpectrometerSettings& setti
   cards[0].base = 0x02E2;
   cards[1].base = 0x06E2;
   cards[0].timer.counter2_clock_period_ns = 0;  // counter 2 is clocked by the sweep (see inputs)
+  Timer8253Counter& c2 = cards[0].timer.counters[2];
+  c2.mode = 3;
+  c2.count = 10;
+  c2.loaded = true;
 }
 
 SimulatedCard* SimulatedHardware::cardFor(uint16_t port, uint16_t& offset) {
@@ -62,9 +66,19 @@ SimulatedCard* SimulatedHardware::cardFor(uint16_t port, uint16_t& offset) {
   return nullptr;
 }
 
+void SimulatedHardware::noteAccess(bool input_poll, int64_t now) {
+  if (!input_poll || !interrupts_enabled) {
+    input_polls_since_ns_ = -1;
+    return;
+  }
+  if (input_polls_since_ns_ < 0) input_polls_since_ns_ = now;
+  programAwaitsScan(spectrometer, input_polls_since_ns_, now);
+}
+
 void SimulatedHardware::portWrite(uint16_t port, uint8_t value) {
   clock.chargePortAccess();
   const int64_t now = clock.elapsedNs();
+  noteAccess(false, now);
   uint16_t offset = 0;
   if (SimulatedCard* card = cardFor(port, offset))
     writeCard(*card, static_cast<int>(card - cards.data()), offset, value, now);
@@ -74,8 +88,11 @@ uint8_t SimulatedHardware::portRead(uint16_t port) {
   clock.chargePortAccess();
   const int64_t now = clock.elapsedNs();
   uint16_t offset = 0;
-  if (SimulatedCard* card = cardFor(port, offset))
-    return readCard(*card, static_cast<int>(card - cards.data()), offset, now);
+  SimulatedCard* card = cardFor(port, offset);
+  const bool input_poll = card == &cards[0] && offset == (kDigitalPort << 12) &&
+                          card->select == kSelectDigital;  // the low byte: busy is bit 0
+  noteAccess(input_poll, now);
+  if (card) return readCard(*card, static_cast<int>(card - cards.data()), offset, now);
   return 0xFF;
 }
 

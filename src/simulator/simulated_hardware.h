@@ -13,7 +13,9 @@
 // recorder's pen; digital output bit 0 = scan control; inputs: bit 0 busy, bit 1 Bruker point
 // clock, bit 3 timer counter 2's output (clocked by the spectrometer's sweep clock, gated by its
 // scan), bit 4 timer counter 1's output, bit 5 g-marker, bit 6 field marker; bits 2 and 7 read 0.
-// Card 2: its converter reads 0 V and its digital inputs read 0.
+// Card 2: its converter reads 0 V and its digital inputs read 0. Counter 2 of card 1 comes up as
+// the installation left it: a square wave dividing by 10, so that the 10000 sweep-clock pulses
+// of a scan started at the console clock 1000 points, the array size the program starts with.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -88,6 +90,13 @@ struct SimulatedHardware : PortBus {
   double field(int64_t now_ns) const;
 
  private:
+  // Since when card 1's digital inputs have been read over and over with nothing else between
+  // and interrupts enabled, as a wait for the spectrometer's busy line reads them (-1: not so).
+  // A slow scan's point-clock waits take a sample between their reads, and the fast scan's run
+  // with interrupts masked, so neither looks like such a wait.
+  int64_t input_polls_since_ns_ = -1;
+  void noteAccess(bool input_poll, int64_t now);
+
   // Card 1's digital inputs at a moment; a read, so it also follows the point clocks.
   uint8_t inputLines(int64_t now_ns);
   std::array<LineWatch, 8> watches_{};

@@ -255,6 +255,57 @@ TEST(AcquisitionE2e, SlowScanPauseResumeAndAbort) {
   EXPECT_EQ(run.dump(2)[7], "");
 }
 
+// Ctrl-X typed 3 s into a Varian scan of two points of 100 s, or of 1000 s, ends the run at
+// once: both sessions end at the same moment of the program's clock, long before the first point
+// of either would have.
+TEST(AcquisitionE2e, CtrlXInsideALongPointAbortsAtOnce) {
+  // From the acquisition menu's " Acquire data" to the session report, dumped.
+  const std::string abortAndLeave =
+      "keys Right Right Enter\n"  // 3, 4: " Acquire data"
+      "wait Hit CTRL-X to ABORT scan\n"
+      "sleep 3\n"
+      "keys Ctrl-X\n"
+      "wait Data acquisition is aborted!\n"
+      "dump\n"
+      "keys Enter\n"
+      "wait DATA ACQUISITION MENU\n"
+      "keys Left Enter\n"
+      "wait MAIN MENU\n"
+      "keys Left Enter\n"
+      "wait Do you really\n"
+      "line Y\n"
+      "wait Total time\n"
+      "dump\n"
+      "line\n";
+  const auto sessionSeconds = [&](const std::string& scanSeconds) {
+    const std::string scanTime =
+        "line " + scanSeconds + "\nwait " + std::to_string(std::stoi(scanSeconds)) + "  sec/scan\n";
+    const std::string script = startupToMainMenu() +
+                               "keys Enter\n"
+                               "wait DATA ACQUISITION MENU\n"
+                               "keys Right*6 Enter\n"  // " Array size = "
+                               "wait Enter the number of points\n"
+                               "line 2\n"
+                               "wait Array size =  2\n"
+                               "keys Right*3 Enter\n"  // seconds per scan
+                               "wait Enter the time per scan\n" +
+                               scanTime + abortAndLeave;
+    const HeadlessRun run = runHeadless(script);
+    EXPECT_EQ(run.status, 0) << run.errors << run.screen;
+    EXPECT_TRUE(screenShows(run.dump(0), "Data acquisition is aborted!")) << run.screen;
+    const std::string report = run.dump(1).empty() ? "" : run.dump(1)[0];
+    const std::string is = " is ";
+    const size_t at = report.find(is);
+    if (at == std::string::npos) return -1.0;
+    return std::stod(report.substr(at + is.size())) * 3600;  // the report is in hours
+  };
+  const double hundred = sessionSeconds("0200");
+  const double thousand = sessionSeconds("2000");
+  EXPECT_GT(hundred, 3);
+  EXPECT_LT(hundred, 30);
+  EXPECT_NEAR(thousand, hundred, 0.01);
+}
+
 TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
   // Five scans of 1000 points at 100 us: Ctrl-W typed during scan 3 is seen after it, the run
   // resumes, and the next run gets a Ctrl-X after its first scan.

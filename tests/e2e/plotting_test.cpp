@@ -190,5 +190,18 @@ TEST(PlottingE2e, VarianRecorderPlotStoppedWhileWaitingForTheScan) {
   EXPECT_EQ(run.dump(1)[0], "ABORTING PLOT - CTRL-X hit during plot");
 }
 
+// On the simulated spectrometer, with no internal scan run before, the Varian recorder plot
+// waits for the scan the operator starts at the console and draws to its end.
+TEST(PlottingE2e, VarianRecorderPlotDrawsOnTheScanTheOperatorStarts) {
+  const HeadlessRun run = runHeadless(startupToMainMenu() + kRecorderPlotOfArrayZero +
+                                      "wait Spectrometer returning to start new scan\n"
+                                      "wait PLOTTER MENU\n"
+                                      "dump\n" +
+                                      kLeaveFromRecorderItem);
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  EXPECT_EQ(run.dump(0)[0], "PLOTTER MENU");
+  EXPECT_EQ(run.screen.find("Device not ready"), std::string::npos) << run.screen;
+}
+
 }  // namespace
 }  // namespace tavi

@@ -101,6 +101,7 @@ struct CueKeys : KeySource {
     if (wait == KeyWait::kOperator) {
       const std::vector<std::string> rows = textRows(screen_);
       operatorScreens.emplace_back(rows.begin(), rows.begin() + 6);
+      operatorTimes.push_back(clock_.elapsedNs());
       return KeyPress::character(kKeyEnter);
     }
     if (wait == KeyWait::kDiscard) {
@@ -117,6 +118,7 @@ struct CueKeys : KeySource {
 
   std::vector<std::pair<std::function<bool()>, uint8_t>> cues;
   std::vector<std::vector<std::string>> operatorScreens;  // lines 1 to 6 at each Enter
+  std::vector<int64_t> operatorTimes;                     // and the clock then
   int64_t discards = 0;
 
  private:

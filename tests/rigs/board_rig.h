@@ -21,6 +21,7 @@ struct TimedKeys : KeySource {
   explicit TimedKeys(VirtualClock& clock) : clock_(clock) {}
   KeyPress poll(KeyWait) override {
     clock_.advance(10'000);
+    ++polls;
     if (pending.empty() || pending.front().first > clock_.elapsedNs()) return {};
     KeyPress key = pending.front().second;
     pending.pop_front();
@@ -30,6 +31,7 @@ struct TimedKeys : KeySource {
     pending.emplace_back(at_ns, KeyPress::character(character));
   }
   std::deque<std::pair<int64_t, KeyPress>> pending;
+  int64_t polls = 0;
 
  private:
   VirtualClock& clock_;

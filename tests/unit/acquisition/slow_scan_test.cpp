@@ -364,6 +364,98 @@ TEST(SlowScanEngineSimulated, BrukerPauseInTheWaitThenResume) {
   EXPECT_LT(r.clock.elapsedNs() - resumed, 8 * kSecondNs);
 }
 
+// Varian external scans of points that last seconds on the simulated spectrometer, with a key
+// cued at a given time after a text shows on line 2 (seen at the engine's next key poll).
+struct LongPointRun {
+  LongPointRun(int points, int scanSeconds, int scans, int16_t display,
+               const SpectrometerSettings& s = {})
+      : r{static_cast<int16_t>(points - 1), s} {
+    a.ScanSeconds = static_cast<int16_t>(scanSeconds);
+    a.NumScans = static_cast<int16_t>(scans);
+    a.DisplayDuringScan = display;
+    boardStartup(r.p, r.ws.Board, kVarianExternal);
+  }
+  void cue(const std::string& shown, int64_t after_ns, uint8_t key) {
+    r.keys.cue(
+        [this, shown, after_ns, seen = int64_t{-1}]() mutable {
+          if (seen < 0 && r.row(2).find(shown) != std::string::npos) seen = r.clock.elapsedNs();
+          if (seen < 0 || r.clock.elapsedNs() < seen + after_ns) return false;
+          cuedAt = seen + after_ns;
+          return true;
+        },
+        key);
+  }
+  AcquisitionRig<SimulatedHardware> r;
+  AcquisitionSettings& a = r.ws.Acquisition;
+  int64_t cuedAt = -1;
+};
+
+// Points of 2 s: Ctrl-X, and Ctrl-W with a live display, typed half-way through the second point
+// of the second scan end the run within one look at the keyboard; the abort leaves the array as
+// it was, the pause stores the first scan. Without a live display Ctrl-W is ignored, as between
+// points.
+TEST(SlowScanLongPoints, CtrlXOrCtrlWEndTheScanInsideAPoint) {
+  const struct {
+    uint8_t key;
+    int16_t display;
+    int16_t state;
+  } cases[] = {
+      {kCtrlX, 0, kAcqAborted}, {kCtrlX, 2, kAcqAborted}, {kCtrlW, 1, kAcqPaused},
+      {kCtrlW, 2, kAcqPaused},  {kCtrlW, 0, kAcqRunning},
+  };
+  for (const auto& c : cases) {
+    LongPointRun run(2, 4, 2, c.display);
+    run.r.fill(0, 555);
+    run.cue("Scan 1  of 2  complete.", 5 * kSecondNs / 2, c.key);
+    slowScanEngine(run.r.ws, run.r.p);
+    const std::string what = std::to_string(c.key) + " display " + std::to_string(c.display);
+    EXPECT_EQ(run.a.AcqState, c.state) << what;
+    ASSERT_GE(run.cuedAt, 0) << what;
+    if (c.state == kAcqRunning) {
+      EXPECT_TRUE(run.r.keys.operatorScreens.empty()) << what;
+      EXPECT_GE(run.r.clock.elapsedNs(), run.cuedAt + kSecondNs / 2) << what;  // to the end
+      continue;
+    }
+    ASSERT_FALSE(run.r.keys.operatorTimes.empty()) << what;
+    EXPECT_LT(run.r.keys.operatorTimes[0] - run.cuedAt, kPointKeysEveryNs + 5'000'000) << what;
+    if (c.state == kAcqAborted) {
+      EXPECT_TRUE(run.r.pausedShowing("Data acquisition is aborted!")) << what;
+      EXPECT_EQ(run.r.samples(0, 2), std::vector<int16_t>(2, 555)) << what;
+    } else {
+      EXPECT_TRUE(run.r.pausedShowing("Pause during data acquisition.")) << what;
+      EXPECT_EQ(run.a.ResumeScan, 1) << what;
+      EXPECT_EQ(run.r.ws.sample(0, 0), 0) << what;  // the first scan, referred to its point 0
+    }
+  }
+}
+
+// Without noise or drift every scan reads the same: a run of 1 s points paused inside the third
+// point of its third scan, and resumed, measures that scan again and stores what a run without the
+// pause does.
+TEST(SlowScanLongPoints, APauseInsideAPointThenTheResumeGiveTheValuesOfAnUnpausedRun) {
+  SpectrometerSettings s;
+  s.noise_v = 0;
+  s.drift_v = 0;
+  for (int16_t display : {1, 2}) {
+    LongPointRun plain(4, 4, 3, display, s);
+    slowScanEngine(plain.r.ws, plain.r.p);
+    ASSERT_EQ(plain.a.AcqState, kAcqRunning);
+    const std::vector<int16_t> expected = plain.r.samples(0, 4);
+    EXPECT_NE(expected, std::vector<int16_t>(4, 0));
+
+    LongPointRun paused(4, 4, 3, display, s);
+    paused.cue("Scan 2  of 3  complete.", 2 * kSecondNs, kCtrlW);
+    slowScanEngine(paused.r.ws, paused.r.p);
+    ASSERT_EQ(paused.a.AcqState, kAcqPaused) << display;
+    EXPECT_EQ(paused.a.ResumeScan, 2) << display;
+    const int64_t resumed = paused.r.clock.elapsedNs();
+    slowScanEngine(paused.r.ws, paused.r.p);
+    EXPECT_EQ(paused.a.AcqState, kAcqRunning) << display;
+    EXPECT_GE(paused.r.clock.elapsedNs() - resumed, 4 * kSecondNs) << display;  // the third scan
+    EXPECT_EQ(paused.r.samples(0, 4), expected) << display;
+  }
+}
+
 // Two scans of 64 points on the simulated spectrometer of each family, the program held up for
 // one point period once in the first scan (after its 1000th conversion) or never. A held-up
 // point spans two periods; the run counts it and its end says so. On the virtual clock nothing

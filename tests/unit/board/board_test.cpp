@@ -12,6 +12,7 @@
 #include "platform/ports/x86.h"
 #include "rigs/board_rig.h"
 #include "rigs/recording_bus.h"
+#include "simulator/simulated_hardware.h"
 
 namespace tavi {
 namespace {
@@ -245,6 +246,61 @@ TEST_F(BoardTest, ConversionAveragesAtMostTheFirst65535Samples) {
   EXPECT_EQ(bus.pendingAnswers(0x22E2), 0u);  // every scripted sample was taken
   EXPECT_EQ(b.lastSampleCount, 65535);
   EXPECT_EQ(average, 100);
+}
+
+// A point of the timer's clock (input bit 4) on the simulated card, with keys typed inside it:
+// a long point ends at once on Ctrl-X, and on Ctrl-W where that pauses, and leaves average and
+// outputs alone; any other key is read once and handed on, and a key after it waits for the
+// caller; a point no longer than the limit never looks at the keyboard.
+TEST(BoardPointKeys, ALongPointEndsAtOnceOnItsKeysAndHandsOnTheRest) {
+  constexpr int64_t kMs = 1'000'000;
+  const struct {
+    const char* what;
+    uint16_t count1;  // periods of 50 ms
+    bool pauseEnds;
+    std::vector<uint8_t> typed;  // at 1 s into the point, 10 ms apart (0.2 s in a short one)
+    int16_t status;
+    uint8_t read;      // the key read inside the point, 0 none
+    size_t leftTyped;  // keys still waiting for the caller
+  } cases[] = {
+      {"Ctrl-X", 40, false, {24}, kConversionAborted, 24, 0},
+      {"Ctrl-W that pauses", 40, true, {23}, kConversionPaused, 23, 0},
+      {"Ctrl-W that does not", 40, false, {23}, 0, 23, 0},
+      {"another key, then Ctrl-X", 40, false, {'a', 24}, 0, 'a', 1},
+      {"Ctrl-X in a short point", 8, false, {24}, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Rig<SimulatedHardware> r{"06-15-2026 10:00:00"};
+    resetConverter(r.p, r.b);
+    programPointClock(r.p, r.b, 50'000, c.count1);
+    const int64_t period_ns = c.count1 * 50 * kMs;
+    int16_t average = -1, g = 0, f = 0;
+    int error = -1;
+    averagedConversion(r.p, r.b, 0, 0, average, g, f, error);  // from a rising edge on
+    const int64_t start = r.now();
+    const int64_t typed_at = start + (period_ns > 500 * kMs ? 1000 : 200) * kMs;
+    for (size_t k = 0; k < c.typed.size(); ++k)
+      r.keys.typeAt(typed_at + static_cast<int64_t>(k) * 10 * kMs, c.typed[k]);
+    const int64_t polls = r.keys.polls;
+    PointKeys keys;
+    keys.pauseEnds = c.pauseEnds;
+    average = -1;
+    EXPECT_EQ(averagedConversion(r.p, r.b, 0, 0, average, g, f, error, &keys), c.status) << c.what;
+    EXPECT_EQ(error, 0) << c.what;
+    EXPECT_EQ(keys.key.code, c.read) << c.what;
+    EXPECT_EQ(r.keys.pending.size(), c.leftTyped) << c.what;
+    if (c.status != 0) {
+      EXPECT_LE(r.now() - typed_at, kPointKeysEveryNs + kMs) << c.what;
+      EXPECT_EQ(average, -1) << c.what;
+      continue;
+    }
+    // Measured, over the whole point.
+    EXPECT_GE(r.now() - start, period_ns - kMs) << c.what;
+    EXPECT_GE(average, 0) << c.what;
+    if (c.read == 0) {
+      EXPECT_EQ(r.keys.polls, polls) << c.what;
+    }
+  }
 }
 
 // ---- Fast scan --------------------------------------------------------------------------------

@@ -200,5 +200,40 @@ TEST(RecorderPlot, VarianDrawsOnThePointClockAndLeavesThePen) {
   EXPECT_EQ(f.dumps().at(0)[1], "Hit CTRL-X to abort");
 }
 
+// Nobody ran an internal scan before this Varian plot: the operator at the console presses the
+// spectrometer's scan once the plot has waited their reaction time, and the points follow its
+// point clock (counter 2 as the card came up, ten sweep pulses a period: 10 ms). Ctrl-X typed
+// after the press, while the field returns to the start, still ends the wait.
+TEST(RecorderPlot, VarianPlotStartsWithTheOperatorsScan) {
+  const SpectrometerSettings s;
+  RecorderFixture f(std::string(kArrayOne) + "wait Spectrometer returning to start new scan\n",
+                    kVarianExternal, {100, -200, 300, -400, 500, -600, 700, -800, 900});
+  const int64_t start = f.t.clock.elapsedNs();
+  const size_t before = f.bus.recorder.path.size();
+  recorderPlot(f.ws, f.p);
+  EXPECT_TRUE(f.t.keys->finished());
+  EXPECT_FALSE(screenShows(f.t.screen, "Device not ready"));
+  EXPECT_EQ(f.penCode(), 2048 + 900);
+  std::vector<int64_t> penMoves;
+  const auto& path = f.bus.recorder.path;
+  for (size_t k = before + 1; k < path.size(); ++k)
+    if (path[k].y_volts != path[k - 1].y_volts) penMoves.push_back(path[k].time_ns);
+  ASSERT_EQ(penMoves.size(), 9u);
+  const int64_t scanStart = start + s.operator_reaction_ns + s.varian_retrace_ns;
+  EXPECT_GE(penMoves[0], scanStart);
+  EXPECT_LT(penMoves[0], scanStart + 100'000'000);
+  for (size_t i = 1; i + 1 < penMoves.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(penMoves[i + 1] - penMoves[i]), 1e7, 2e5) << i;
+
+  RecorderFixture stopped(std::string(kArrayOne) +
+                              "wait Spectrometer returning to start new scan\nsleep 5.5\n"
+                              "keys Ctrl-X\nwait ABORTING PLOT\ndump\nkeys Enter\n",
+                          kVarianExternal, {700, 800, 900});
+  recorderPlot(stopped.ws, stopped.p);
+  EXPECT_TRUE(stopped.t.keys->finished());
+  EXPECT_GE(stopped.bus.spectrometer.operator_scan_ns, 0);  // pressed before the Ctrl-X
+  EXPECT_EQ(stopped.dumps().at(0)[0], "ABORTING PLOT - CTRL-X hit during plot");
+}
+
 }  // namespace
 }  // namespace tavi

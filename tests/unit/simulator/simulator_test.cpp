@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/families.h"
 #include "platform/errors.h"
 #include "rigs/board_rig.h"
 #include "rigs/held_up_card.h"
@@ -402,6 +403,41 @@ TEST_F(SimulatorTest, NoiseFollowsTheSeedAndTheBaselineDriftsBetweenScans) {
   const double noise_of_mean = 204.8 * SpectrometerSettings{}.noise_v / std::sqrt(100.0);
   EXPECT_GT(baselineRange(0.15), 10 * noise_of_mean);
   EXPECT_LT(baselineRange(0.0), 6 * noise_of_mean);
+}
+
+// The operator at the console presses the scan for a program that waits on the busy line with
+// the spectrometer idle, once their reaction time has passed: the wait ends as the sweep starts,
+// after the retrace. Reading the inputs between other accesses (the points of a slow scan) for
+// longer starts nothing; neither does a Bruker scan asked for by the scan-control line.
+TEST_F(SimulatorTest, TheOperatorStartsAScanForAProgramWaitingOnTheBusyLine) {
+  const SpectrometerSettings s;
+  Rig<SimulatedHardware> points{"06-15-2026 10:00:00"};
+  resetConverter(points.p, points.b);
+  programPointClock(points.p, points.b, 50'000, 40);  // 2 s points
+  for (int i = 0; i < 4; ++i) {
+    int16_t average = 0, g = 0, f = 0;
+    int error = 0;
+    ASSERT_EQ(averagedConversion(points.p, points.b, 0, 0, average, g, f, error), 0);
+  }
+  ASSERT_GT(points.now(), s.operator_reaction_ns);
+  EXPECT_LT(points.bus.spectrometer.operator_scan_ns, 0);
+
+  Rig<SimulatedHardware> waiting{"06-15-2026 10:00:00"};
+  const int64_t start = waiting.now();
+  int error = -1;
+  EXPECT_EQ(waitForSpectrometer(waiting.p, waiting.b, kVarianExternal, error), kWaitNone);
+  EXPECT_EQ(error, 0);
+  EXPECT_NEAR(static_cast<double>(waiting.now() - start),
+              static_cast<double>(s.operator_reaction_ns + s.varian_retrace_ns), 1e6);
+
+  Rig<SimulatedHardware> bruker{"06-15-2026 10:00:00"};
+  bruker.bus.spectrometer.settings.bruker_return_ns = 2 * s.operator_reaction_ns;
+  setScanControl(bruker.p, bruker.b, 1);
+  setScanControl(bruker.p, bruker.b, 0);
+  const int64_t fall = bruker.now() - kSecondNs;  // the line fell before its one-second hold
+  EXPECT_EQ(waitForSpectrometer(bruker.p, bruker.b, kBruker, error), kWaitNone);
+  EXPECT_LT(bruker.bus.spectrometer.operator_scan_ns, 0);
+  EXPECT_NEAR(static_cast<double>(bruker.now() - fall), 2.0 * s.operator_reaction_ns, 1e7);
 }
 
 // ---- Waits that never end ------------------------------------------------------------------
