@@ -4,6 +4,7 @@
 
 #include "acquisition/kept_scans.h"
 #include "acquisition/running_sums.h"
+#include "acquisition/scan_status.h"
 #include "board/board.h"
 #include "board/families.h"
 #include "core/error_report.h"
@@ -89,6 +90,7 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
                                     ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error, &keys);
     run.edgeNs[i] = ws.Board.lastEdgeNs;
+    showScanPoint(p, i);
     if (error) {
       // A stalled converter or clock would stall every further point too: the run ends here.
       ClearLine(p, 1);
@@ -300,8 +302,14 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   restOutputs(ws, p);
 
   Screen& s = p.screen;
+  showRunStarting(ws, p, false, run.n + 1);
+  struct Ended {
+    Platform& p;
+    ~Ended() { showRunEnded(p); }
+  } ended{p};
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
+    showScanStarting(ws, p, k);
     clearViewport(s);
     ClearLine(p, 1);
     printText(s, " Starting scan ");

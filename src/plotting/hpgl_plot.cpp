@@ -52,7 +52,7 @@ constexpr int kPlotChannel = 3;
 bool sendHpglStream(Workspace& ws, Platform& p, const HpglStream& stream) {
   CtrlXStops ctrlX(p);
   showContext(p, "Plotting on the H-P plotter", kPlotKeys);
-  ctrlX.progress = {true, 0, static_cast<long>(stream.writeCount()), "taking data"};
+  ctrlX.progress = {true, 0, static_cast<long>(stream.writeCount()), "taking data", "lines sent"};
   showPlotProgress(p, ctrlX.progress);
   struct Done {
     Platform& p;

@@ -1,6 +1,7 @@
 #include "plotting/recorder_plot.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "board/board.h"
 #include "board/families.h"
@@ -10,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -19,6 +21,15 @@ constexpr float kCodesPerVolt = 204.8f;  // 2048 codes for 10 V
 constexpr int kPointClockOnBit3 = 4;     // averagedConversion flags: the spectrometer's clock
 
 float penVolts(int16_t sample) { return static_cast<float>(sample) / kCodesPerVolt; }
+
+const std::vector<KeyHelp> kRecorderKeys = {
+    {"Ctrl-X", "abort the plot (also while it waits for the spectrometer's scan)"},
+};
+
+// The pen's progress in the window's panel.
+void showPenAt(Platform& p, int i, int n, const char* state) {
+  showPlotProgress(p, PlotProgress{true, i, n + 1, state, "points drawn"});
+}
 
 // A key read without waiting: true for Ctrl-X; any other key is dropped.
 bool ctrlXPressed(Platform& p) {
@@ -48,6 +59,7 @@ void brukerPoints(Workspace& ws, Platform& p, int array, int n) {
     if (sample >= previous) penDelay(p, static_cast<int64_t>(sample - previous + 1));
     penDelay(p, kPenSettlingUnits);
     previous = sample;
+    showPenAt(p, i + 1, n, "the pen draws");
     if (ctrlXPressed(p)) {
       aborted = true;
       break;
@@ -71,6 +83,7 @@ void varianPoints(Workspace& ws, Platform& p, int array, int n) {
     // A point clock that stopped: the plot cannot go on.
     if (reportIfFailed(ws, p, error)) return;
     setAnalogOutput(p, b, 1, 0, penVolts(ws.sample(array, i)));
+    showPenAt(p, i + 1, n, "the pen follows the spectrometer's scan");
     if (ctrlXPressed(p)) {
       keyHitDuringPlot(ws, p);
       return;
@@ -110,6 +123,9 @@ void plotOnRecorder(Workspace& ws, Platform& p) {
       if (outcome == kWaitNone) setScanControl(p, b, 0);
     }
   } else {
+    showPlotProgress(p, PlotProgress{true, 0, ws.ArrayHeaders[array].lastPoint + 1,
+                                     "waiting for the spectrometer's scan to start",
+                                     "points drawn"});
     outcome = waitForSpectrometer(p, b, family, error);
   }
   // No scan start within the wait's limit: reported as the device time-out it is.
@@ -133,7 +149,9 @@ void plotOnRecorder(Workspace& ws, Platform& p) {
 }  // namespace
 
 void recorderPlot(Workspace& ws, Platform& p) {
+  showContext(p, "Plotting on the chart recorder", kRecorderKeys);
   plotOnRecorder(ws, p);
+  showPlotProgress(p, PlotProgress{});
   // However the plot ended, the paper now holds all the pen will draw of it.
   recorderDrawingFinished(p);
 }

@@ -83,8 +83,8 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
   if (plot.running) {
     lines.emplace_back();
     lines.push_back("Plot");
-    lines.push_back(std::to_string(plot.sent) + " of " + std::to_string(plot.total) +
-                    " lines sent");
+    lines.push_back(std::to_string(plot.sent) + " of " + std::to_string(plot.total) + " " +
+                    std::string(plot.done));
     if (!plot.state.empty()) wrap(lines, "Plotter: " + plot.state, columns, 2);
   }
   if (!message.empty()) {

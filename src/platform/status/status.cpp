@@ -37,7 +37,8 @@ void showPlotProgress(Platform& p, const PlotProgress& progress) {
   if (!p.status) return;
   StatusRecord& s = *p.status;
   if (s.plot.running == progress.running && s.plot.sent == progress.sent &&
-      s.plot.total == progress.total && s.plot.state == progress.state)
+      s.plot.total == progress.total && s.plot.state == progress.state &&
+      s.plot.done == progress.done)
     return;
   s.plot = progress;
   ++s.version;

@@ -35,8 +35,9 @@ struct ScanProgress {
 
 struct PlotProgress {
   bool running = false;
-  long sent = 0, total = 0;  // lines of the stream sent to the plotter (a point each, mostly)
+  long sent = 0, total = 0;  // lines of the stream sent to the plotter, or points drawn
   std::string state;         // the plotter's state in a few words
+  std::string_view done = "lines sent";  // what `sent` counts
 };
 
 struct StatusRecord {

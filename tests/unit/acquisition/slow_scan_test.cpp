@@ -11,6 +11,7 @@
 #include "acquisition/acquisition_menu.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
+#include "platform/status/status.h"
 #include "rigs/acquisition_rig.h"
 #include "rigs/held_up_card.h"
 #include "simulator/simulated_hardware.h"
@@ -503,6 +504,49 @@ TEST(SlowScanLatePoints, APointThatSpannedTwoPeriodsIsCountedAndTheRunsEndSaysSo
                 "late points: " + std::to_string(f.late) + "  Hit ENTER to continue.")
           << f.family;
     }
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// The window's panel follows the run: scan k of N and the point at every point's key poll, the
+// time left once a scan is done, nothing left of the run when it ends.
+TEST(SlowScanEngine, TheStatusRecordFollowsTheRun) {
+  AcquisitionRig<FakeCard> r{99};
+  StatusRecord status;
+  r.p.status = &status;
+  r.ws.Acquisition.NumScans = 3;
+  r.ws.Acquisition.ScanSeconds = 2;
+  struct Seen {
+    int scan, point;
+    double left;
+  };
+  std::vector<Seen> seen;
+  r.keys.cue(
+      [&] {
+        seen.push_back({status.scan.scan, status.scan.point, status.scan.secondsLeft});
+        return false;
+      },
+      0);
+  slowScanEngine(r.ws, r.p);
+  EXPECT_EQ(status.context, "Slow scan");
+  EXPECT_FALSE(status.scan.running);
+  std::vector<Seen> points;
+  for (const Seen& s : seen)
+    if (s.point > 0) points.push_back(s);
+  ASSERT_EQ(points.size(), 300u);
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(points[i].scan, static_cast<int>(i / 100) + 1) << i;
+    EXPECT_EQ(points[i].point, static_cast<int>(i % 100) + 1) << i;
+  }
+  // No estimate before a scan is done; then a scan's time for each scan left: two before the
+  // second scan, one before the third (the rig's card takes no point clock's time).
+  EXPECT_LT(points[0].left, 0);
+  ASSERT_GT(points[200].left, 0);
+  EXPECT_NEAR(points[100].left / points[200].left, 2.0, 0.3);
 }
 
 }  // namespace

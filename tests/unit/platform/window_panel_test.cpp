@@ -41,7 +41,7 @@ TEST(SidePanel, LinesForEachActivityDrawnInTheFont) {
                            "\nPicture saved: /tmp/x.png\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   s.scan = {};
-  s.plot = {true, 120, 4000, "waiting for clear to send"};
+  s.plot = {true, 120, 4000, "waiting for clear to send", "lines sent"};
   EXPECT_NE(joined(panelLines(s, "", 40)).find("Plot\n120 of 4000 lines sent\nPlotter: waiting for clear to send\n"),
             std::string::npos)
       << joined(panelLines(s, "", 40));
