@@ -75,6 +75,18 @@ namespace {
 // on the simulated card, the running average drawn, the window (on DISPLAY, an Xvfb server for
 // instance, or off screen) presenting as the program works. Argument: the side panel (1) or not
 // (0). The late points are what presenting cost the run.
+// The window's keys, and Enter whenever the operator is waited for (a run with late points
+// ends waiting for it), so that the benchmark runs on by itself.
+struct WindowThenEnter : KeySource {
+  explicit WindowThenEnter(KeySource& w) : window(w) {}
+  KeyPress poll(KeyWait wait) override {
+    if (wait != KeyWait::kOperator) return window.poll(wait);
+    window.poll(KeyWait::kBackground);
+    return KeyPress::character(kKeyEnter);
+  }
+  KeySource& window;
+};
+
 void BM_SlowScanInTheWindow(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   RealClock clock;
@@ -90,7 +102,8 @@ void BM_SlowScanInTheWindow(benchmark::State& state) {
   clock.setPresenter(&sdlPresenter(*window));
   FileSystem files;
   NoSerialPort serial;
-  Platform p{screen, sdlKeys(*window), clock, card, files, serial, state.range(0) ? &status : nullptr};
+  WindowThenEnter keys(sdlKeys(*window));
+  Platform p{screen, keys, clock, card, files, serial, state.range(0) ? &status : nullptr};
   Workspace ws;
   classifyDisplayMode(ws, 12);
   enterDisplayMode(ws, p);
