@@ -101,14 +101,8 @@ TEST(CloseRequests, AFirstRequestLapsesAfterFiveSeconds) {
 // ---- The program in a window --------------------------------------------------------------
 
 TEST(WindowClose, OneCloseAsksASecondWithinFiveSecondsEnds) {
-  namespace fs = std::filesystem;
-  char dir_template[] = "/tmp/tavi-window-XXXXXX";
-  const fs::path dir = mkdtemp(dir_template);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{dir};
-
+  const SandboxDir sandbox("tavi-window");
+  const std::filesystem::path& dir = sandbox.dir;
   VirtualDisplay display(dir);
   if (!display.reason.empty()) GTEST_SKIP() << display.reason;
   XClientPtr x = connectX(display.name);
@@ -118,16 +112,8 @@ TEST(WindowClose, OneCloseAsksASecondWithinFiveSecondsEnds) {
   Child tavi;
   const std::string err = (dir / "tavi.txt").string();
   ASSERT_TRUE(spawn(tavi, {TAVI_BINARY}, windowEnvironment(display.name), dir.string(), err));
-  // SDL may replace the first window it makes while it sets up drawing: the window that shows
-  // the program's first screen is the one whose events the program reads.
-  XWindowId w = 0;
-  ASSERT_TRUE(waitUntil([&] {
-                if (tavi.ended()) return true;
-                w = windowOfProcess(*x, tavi.pid);
-                return w != 0 && windowShowsPicture(*x, w);
-              }) &&
-              !tavi.ended())
-      << "no window: " << readAll(err);
+  const XWindowId w = shownWindow(*x, tavi);
+  ASSERT_NE(w, 0u) << "no window: " << readAll(err);
 
   sendCloseRequest(*x, w);
   ASSERT_TRUE(waitUntil([&] {

@@ -61,12 +61,8 @@ TEST(SidePanel, LinesForEachActivityDrawnInTheFont) {
 // in the panel how to quit, and the program keeps running.
 TEST(SidePanel, TheWindowSaysWhatF12AndTheFirstCloseDid) {
   namespace fs = std::filesystem;
-  char dir_template[] = "/tmp/tavi-panel-XXXXXX";
-  const fs::path dir = mkdtemp(dir_template);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() { fs::remove_all(dir); }
-  } cleanup{dir};
+  const SandboxDir sandbox("tavi-panel");
+  const fs::path& dir = sandbox.dir;
   VirtualDisplay display(dir);
   if (!display.reason.empty()) GTEST_SKIP() << display.reason;
   XClientPtr x = connectX(display.name);
@@ -77,14 +73,8 @@ TEST(SidePanel, TheWindowSaysWhatF12AndTheFirstCloseDid) {
   const std::string err = (dir / "tavi.txt").string();
   ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--drive", "B=" + (dir / "data").string()},
                     windowEnvironment(display.name), dir.string(), err));
-  XWindowId w = 0;
-  ASSERT_TRUE(waitUntil([&] {
-                if (tavi.ended()) return true;
-                w = windowOfProcess(*x, tavi.pid);
-                return w != 0 && windowShowsPicture(*x, w);
-              }) &&
-              !tavi.ended())
-      << "no window: " << readAll(err);
+  const XWindowId w = shownWindow(*x, tavi);
+  ASSERT_NE(w, 0u) << "no window: " << readAll(err);
 
   // The panel starts where the picture's 4:3 ends; its text read back from the pixels.
   const auto panel = [&] {
