@@ -67,6 +67,39 @@ struct PatternModel {
   }
 };
 
+// The centre of the absorption misses the pattern's by a fraction of a width where the lines'
+// tails run past the range: the start is the centre within three widths of it where the pattern,
+// with the start couplings, correlates best with the data.
+double bestCentre(const HyperfineFitRequest& request, const std::vector<PatternLine>& lines,
+                  const fit_data::Points& points, const fit_data::Line& base, double around,
+                  double width, double fraction) {
+  const int n = static_cast<int>(points.values.size());
+  const int stride = std::max(1, static_cast<int>(width / (4 * points.fieldStep)));
+  double best = around, bestScore = -1;
+  for (int step = -15; step <= 15; ++step) {
+    const double centre = around + step * width / 5;
+    double cross = 0, norm = 0;
+    for (int i = 0; i < n; i += stride) {
+      const double field = points.fields[i];
+      double model = 0;
+      for (const PatternLine& line : lines) {
+        double x = field - centre;
+        for (size_t k = 0; k < request.groups.size(); ++k)
+          x += line.projection[k] * request.groups[k].coupling;
+        model += line.weight * line_shapes::pseudoVoigtDerivative(x, width, fraction);
+      }
+      cross += model * (points.values[i] - base.offset - base.slope * (field - points.middleField));
+      norm += model * model;
+    }
+    const double score = norm > 0 ? cross / std::sqrt(norm) : 0;
+    if (score > bestScore) {
+      bestScore = score;
+      best = centre;
+    }
+  }
+  return best;
+}
+
 // MHz per G of a coupling at g = 1: muB / h.
 constexpr double kMegahertzPerGauss = kBohrMagneton / kPlanckConstant * 1e-4 * 1e-6;
 
@@ -92,7 +125,9 @@ HyperfineFitResult fitG(const SpectrumRange& range, const HyperfineFitRequest& r
   if (!(std::fabs(area) > 0)) area = 1;
 
   fit_engine::Parameters<P> parameters;
-  parameters.origin[0] = request.centre != 0 ? request.centre : absorption.centre;
+  parameters.origin[0] = request.centre != 0
+                             ? request.centre
+                             : bestCentre(request, lines, points, base, absorption.centre, width, fraction);
   parameters.scale[0] = width;
   parameters.origin[1] = width;
   parameters.scale[1] = width;

@@ -25,7 +25,7 @@ struct NuclearGroup {
 struct HyperfineFitRequest {
   LineShape shape = LineShape::pseudoVoigt;
   std::vector<NuclearGroup> groups;  // 0..kMostNuclearGroups
-  double centre = 0;    // G; 0: the centre of the absorption
+  double centre = 0;    // G; 0: near the centre of the absorption, where the pattern fits best
   double widthPp = 0;   // G; 0: from the strongest line of the data
   double fraction = 0.5;
   int maxIterations = 200;

@@ -45,7 +45,7 @@ TEST(LineFit, RecoversEachShape) {
     expectWithin(line.centre, a.centre, name + " centre");
     expectWithin(line.widthPp, a.widthPp, name + " width");
     expectWithin(line.area, a.area, name + " area");
-    expectWithin(line.g, kFrequency * 714.4773 / a.centre, name + " g");
+    expectWithin(line.g, kFrequency * static_cast<double>(kGFactor) / a.centre, name + " g");
     if (a.shape == LineShape::pseudoVoigt) {
       expectWithin(line.fraction, a.fraction, name + " fraction");
     } else {
