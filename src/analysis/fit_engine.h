@@ -57,7 +57,7 @@ struct ChunkCost {
   }
 };
 
-inline constexpr int kChunk = 256;
+inline constexpr int kChunk = 64;
 
 template <int P, typename Model>
 Outcome<P> run(const Model& model, const Parameters<P>& parameters,

@@ -51,19 +51,15 @@ struct PatternModel {
 
   template <typename T>
   T operator()(const T* p, double field) const {
-    T sum = p[kShared + G] + p[kShared + G + 1] * (field - middleField);
+    // Every line has the pattern's area, width and fraction: the shapes are summed by their
+    // weights and the area taken once.
+    T shapes(0.0);
     for (const PatternLine& line : *lines) {
       T x = field - p[0];
       for (int k = 0; k < G; ++k) x += line.projection[k] * p[kShared + k];
-      T shapeValue;
-      switch (shape) {
-        case LineShape::lorentzian: shapeValue = line_shapes::lorentzianDerivative(x, p[1]); break;
-        case LineShape::gaussian: shapeValue = line_shapes::gaussianDerivative(x, p[1]); break;
-        default: shapeValue = line_shapes::pseudoVoigtDerivative(x, p[1], p[3]); break;
-      }
-      sum += line.weight * p[2] * shapeValue;
+      shapes += line.weight * line_shapes::derivativeShape(shape, x, p[1], p[3]);
     }
-    return sum;
+    return p[kShared + G] + p[kShared + G + 1] * (field - middleField) + p[2] * shapes;
   }
 };
 

@@ -25,18 +25,7 @@ struct LinesModel {
     T sum = p[kPerLine * N] + p[kPerLine * N + 1] * (field - middleField);
     for (int k = 0; k < N; ++k) {
       const T* line = p + kPerLine * k;
-      const T x = field - line[0];
-      switch (shape) {
-        case LineShape::lorentzian:
-          sum += line[2] * line_shapes::lorentzianDerivative(x, line[1]);
-          break;
-        case LineShape::gaussian:
-          sum += line[2] * line_shapes::gaussianDerivative(x, line[1]);
-          break;
-        case LineShape::pseudoVoigt:
-          sum += line[2] * line_shapes::pseudoVoigtDerivative(x, line[1], line[3]);
-          break;
-      }
+      sum += line[2] * line_shapes::derivativeShape(shape, T(field - line[0]), line[1], line[3]);
     }
     return sum;
   }

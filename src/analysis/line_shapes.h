@@ -3,7 +3,11 @@
 // absorption (the first integral) has unit area: times an area in counts x G^2 it is a
 // derivative spectrum in counts whose double integral is that area. Templates, so that the
 // fits' automatic derivatives run through them.
+#include <ceres/jet.h>
+
 #include <cmath>
+
+#include "analysis/fit.h"
 
 namespace tavi::line_shapes {
 
@@ -33,6 +37,37 @@ T lorentzianDerivative(const T& x, const T& widthPp) {
 template <typename T>
 T pseudoVoigtDerivative(const T& x, const T& widthPp, const T& eta) {
   return eta * lorentzianDerivative(x, widthPp) + (1.0 - eta) * gaussianDerivative(x, widthPp);
+}
+
+// The shape chosen, at x with the width and fraction given (the fraction read by the
+// pseudo-Voigt alone).
+template <typename T>
+T shapeAt(LineShape shape, const T& x, const T& widthPp, const T& eta) {
+  switch (shape) {
+    case LineShape::lorentzian: return lorentzianDerivative(x, widthPp);
+    case LineShape::gaussian: return gaussianDerivative(x, widthPp);
+    default: return pseudoVoigtDerivative(x, widthPp, eta);
+  }
+}
+template <typename T>
+T derivativeShape(LineShape shape, const T& x, const T& widthPp, const T& eta) {
+  return shapeAt(shape, x, widthPp, eta);
+}
+
+// The same for the fits' automatic derivatives: a shape depends on three values only, so it is
+// differentiated in those three, and the chain rule carries the result onto all the fit's
+// parameters; the same derivatives at a fraction of the work of a full-width jet.
+template <int N>
+ceres::Jet<double, N> derivativeShape(LineShape shape, const ceres::Jet<double, N>& x,
+                                      const ceres::Jet<double, N>& widthPp,
+                                      const ceres::Jet<double, N>& eta) {
+  using Local = ceres::Jet<double, 3>;
+  const Local s = shapeAt(shape, Local(x.a, 0), Local(widthPp.a, 1), Local(eta.a, 2));
+  ceres::Jet<double, N> out;
+  out.a = s.a;
+  out.v = s.v[0] * x.v + s.v[1] * widthPp.v;
+  if (shape == LineShape::pseudoVoigt) out.v += s.v[2] * eta.v;
+  return out;
 }
 
 // Area of a line from its derivative's peak-to-peak amplitude and width (the start values):
