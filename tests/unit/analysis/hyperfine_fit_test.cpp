@@ -88,15 +88,12 @@ TEST(HyperfineFit, RecoversPatterns) {
     Absorption line;
     std::vector<Group> groups;
     double sweep;
-    double startOff;  // the couplings start this much too large, in parts
   } cases[] = {
-      {"nitroxide", {LineShape::pseudoVoigt, 3385.0, 1.4, 6.0e4, 0.6}, {{1, 2, 15.6}}, 60, 0.04},
-      {"nitroxide, Lorentzian", {LineShape::lorentzian, 3386.0, 1.1, 4.0e4, 1}, {{1, 2, 16.2}}, 60, 0.04},
-      {"two groups of protons",
-       {LineShape::gaussian, 3389.0, 0.45, 1.0e4, 0}, {{3, 1, 4.6}, {2, 1, 1.7}}, 30, 0.04},
-      // The outer lines of a large coupling lie 1.5 a out: they must start within a width.
+      {"nitroxide", {LineShape::pseudoVoigt, 3385.0, 1.4, 6.0e4, 0.6}, {{1, 2, 15.6}}, 60},
+      {"nitroxide, Lorentzian", {LineShape::lorentzian, 3386.0, 1.1, 4.0e4, 1}, {{1, 2, 16.2}}, 60},
+      {"two groups of protons", {LineShape::gaussian, 3389.0, 0.45, 1.0e4, 0}, {{3, 1, 4.6}, {2, 1, 1.7}}, 30},
       {"copper and two nitrogens",
-       {LineShape::pseudoVoigt, 3200.0, 3.0, 2.0e5, 0.3}, {{1, 3, 60.0}, {2, 2, 14.0}}, 400, 0.01},
+       {LineShape::pseudoVoigt, 3200.0, 3.0, 2.0e5, 0.3}, {{1, 3, 60.0}, {2, 2, 14.0}}, 400},
   };
   unsigned seed = 21;
   for (const auto& c : cases) {
@@ -105,9 +102,8 @@ TEST(HyperfineFit, RecoversPatterns) {
     const synthetic::Spectrum s = synthetic::spectrum(h, patternOf(c.line, groups), 5, seed++);
     HyperfineFitRequest request;
     request.shape = c.line.shape;
-    // The couplings start off, the rest from the data.
-    for (const Group& g : groups)
-      request.groups.push_back({g.count, g.twiceSpin, g.coupling * (1 + c.startOff)});
+    // The couplings start 4 % off, the rest from the data.
+    for (const Group& g : groups) request.groups.push_back({g.count, g.twiceSpin, g.coupling * 1.04});
     const HyperfineFitResult r = fitHyperfinePattern(s.all(), request);
     ASSERT_EQ(r.status, FitStatus::fitted) << c.name;
     expectWithin(r.centre, c.line.centre, std::string(c.name) + " centre");

@@ -112,6 +112,26 @@ TEST(LineFit, ErrorsFollowTheNoise) {
     EXPECT_NEAR(r, 4, 0.4);
 }
 
+// Over many noise draws the estimates scatter by about their standard error.
+TEST(LineFit, ErrorsAreTheScatterOfTheEstimates) {
+  const Absorption a{LineShape::lorentzian, 3400.3, 2.4, 2.0e4, 1};
+  LineFitRequest request;
+  request.shape = LineShape::lorentzian;
+  const int draws = 40;
+  double sum = 0, squares = 0, errors = 0;
+  for (int k = 0; k < draws; ++k) {
+    const LineFitResult r = fitLines(synthetic::spectrum(header(), {a}, 20, 100 + k).all(), request);
+    ASSERT_EQ(r.status, FitStatus::fitted);
+    sum += r.lines[0].centre.value;
+    squares += r.lines[0].centre.value * r.lines[0].centre.value;
+    errors += r.lines[0].centre.error;
+  }
+  const double mean = sum / draws;
+  const double scatter = std::sqrt((squares - draws * mean * mean) / (draws - 1));
+  // The scatter of 40 draws is known to about 11 %.
+  EXPECT_NEAR(scatter / (errors / draws), 1, 0.35);
+}
+
 // Over a range inside the array: the curve and the residual cover the range and add up to it.
 TEST(LineFit, CurvePlusResidualIsTheData) {
   const synthetic::Spectrum s =
