@@ -13,7 +13,7 @@ allowed() {
   local services="platform/clock platform/files platform/input platform/ports platform/screen"
   services+=" platform/serial platform/status platform/text platform/errors.h platform/platform.h"
   services+=" physics"
-  local subsystems="acquisition display files interchange manipulation parameters plotting"
+  local subsystems="acquisition analysis display files interchange manipulation parameters plotting"
   case "$1" in
     platform/headless | platform/sdl) echo "$services $1" ;;
     platform/*) echo "$services" ;;
@@ -21,7 +21,7 @@ allowed() {
     board) echo "$services board" ;;
     simulator) echo "$services simulator" ;;
     core) echo "$services board core" ;;
-    acquisition | display | files | interchange | manipulation | parameters | plotting)
+    acquisition | analysis | display | files | interchange | manipulation | parameters | plotting)
       echo "$services board core $subsystems" ;;
     subsystems) echo "$services board core $subsystems subsystems.h" ;;
     launcher)

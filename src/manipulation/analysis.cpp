@@ -11,10 +11,6 @@
 namespace tavi {
 namespace {
 
-float sampleValue(const Workspace& ws, int array, int point) {
-  return static_cast<float>(ws.sample(array, point));
-}
-
 // ---- The smoothing kernel ----
 // The filter runs in place, so each point waits for the one before it. Everything that does not
 // depend on that neighbour is summed first; what is left on the path from one point to the next
@@ -100,16 +96,19 @@ float endPointBound(const Workspace& ws) {
 }
 
 BaselineAverages baselinePass(Workspace& ws, int d, int n) {
-  const PointRange r = cursorRange(ws);
+  return baselinePass(&ws.sample(d, 0), cursorRange(ws), n);
+}
+
+BaselineAverages baselinePass(int16_t* d, PointRange r, int n) {
   float leftSum = 0, rightSum = 0;
-  for (int i = r.left; i <= r.left + n - 1; ++i) leftSum += sampleValue(ws, d, i);
-  for (int i = r.right - n + 1; i <= r.right; ++i) rightSum += sampleValue(ws, d, i);
+  for (int i = r.left; i <= r.left + n - 1; ++i) leftSum += static_cast<float>(d[i]);
+  for (int i = r.right - n + 1; i <= r.right; ++i) rightSum += static_cast<float>(d[i]);
   BaselineAverages a{leftSum / static_cast<float>(n), rightSum / static_cast<float>(n), false};
   const float slope = (a.right - a.left) / static_cast<float>(r.right - r.left);
   for (int f = r.left; f <= r.right; ++f) {
-    const float corrected = sampleValue(ws, d, f) - a.left - static_cast<float>(f - r.left) * slope;
+    const float corrected = static_cast<float>(d[f]) - a.left - static_cast<float>(f - r.left) * slope;
     if (corrected > 32767.0f || corrected < -32768.0f) a.clipped = true;
-    ws.sample(d, f) = saturatingStore(corrected);
+    d[f] = saturatingStore(corrected);
   }
   return a;
 }
@@ -130,23 +129,65 @@ bool ConvergenceWatch::stalled(const BaselineAverages& a) {
 // ---- Integration ----
 
 float integrateArray(Workspace& ws, int s, int d) {
-  const PointRange r = cursorRange(ws);
+  return integrateSamples(&ws.sample(s, 0), &ws.sample(d, 0), cursorRange(ws));
+}
+
+float integrateSamples(const int16_t* s, int16_t* d, PointRange r) {
   const int length = r.right - r.left + 1;
   // The running sums, for this operation only.
   std::vector<float> sums(static_cast<size_t>(std::max(length, 0)));
   float sum = 0;
-  float highest = sampleValue(ws, s, r.left), lowest = highest;
+  float highest = static_cast<float>(s[r.left]), lowest = highest;
   for (int j = 0; j < length; ++j) {
-    sum += sampleValue(ws, s, r.left + j);
+    sum += static_cast<float>(s[r.left + j]);
     sums[j] = sum;
     highest = std::max(highest, sum);
     lowest = std::min(lowest, sum);
   }
   const float factor = (highest - lowest) / 32767;
   if (factor != 0)
-    for (int j = 0; j < length; ++j)
-      ws.sample(d, r.left + j) = saturatingStore((sums[j] - sums[0]) / factor);
+    for (int j = 0; j < length; ++j) d[r.left + j] = saturatingStore((sums[j] - sums[0]) / factor);
   return factor;
+}
+
+// ---- The double integral ----
+
+DoubleIntegralValue doubleIntegralValue(const ArrayHeader& h, float f1, float f2,
+                                        int16_t atRight) {
+  const float integral = f1 * f2 * static_cast<float>(atRight);
+  if (h.fieldSweep != 0 && h.lastPoint > 0) {
+    const float fieldStep = h.fieldSweep / static_cast<float>(h.lastPoint);  // gauss a point
+    return {integral * fieldStep * fieldStep, true};
+  }
+  return {integral, false};
+}
+
+namespace {
+
+// The passes of the baseline correction until they settle; false where the operator would be
+// asked whether to go on.
+bool settleBaseline(int16_t* d, PointRange r, int n) {
+  ConvergenceWatch watch;
+  for (;;) {
+    const BaselineAverages a = baselinePass(d, r, n);
+    if (watch.stalled(a)) return false;
+    if (baselineSettled(a)) return true;
+  }
+}
+
+}  // namespace
+
+DoubleIntegral doubleIntegralOf(std::vector<int16_t> samples, const ArrayHeader& h, PointRange r,
+                                int n) {
+  DoubleIntegral result;
+  int16_t* d = samples.data();
+  if (!settleBaseline(d, r, n)) return result;
+  result.f1 = integrateSamples(d, d, r);
+  if (!settleBaseline(d, r, n)) return result;
+  result.f2 = integrateSamples(d, d, r);
+  result.settled = true;
+  result.integral = doubleIntegralValue(h, result.f1, result.f2, d[r.right]);
+  return result;
 }
 
 // ---- Peaks ----

@@ -7,8 +7,10 @@
 // the smoothing sums are 32-bit integers.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/workspace.h"
+#include "manipulation/arithmetic.h"
 
 namespace tavi {
 
@@ -27,6 +29,8 @@ struct BaselineAverages {
   bool clipped;  // some result lay beyond -32768..32767 and was clamped
 };
 BaselineAverages baselinePass(Workspace& ws, int d, int n);
+// The same pass over a row of samples and a range of its own (left < right).
+BaselineAverages baselinePass(int16_t* d, PointRange r, int n);
 
 // The passes go on until both averages, measured before their pass's correction, are below 1
 // in magnitude.
@@ -51,6 +55,33 @@ struct ConvergenceWatch {
 // Returns the factor, the running-sum units of one count: (highest - lowest) / 32767. A factor
 // of 0 (every sample after L is 0) leaves d as it was. s may equal d.
 float integrateArray(Workspace& ws, int s, int d);
+// The same over rows of samples and a range of their own (left <= right).
+float integrateSamples(const int16_t* s, int16_t* d, PointRange r);
+
+// ---- The double integral ---------------------------------------------------------------------
+
+// One count of the second integral stands for f1 * f2 counts x points^2, so the integral is
+// f1 * f2 * d(R), times the square of the field step (sweep / lastPoint) where the header has a
+// sweep: the form that compares across spectra and with a standard.
+struct DoubleIntegralValue {
+  float value;
+  bool inGauss;  // counts x G^2; otherwise counts x point^2
+};
+DoubleIntegralValue doubleIntegralValue(const ArrayHeader& h, float f1, float f2,
+                                        int16_t atRight);
+
+// The double integral of a row of samples over r with n end points, without a screen: on a
+// copy of the row, the baseline correction, the first integral, the baseline correction again
+// and the second integral, exactly as the operation runs them. Where the operation would ask
+// whether to go on with a baseline that does not settle, this stops as if answered N.
+struct DoubleIntegral {
+  bool settled = false;  // false: a baseline did not settle, and nothing below holds
+  float f1 = 0;
+  float f2 = 0;
+  DoubleIntegralValue integral{0, false};
+};
+DoubleIntegral doubleIntegralOf(std::vector<int16_t> samples, const ArrayHeader& h, PointRange r,
+                                int n);
 
 // ---- Peaks -----------------------------------------------------------------------------------
 

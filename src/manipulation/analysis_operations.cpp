@@ -25,22 +25,18 @@ using operation_lines::title;
 namespace {
 
 // Line 1 of the double integral's picture shows the product of the two factors; line 2 the
-// same integral in physical units, the form that compares across spectra and with a standard:
-// one count of the second integral stands for f1 * f2 counts x points^2, so the integral is
-// f1 * f2 * d(R), times the square of the field step when the sweep is known.
+// same integral in physical units.
 void showDoubleIntegral(Workspace& ws, Platform& p, int d, float f1, float f2) {
   ClearLine(p, 1);
   printItems(p, "Value of double integral = ", f1 * f2);
-  const ArrayHeader& h = ws.ArrayHeaders[d];
-  const float integral = f1 * f2 * static_cast<float>(ws.sample(d, cursorRange(ws).right));
+  const DoubleIntegralValue value =
+      doubleIntegralValue(ws.ArrayHeaders[d], f1, f2, ws.sample(d, cursorRange(ws).right));
   ignoreError(locate(p.screen, 2, 1));
-  if (h.fieldSweep != 0 && h.lastPoint > 0) {
-    const float fieldStep = h.fieldSweep / static_cast<float>(h.lastPoint);  // gauss a point
-    const float inGauss = integral * fieldStep * fieldStep;
-    if (finiteOrReported(ws, p, inGauss))
-      printLine(p, "Double integral = ", inGauss, " (counts x G^2)");
+  if (value.inGauss) {
+    if (finiteOrReported(ws, p, value.value))
+      printLine(p, "Double integral = ", value.value, " (counts x G^2)");
   } else {
-    printLine(p, "Double integral = ", integral, " (counts x point^2)");
+    printLine(p, "Double integral = ", value.value, " (counts x point^2)");
   }
 }
 

@@ -8,6 +8,9 @@ inline constexpr double kPlanckConstant = 6.62607015e-34;
 // The Bohr magneton, measured, in J/T.
 inline constexpr double kBohrMagneton = 9.2740100783e-24;
 
+// The Avogadro constant, exact since 2019, per mol: spin counts as concentrations.
+inline constexpr double kAvogadroConstant = 6.02214076e23;
+
 // h / muB in gauss per GHz (714.4773...): resonance h f = g muB B gives B = f x this / g.
 inline constexpr double kGaussPerGigahertz = kPlanckConstant / kBohrMagneton * 1e9 * 1e4;
 

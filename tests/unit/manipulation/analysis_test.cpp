@@ -273,6 +273,46 @@ TEST(DoubleIntegral, AbandonedAtTheBaselineEndsThere) {
   EXPECT_FALSE(f.shows("Value of double integral")) << f.screenText();
 }
 
+// Without a screen: the same passes on a copy of the row give the dialogue's result, at other
+// ranges and end-point counts too, and leave the array as it was.
+TEST(DoubleIntegral, OfARowIsTheDialoguesValue) {
+  const struct {
+    int left, right, endPoints;
+    float sweep;
+  } cases[] = {{0, 1023, 10, 102.3f}, {200, 900, 25, 102.3f}, {100, 1000, 3, 0}};
+  for (const auto& c : cases) {
+    DerivativeLine f("line 0\nline 1\nline " + std::to_string(c.endPoints) + "\n");
+    f.ws.ArrayHeaders[0].fieldSweep = c.sweep;
+    f.cursors(c.left, c.right);
+    const std::vector<int16_t> row = f.samples(0, 0, f.ws.MaxPoint);
+    const DoubleIntegral di =
+        doubleIntegralOf(row, f.ws.ArrayHeaders[0], PointRange{c.left, c.right}, c.endPoints);
+    f.run(doubleIntegral);
+    ASSERT_TRUE(di.settled);
+    const std::string units = c.sweep != 0 ? " (counts x G^2)" : " (counts x point^2)";
+    EXPECT_EQ(di.integral.inGauss, c.sweep != 0);
+    const std::string value = f.t.row(1), physical = f.t.row(2);
+    ASSERT_TRUE(value.starts_with("Value of double integral = ")) << f.screenText();
+    const auto trimmed = [](std::string t) {
+      t.erase(0, t.find_first_not_of(' '));
+      return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    EXPECT_TRUE(value.ends_with(" " + trimmed(formatSingle(di.f1 * di.f2)))) << value;
+    EXPECT_TRUE(physical.ends_with(units)) << physical;
+    EXPECT_NE(physical.find(" " + trimmed(formatSingle(di.integral.value)) + " "), std::string::npos)
+        << physical;
+    EXPECT_EQ(f.samples(0, 0, f.ws.MaxPoint), row);
+  }
+}
+
+// A baseline that does not settle stops the computation where the dialogue would ask.
+TEST(DoubleIntegral, OfARowStopsAtABaselineThatDoesNotSettle) {
+  StubbornBaseline f("");
+  const DoubleIntegral di = doubleIntegralOf(f.samples(0, 0, f.ws.MaxPoint), f.ws.ArrayHeaders[0],
+                                             PointRange{0, 6}, 2);
+  EXPECT_FALSE(di.settled);
+}
+
 // ---- Peaks ----
 
 TEST(PeakHeights, FindsTheExtremesAndMovesTheCursors) {
