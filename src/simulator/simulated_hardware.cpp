@@ -66,19 +66,10 @@ SimulatedCard* SimulatedHardware::cardFor(uint16_t port, uint16_t& offset) {
   return nullptr;
 }
 
-void SimulatedHardware::noteAccess(bool input_poll, int64_t now) {
-  if (!input_poll || !interrupts_enabled) {
-    input_polls_since_ns_ = -1;
-    return;
-  }
-  if (input_polls_since_ns_ < 0) input_polls_since_ns_ = now;
-  programAwaitsScan(spectrometer, input_polls_since_ns_, now);
-}
-
 void SimulatedHardware::portWrite(uint16_t port, uint8_t value) {
   clock.chargePortAccess();
   const int64_t now = clock.elapsedNs();
-  noteAccess(false, now);
+  ++accesses_;
   uint16_t offset = 0;
   if (SimulatedCard* card = cardFor(port, offset))
     writeCard(*card, static_cast<int>(card - cards.data()), offset, value, now);
@@ -87,12 +78,10 @@ void SimulatedHardware::portWrite(uint16_t port, uint8_t value) {
 uint8_t SimulatedHardware::portRead(uint16_t port) {
   clock.chargePortAccess();
   const int64_t now = clock.elapsedNs();
+  ++accesses_;
   uint16_t offset = 0;
-  SimulatedCard* card = cardFor(port, offset);
-  const bool input_poll = card == &cards[0] && offset == (kDigitalPort << 12) &&
-                          card->select == kSelectDigital;  // the low byte: busy is bit 0
-  noteAccess(input_poll, now);
-  if (card) return readCard(*card, static_cast<int>(card - cards.data()), offset, now);
+  if (SimulatedCard* card = cardFor(port, offset))
+    return readCard(*card, static_cast<int>(card - cards.data()), offset, now);
   return 0xFF;
 }
 
@@ -223,6 +212,7 @@ uint8_t SimulatedHardware::readCard(SimulatedCard& card, int index, uint16_t off
       }
       if (card.select == kSelectDigital) {
         if (high_byte || index != 0) return 0;
+        noteInputPoll(now);
         return inputLines(now);
       }
       return 0xFF;
@@ -233,6 +223,15 @@ uint8_t SimulatedHardware::readCard(SimulatedCard& card, int index, uint16_t off
     default:
       return 0xFF;  // write-only registers
   }
+}
+
+void SimulatedHardware::noteInputPoll(int64_t now) {
+  const bool again = accesses_ == input_poll_access_ + 1 && interrupts_enabled;
+  input_poll_access_ = accesses_;
+  if (!again)
+    input_polls_since_ns_ = now;
+  else
+    programAwaitsScan(spectrometer, input_polls_since_ns_, now);
 }
 
 void SimulatedHardware::watchLine(int bit, int64_t generation, int64_t edges, bool level) {

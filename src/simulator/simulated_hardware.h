@@ -91,11 +91,14 @@ struct SimulatedHardware : PortBus {
 
  private:
   // Since when card 1's digital inputs have been read over and over with nothing else between
-  // and interrupts enabled, as a wait for the spectrometer's busy line reads them (-1: not so).
-  // A slow scan's point-clock waits take a sample between their reads, and the fast scan's run
-  // with interrupts masked, so neither looks like such a wait.
-  int64_t input_polls_since_ns_ = -1;
-  void noteAccess(bool input_poll, int64_t now);
+  // and interrupts enabled, as a wait for the spectrometer's busy line reads them: the accesses
+  // are counted, and the last read of the inputs is the access before. A slow scan's point-clock
+  // waits take a sample between their reads, and the fast scan's run with interrupts masked, so
+  // neither looks like such a wait.
+  uint64_t accesses_ = 0;
+  uint64_t input_poll_access_ = 0;
+  int64_t input_polls_since_ns_ = 0;
+  void noteInputPoll(int64_t now);
 
   // Card 1's digital inputs at a moment; a read, so it also follows the point clocks.
   uint8_t inputLines(int64_t now_ns);
