@@ -142,6 +142,8 @@ uint8_t ReadKey(Platform& p) {
 
 void PauseForEnter(Workspace&, Platform& p) {
   printText(p.screen, " Hit ENTER to continue.");
+  static const std::vector<KeyHelp> kPauseKeys = {{"Enter", "go on"}};
+  const StatusScope shown(p, "Hit ENTER to continue.", kPauseKeys);
   p.keys.poll(KeyWait::kDiscard);  // a key already waiting is dropped
   while (ReadKey(p) != kReadKeyEnter) {
   }

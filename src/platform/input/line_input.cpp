@@ -1,5 +1,6 @@
 #include "platform/input/line_input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,32 +43,27 @@ const std::vector<KeyHelp> kLineKeys = {
     {"Enter", "give the answer"},
 };
 
-// The prompt in the panel while it waits; what the panel showed before comes back after it.
-struct PromptContext {
-  Platform& p;
-  std::string context;
-  std::vector<KeyHelp> keys;
-  PromptContext(Platform& platform, std::string_view prompt) : p(platform) {
-    if (!p.status) return;
-    context = p.status->context;
-    keys = p.status->keys;
-    std::string shown(prompt);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    showContext(p, shown.empty() ? std::string_view("Answer") : std::string_view(shown), kLineKeys);
-  }
-  ~PromptContext() {
-    if (p.status) showContext(p, context, keys);
-  }
-  PromptContext(const PromptContext&) = delete;
-  PromptContext& operator=(const PromptContext&) = delete;
-};
+// The question the operator answers, as the screen shows it: the cursor's row up to the cursor
+// (a prompt is often printed before the input is called).
+std::string questionOnScreen(const Screen& s) {
+  const int row = s.cursor_line - 1, columns = s.geometry.text_columns;
+  if (row < 0 || row >= s.geometry.text_rows || s.text.size() < static_cast<size_t>((row + 1) * columns))
+    return {};
+  const auto first = s.text.begin() + static_cast<std::ptrdiff_t>(row) * columns;
+  std::string text(first, first + std::clamp(s.cursor_column - 1, 0, columns));
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  const size_t from = text.find_first_not_of(' ');
+  if (from == std::string::npos) return "Answer";
+  return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
 
 }  // namespace
 
 std::string lineInput(Platform& p, std::string_view prompt, AnswerMarker marker) {
-  const PromptContext shown(p, prompt);
   printText(p.screen, prompt);
   if (marker == AnswerMarker::kShown) printText(p.screen, "? ");
+  const StatusScope shown(p, p.status ? questionOnScreen(p.screen) : std::string(), kLineKeys);
   std::string answer;
   for (;;) {
     const KeyPress key = p.keys.poll(KeyWait::kOperator);

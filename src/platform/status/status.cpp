@@ -51,4 +51,16 @@ void showMessage(Platform& p, std::string_view message) {
   ++p.status->version;
 }
 
+StatusScope::StatusScope(Platform& p, std::string_view context, const std::vector<KeyHelp>& keys)
+    : p_(p) {
+  if (!p.status) return;
+  context_ = p.status->context;
+  keys_ = p.status->keys;
+  showContext(p, context, keys);
+}
+
+StatusScope::~StatusScope() {
+  if (p_.status) showContext(p_, context_, keys_);
+}
+
 }  // namespace tavi

@@ -57,4 +57,18 @@ void showScanProgress(Platform& p, const ScanProgress& progress);
 void showPlotProgress(Platform& p, const PlotProgress& progress);
 void showMessage(Platform& p, std::string_view message);
 
+// While it lives, the record shows `context` and `keys` (a prompt, a pause); what it showed
+// before comes back after.
+struct StatusScope {
+  StatusScope(Platform& p, std::string_view context, const std::vector<KeyHelp>& keys);
+  ~StatusScope();
+  StatusScope(const StatusScope&) = delete;
+  StatusScope& operator=(const StatusScope&) = delete;
+
+ private:
+  Platform& p_;
+  std::string context_;
+  std::vector<KeyHelp> keys_;
+};
+
 }  // namespace tavi

@@ -89,11 +89,18 @@ TEST(StatusContexts, EachScreenNamesItselfAndItsKeys) {
   const std::vector<Seen> expected = {
       {"TEST MENU  ;", menuKeys},
       {"Display mode", displayKeys},
-      {"Enter spectrum number to display-negative value to exit", lineKeys},
+      {"Enter spectrum number to display-negative value to exit ?", lineKeys},
       {"Display mode", displayKeys},
       {"TEST MENU  ;", menuKeys},
   };
   EXPECT_EQ(r.keys.seen, expected);
+
+  // A pause names itself and its key; the menu's come back after it.
+  r.keys.seen.clear();
+  r.keys.keys = {KeyPress::character(kKeyEnter)};
+  PauseForEnter(r.f.ws, r.p);
+  EXPECT_EQ(r.keys.seen, (std::vector<Seen>{{"Hit ENTER to continue.", {"Enter"}}}));
+  EXPECT_EQ(r.status.context, "TEST MENU  ;");
 }
 
 // Every key the display mode acts on is in its list, and nothing it ignores is: each extended
