@@ -1,0 +1,11 @@
+// The operations still to come: each says so and changes nothing.
+#include "analysis/analysis_dialogue.h"
+#include "analysis/analysis_menu.h"
+
+namespace tavi {
+
+void fitLinesOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
+void fitHyperfineOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
+void spinCountOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
+
+}  // namespace tavi
