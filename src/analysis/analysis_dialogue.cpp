@@ -70,3 +70,75 @@ std::string significant4(double value, int& decimals) {
 }
 
 }  // namespace tavi::analysis_dialogue
+
+#include "manipulation/arithmetic.h"
+
+namespace tavi::analysis_dialogue {
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
+                   const std::string& error, std::string_view unit) {
+  std::string text(label);
+  text += ' ';
+  if (value.size() < valueWidth) text.append(valueWidth - value.size(), ' ');
+  text += value + " +- " + error;
+  if (!unit.empty()) text += std::string(" ") + std::string(unit);
+  return text;
+}
+
+LineShape askShape(Platform& p) {
+  switch (askInteger(p, "Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt ", 1, 3)) {
+    case 1: return LineShape::lorentzian;
+    case 2: return LineShape::gaussian;
+    default: return LineShape::pseudoVoigt;
+  }
+}
+
+FitDestinations askFitDestinations(Workspace& ws, Platform& p) {
+  FitDestinations to;
+  const int curve =
+      askInteger(p, "Array for the fitted curve (negative for none) ", -32768, ws.MaxArray);
+  const int residual =
+      askInteger(p, "Array for the residual (negative for none) ", -32768, ws.MaxArray);
+  to.curve = curve < 0 ? -1 : curve;
+  to.residual = residual < 0 ? -1 : residual;
+  return to;
+}
+
+void storeFit(Workspace& ws, int s, const FitDestinations& to, const SpectrumRange& range,
+              const FitCurves& fit) {
+  // The data first: s may be one of the destinations.
+  const std::vector<int16_t> data(range.samples.begin(), range.samples.end());
+  std::vector<int16_t> curve = data, residual(data.size(), 0);
+  for (int i = range.first; i <= range.last; ++i) {
+    curve[i] = saturatingStore(static_cast<float>(fit.curve[i - range.first]));
+    residual[i] = saturatingStore(static_cast<float>(data[i] - curve[i]));
+  }
+  const auto store = [&](int d, const std::vector<int16_t>& values) {
+    if (d < 0) return;
+    copyArray(ws, s, d);
+    for (size_t i = 0; i < values.size(); ++i) ws.sample(d, static_cast<int>(i)) = values[i];
+    MarkIfShown(ws, d);
+  };
+  store(to.residual, residual);
+  store(to.curve, curve);
+  if (to.curve >= 0) ws.Session.CurrentArray = static_cast<int16_t>(to.curve);
+}
+
+std::string fitFailure(FitStatus status) {
+  switch (status) {
+    case FitStatus::fitted: return "";
+    case FitStatus::noFieldAxis: return "The array has no field axis: nothing is fitted.";
+    case FitStatus::rangeTooShort:
+      return "Too few points between the cursors for the fit: nothing is fitted.";
+    case FitStatus::badRequest: return "The fit cannot take these values: nothing is fitted.";
+    case FitStatus::failed: return "The fit found no solution: nothing is stored.";
+  }
+  return "";
+}
+
+}  // namespace tavi::analysis_dialogue

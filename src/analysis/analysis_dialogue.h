@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/fit.h"
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -34,5 +35,35 @@ void reportLine(Platform& p, std::string_view text);
 std::string fixed(double value, int decimals);
 // value with 4 significant digits; decimals receives the decimals used, for its error.
 std::string significant4(double value, int& decimals);
+
+}  // namespace tavi::analysis_dialogue
+
+namespace tavi::analysis_dialogue {
+
+// text padded with blanks to width columns (never cut), for aligned report columns.
+std::string padded(std::string text, size_t width);
+
+// "label value +- error unit" with the value right-aligned in valueWidth columns.
+std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
+                   const std::string& error, std::string_view unit);
+
+// The shape question of the fits; the shape the answer names.
+LineShape askShape(Platform& p);
+
+// The two destination questions of the fits; -1 for none.
+struct FitDestinations {
+  int curve = -1;
+  int residual = -1;
+};
+FitDestinations askFitDestinations(Workspace& ws, Platform& p);
+
+// The fitted curve and the residual into their arrays, each a copy of s first, so that outside
+// the range the curve is the data and the residual 0, and everywhere curve + residual = data.
+// The arrays written are marked for a redraw; the curve's becomes the current array.
+void storeFit(Workspace& ws, int s, const FitDestinations& to, const SpectrumRange& range,
+              const FitCurves& fit);
+
+// The report's line for a fit that gave no result, or "" when it fitted.
+std::string fitFailure(FitStatus status);
 
 }  // namespace tavi::analysis_dialogue

@@ -4,7 +4,6 @@
 
 namespace tavi {
 
-void fitLinesOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
 void fitHyperfineOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
 void spinCountOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
 

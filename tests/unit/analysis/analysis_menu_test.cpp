@@ -10,6 +10,7 @@
 #include "core/menu_bar.h"
 #include "platform/headless/scripted_keys.h"
 #include "rigs/manipulation_fixture.h"
+#include "unit/analysis/synthetic_spectrum.h"
 
 namespace tavi {
 namespace {
@@ -84,6 +85,95 @@ TEST(AnalysisMenu, SignalToNoiseOverAChosenRegionAndBack) {
   f.run(analysisMenu);
   EXPECT_EQ(f.samples(0, 0, 999), before);
   EXPECT_EQ(f.rows()[0], "EPR ANALYSIS MENU");
+}
+
+// The number after label on the first row that holds it, or NaN.
+double numberAfter(const ManipulationFixture& f, const std::string& label) {
+  for (const std::string& row : f.rows())
+    if (const size_t at = row.find(label); at != std::string::npos)
+      return std::stod(row.substr(at + label.size()));
+  return std::nan("");
+}
+
+void loadSpectrum(ManipulationFixture& f, int k, const synthetic::Spectrum& s) {
+  f.ws.ArrayHeaders[k] = s.header;
+  for (int i = 0; i <= s.header.lastPoint; ++i) f.ws.sample(k, i) = s.samples[i];
+}
+
+const ArrayHeader kHeader = synthetic::headerOf(3400, 100, 1000, 9.5);
+
+// One Lorentzian line: its centre, g and width come back within a few standard errors, the
+// curve and the residual land in their arrays and add up to the data.
+TEST(AnalysisMenu, FitLinesOneLorentzian) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "wait Number of lines (1 - 4) \n"
+      "line 5\n"
+      "line 1\n"
+      "wait Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt \n"
+      "line 1\n"
+      "wait Array for the fitted curve (negative for none) \n"
+      "line 1\n"
+      "wait Array for the residual (negative for none) \n"
+      "line 2\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::lorentzian, 3395, 2.0, 2e5, 1}}, 20));
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Fit of 1 Lorentzian derivative line(s) to array 0, points 0 to 999"))
+      << f.screenText();
+  EXPECT_TRUE(f.shows("Points = 1000")) << f.screenText();
+  EXPECT_TRUE(f.shows(" Hit ENTER to continue.")) << f.screenText();
+  const double centre = numberAfter(f, "B0 =");
+  EXPECT_NEAR(centre, 3395, 4 * numberAfter(f, "+- ")) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "g ="), 9.5 * 714.4773 / 3395, 3e-5) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "dBpp ="), 2.0, 0.05) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "RMS residual ="), 20, 2) << f.screenText();
+  for (int i = 0; i <= 999; ++i)
+    ASSERT_EQ(f.ws.sample(1, i) + f.ws.sample(2, i), f.ws.sample(0, i)) << i;
+  EXPECT_EQ(f.ws.Session.CurrentArray, 1);
+}
+
+// Two pseudo-Voigt lines between the cursors, no arrays stored: both lines and their
+// Lorentzian fractions are reported, in field order.
+TEST(AnalysisMenu, FitLinesTwoPseudoVoigtWithoutStoring) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "line 2\n"
+      "line 3\n"
+      "line -1\n"
+      "line -1\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::pseudoVoigt, 3380, 3.0, 7.5e4, 0.6},
+                                                   {LineShape::pseudoVoigt, 3410, 2.0, 5e4, 0.3}},
+                                         5));
+  const std::vector<int16_t> others = f.samples(1, 0, 999);
+  f.cursors(100, 900);
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Fit of 2 pseudo-Voigt derivative line(s) to array 0, points 100 to 900"))
+      << f.screenText();
+  EXPECT_TRUE(f.shows("Line 2")) << f.screenText();
+  EXPECT_TRUE(f.shows("Points = 801")) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "B0 ="), 3380, 0.05) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "Lorentzian fraction ="), 0.6, 0.05) << f.screenText();
+  EXPECT_EQ(f.samples(1, 0, 999), others);
+}
+
+// A header without the field axis is told, and nothing is asked or changed after it.
+TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 3\n"
+      "wait Field axis not set for array 3: enter it with Comments\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left Enter\n");
+  f.ws.ArrayHeaders[3] = kHeader;
+  f.ws.ArrayHeaders[3].fieldSweep = 0;
+  const std::vector<int16_t> before = f.samples(3, 0, 999);
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  EXPECT_EQ(f.samples(3, 0, 999), before);
 }
 
 }  // namespace
