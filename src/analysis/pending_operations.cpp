@@ -5,6 +5,6 @@
 namespace tavi {
 
 void fitHyperfineOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
-void spinCountOperation(Workspace&, Platform& p) { analysis_dialogue::reportLine(p, "Not yet available."); }
+
 
 }  // namespace tavi

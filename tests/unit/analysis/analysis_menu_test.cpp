@@ -158,6 +158,77 @@ TEST(AnalysisMenu, FitLinesTwoPseudoVoigtWithoutStoring) {
   EXPECT_EQ(f.samples(1, 0, 999), others);
 }
 
+// The same spectrum as sample and standard, the standard's header with twice the gain, half the
+// modulation and four times the power: twice the standard's spins, and the concentration.
+TEST(AnalysisMenu, SpinCountAgainstItselfScaled) {
+  ManipulationFixture f(
+      "keys Right Right Enter\n"
+      "wait Input the sample array number (0 - 31 ) \n"
+      "line 0\n"
+      "wait Input the standard array number (0 - 31 ) \n"
+      "line 1\n"
+      "wait Number of spins in the standard \n"
+      "line 1E15\n"
+      "wait Number of points at each end for the baselines \n"
+      "line 499\n"
+      "line 50\n"
+      "wait Spin S of the sample (0 for 1/2) \n"
+      "line 0\n"
+      "wait Spin S of the standard (0 for 1/2) \n"
+      "line 0\n"
+      "wait Temperature of sample / standard (0 for equal) \n"
+      "line 0\n"
+      "wait Q of sample / standard (0 for equal) \n"
+      "line 0\n"
+      "wait Sample volume in microlitres (0 for none) \n"
+      "line 100\n");
+  const synthetic::Spectrum spectrum =
+      synthetic::spectrum(kHeader, {{LineShape::gaussian, 3400, 3.0, 5e4, 0}}, 0);
+  loadSpectrum(f, 0, spectrum);
+  loadSpectrum(f, 1, spectrum);
+  for (ArrayHeader* h : {&f.ws.ArrayHeaders[0], &f.ws.ArrayHeaders[1]}) {
+    h->recGain = 1e4f;
+    h->modAmp = 1;
+    h->power = 2;
+  }
+  f.ws.ArrayHeaders[1].recGain = 2e4f;
+  f.ws.ArrayHeaders[1].modAmp = 0.5f;
+  f.ws.ArrayHeaders[1].power = 8;
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Spin count of array 0 against standard array 1, points 0 to 999, 50 end points"))
+      << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "Spins in sample ="), 2e15, 1e11) << f.screenText();
+  // 2E15 spins in 100 microlitres: 2E15 / 6.02214076E23 / 1E-4 mol/L.
+  EXPECT_NEAR(numberAfter(f, "Concentration ="), 33.21, 0.01) << f.screenText();
+  EXPECT_TRUE(f.shows("umol/L")) << f.screenText();
+  for (const char* factor : {"gain", "modulation", "power", "g", "spin", "temperature", "Q",
+                             "Double integral of sample =", "Double integral of standard ="})
+    EXPECT_TRUE(f.shows(factor)) << factor;
+}
+
+// A factor the header does not hold is refused by its name, and the count ends there.
+TEST(AnalysisMenu, SpinCountRefusesAnUnsetPower) {
+  ManipulationFixture f(
+      "keys Right Right Enter\n"
+      "line 0\n"
+      "line 2\n"
+      "wait Power of array 2 is not set\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*3 Enter\n");
+  for (int k : {0, 2}) {
+    f.ws.ArrayHeaders[k] = kHeader;
+    f.ws.ArrayHeaders[k].recGain = 1e4f;
+    f.ws.ArrayHeaders[k].modAmp = 1;
+    f.ws.ArrayHeaders[k].power = 2;
+  }
+  f.ws.ArrayHeaders[2].power = 0;
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  EXPECT_EQ(f.rows()[0], "EPR ANALYSIS MENU");
+}
+
 // A header without the field axis is told, and nothing is asked or changed after it.
 TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
   ManipulationFixture f(
