@@ -125,6 +125,14 @@ FitDestinations askFitDestinations(Workspace& ws, Platform& p) {
   return to;
 }
 
+SpectrumRange fitRange(const Workspace& ws, int a) {
+  const std::span<const int16_t> samples = samplesOf(ws, a);
+  const int last = static_cast<int>(samples.size()) - 1;
+  const PointRange r = cursorRange(ws);
+  return {samples, &ws.ArrayHeaders[a], std::min({r.left, r.right, last}),
+          std::min(std::max(r.left, r.right), last)};
+}
+
 void storeFit(Workspace& ws, int s, const FitDestinations& to, const SpectrumRange& range,
               const FitCurves& fit) {
   // The data first: s may be one of the destinations.

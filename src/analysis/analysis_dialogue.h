@@ -57,6 +57,9 @@ struct FitDestinations {
 };
 FitDestinations askFitDestinations(Workspace& ws, Platform& p);
 
+// The fitted range: the cursors' points within the array's data.
+SpectrumRange fitRange(const Workspace& ws, int a);
+
 // The fitted curve and the residual into their arrays, each a copy of s first, so that outside
 // the range the curve is the data and the residual 0, and everywhere curve + residual = data.
 // The arrays written are marked for a redraw; the curve's becomes the current array.

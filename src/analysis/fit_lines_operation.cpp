@@ -13,15 +13,6 @@ using namespace analysis_dialogue;
 
 namespace {
 
-// The fitted range: the cursors' points within the array's data.
-SpectrumRange rangeOf(const Workspace& ws, int a) {
-  const std::span<const int16_t> samples = samplesOf(ws, a);
-  const int last = static_cast<int>(samples.size()) - 1;
-  const PointRange r = cursorRange(ws);
-  return {samples, &ws.ArrayHeaders[a], std::min({r.left, r.right, last}),
-          std::min(std::max(r.left, r.right), last)};
-}
-
 void reportLine(Platform& p, int k, const FittedLine& line, bool pseudoVoigt) {
   int areaDecimals = 0;
   const std::string area = significant4(line.area.value, areaDecimals);
@@ -49,7 +40,7 @@ void fitLinesOperation(Workspace& ws, Platform& p) {
   request.lines = askInteger(p, "Number of lines (1 - 4) ", 1, kMostFittedLines);
   request.shape = askShape(p);
   const FitDestinations to = askFitDestinations(ws, p);
-  const SpectrumRange range = rangeOf(ws, s);
+  const SpectrumRange range = fitRange(ws, s);
   const LineFitResult result = fitLines(range, request);
 
   startReport(p);

@@ -229,6 +229,43 @@ TEST(AnalysisMenu, SpinCountRefusesAnUnsetPower) {
   EXPECT_EQ(f.rows()[0], "EPR ANALYSIS MENU");
 }
 
+// A nitroxide, one nitrogen-14 (n = 1, I = 1): three equal lines 15 G apart. A spin that is not
+// a half-integer is asked again.
+TEST(AnalysisMenu, FitHyperfineNitroxide) {
+  ManipulationFixture f(
+      "keys Right Enter\n"
+      "line 0\n"
+      "wait Number of groups of equivalent nuclei (1 - 3) \n"
+      "line 1\n"
+      "wait Group 1: number of nuclei (1 - 12) \n"
+      "line 1\n"
+      "wait Group 1: nuclear spin I (0.5 - 3.5) \n"
+      "line 1.2\n"
+      "line 1\n"
+      "wait Group 1: start value of a in G \n"
+      "line 14.4\n"
+      "wait Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt \n"
+      "line 1\n"
+      "line 4\n"
+      "line -1\n");
+  std::vector<synthetic::Absorption> lines;
+  for (double centre : {3385.0, 3400.0, 3415.0})
+    lines.push_back({LineShape::lorentzian, centre, 1.5, 4e4, 1});
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, lines, 10));
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Hyperfine pattern of array 0, points 0 to 999, line positions to first order"))
+      << f.screenText();
+  EXPECT_NEAR(std::fabs(numberAfter(f, "a1 =")), 15, 0.02) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "g ="), 9.5 * 714.4773 / 3400, 2e-5) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "dBpp ="), 1.5, 0.02) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "area ="), 1.2e5, 2e3) << f.screenText();
+  EXPECT_TRUE(f.shows("MHz")) << f.screenText();
+  EXPECT_TRUE(f.shows("Points = 1000")) << f.screenText();
+  for (int i = 0; i <= 999; ++i)
+    ASSERT_NEAR(f.ws.sample(4, i), f.ws.sample(0, i), 60) << i;  // the curve, within the noise
+  EXPECT_EQ(f.ws.Session.CurrentArray, 4);
+}
+
 // A header without the field axis is told, and nothing is asked or changed after it.
 TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
   ManipulationFixture f(
