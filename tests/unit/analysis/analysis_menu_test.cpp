@@ -266,6 +266,30 @@ TEST(AnalysisMenu, FitHyperfineNitroxide) {
   EXPECT_EQ(f.ws.Session.CurrentArray, 4);
 }
 
+// Two groups of protons, two with 6 G and one with 2.5 G: 1:2:1 by 1:1, six lines; a2 asked
+// and reported as a1 is.
+TEST(AnalysisMenu, FitHyperfineTwoGroupsOfProtons) {
+  ManipulationFixture f(
+      "keys Right Enter\n"
+      "line 0\n"
+      "line 2\n"
+      "line 2\nline .5\nline 5.8\n"
+      "line 1\nline .5\nline 2.4\n"
+      "line 2\n"
+      "line -1\n"
+      "line -1\n");
+  std::vector<synthetic::Absorption> lines;
+  for (int m1 = -1; m1 <= 1; ++m1)
+    for (double m2 : {-0.5, 0.5})
+      lines.push_back({LineShape::gaussian, 3400 - 6.0 * m1 - 2.5 * m2, 0.8, (m1 == 0 ? 2 : 1) * 5e3, 0});
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, lines, 5));
+  runUntilKeysEnd(f);
+  EXPECT_NEAR(std::fabs(numberAfter(f, "a1 =")), 6.0, 0.02) << f.screenText();
+  EXPECT_NEAR(std::fabs(numberAfter(f, "a2 =")), 2.5, 0.02) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "dBpp ="), 0.8, 0.02) << f.screenText();
+  EXPECT_TRUE(f.shows("2 x I = 1/2")) << f.screenText();
+}
+
 // A header without the field axis is told, and nothing is asked or changed after it.
 TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
   ManipulationFixture f(
