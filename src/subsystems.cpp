@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "acquisition/acquisition_menu.h"
+#include "analysis/analysis_menu.h"
 #include "board/board.h"
 #include "core/main_menu_items.h"
 #include "core/set_spectrometer_type.h"
@@ -32,6 +33,7 @@ void attachSubsystems(Workspace& ws) {
   ws.MainMenuActions[kListItem] = listMenu;
   ws.MainMenuActions[kManipulationItem] = manipulationMenu;
   ws.MainMenuActions[kPlotItem] = plotterMenu;
+  ws.MainMenuActions[kAnalysisItem] = analysisMenu;
 }
 
 }  // namespace tavi

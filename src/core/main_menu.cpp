@@ -18,6 +18,7 @@ const MenuItem kMainMenu[] = {
     {kCommentItem, " Comment arrays"},
     {kSpectrometerTypeItem, " Set spectrometer type"},
     {kExitToDosItem, " EXIT to DOS "},
+    {kAnalysisItem, " EPR analysis"},
 };
 
 }  // namespace
@@ -26,7 +27,7 @@ void MainMenu(Workspace& ws, Platform& p) {
   int selection = kCollectDataItem;
   for (;;) {
     drawMenu(p, " MAIN MENU ", kMainMenu);
-    SelectItem(ws, p, kCollectDataItem, kExitToDosItem, selection);
+    SelectItem(ws, p, kCollectDataItem, kAnalysisItem, selection);
     if (selection == kExitToDosItem) return;
     if (Attachment action = ws.MainMenuActions[selection]) action(ws, p);
   }

@@ -12,9 +12,10 @@ enum MainMenuItem : int {
   kCommentItem = 8,
   kSpectrometerTypeItem = 9,
   kExitToDosItem = 10,
+  kAnalysisItem = 11,
 };
 
 // Item numbers run from 0 so that an item's number is its index; 0 to 2 are never chosen.
-inline constexpr int kMainMenuItemCount = kExitToDosItem + 1;
+inline constexpr int kMainMenuItemCount = kAnalysisItem + 1;
 
 }  // namespace tavi

@@ -146,7 +146,7 @@ TEST(AcquisitionE2e, EachFamilyRecordsTheSampleWhereTheFieldPutsItsLines) {
         "wait DATA ACQUISITION MENU\n"
         "keys Left Left Left Enter\n"
         "wait MAIN MENU\n"
-        "keys Left Enter\n" +
+        "keys Left Left Enter\n" +
         confirmExitAndEnd();
     const HeadlessRun run = runHeadless(script, drive.option());
     ASSERT_EQ(run.status, 0) << c.name << run.errors << run.screen;
@@ -179,7 +179,7 @@ TEST(AcquisitionE2e, MenuOfEachMode) {
                              toAcquisition +  // Varian internal scan
                              toType + "keys Down Left Enter\nkeys Up*3 Enter\nwait MAIN MENU\n" +
                              toAcquisition +  // fast scan
-                             "keys Left Enter\nwait MAIN MENU\nkeys Left Enter\n" +
+                             "keys Left Enter\nwait MAIN MENU\nkeys Left Left Enter\n" +
                              confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script);
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -241,7 +241,7 @@ TEST(AcquisitionE2e, SlowScanPauseResumeAndAbort) {
       "dump\n"  // 2
       "keys Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Left Enter\n" +
+      "keys Left Left Enter\n" +
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script);
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -271,7 +271,7 @@ TEST(AcquisitionE2e, CtrlXInsideALongPointAbortsAtOnce) {
       "wait DATA ACQUISITION MENU\n"
       "keys Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Left Enter\n"
+      "keys Left Left Enter\n"
       "wait Do you really\n"
       "line Y\n"
       "wait Total time\n"
@@ -342,7 +342,7 @@ TEST(AcquisitionE2e, FastScanPauseResumeAndAbort) {
                              "dump\n"  // 2
                              "keys Left Enter\n"
                              "wait MAIN MENU\n"
-                             "keys Left Enter\n" +
+                             "keys Left Left Enter\n" +
                              confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script);
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -386,7 +386,7 @@ TEST(AcquisitionE2e, SequentialRunOfThreeArrays) {
                              "wait DATA ACQUISITION MENU\n"
                              "keys Left Left Left Enter\n"
                              "wait MAIN MENU\n"
-                             "keys Left Enter\n" +
+                             "keys Left Left Enter\n" +
                              confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, drive.option());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;

@@ -61,7 +61,7 @@ TEST(DataFileE2e, SaveListDeleteAndLoadAgain) {
       "keys Left\n" + saveDataFromFileMenu("COPY2", 3) +  // 9
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Down Enter\n" +
+      "keys Down Down Down Left Enter\n" +
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -148,7 +148,7 @@ TEST(DataFileE2e, TypedNamesStayInTheirDirectory) {
       "wait FILE MENU\n"
       "keys Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Down Enter\n" +
+      "keys Down Down Down Left Enter\n" +
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -181,7 +181,7 @@ TEST(DataFileE2e, NamesAreUtf8OnTheHost) {
                              "wait LIST MENU\n"
                              "keys Left Enter\n"
                              "wait MAIN MENU\n"
-                             "keys Down Enter\n" +
+                             "keys Down Down Left Enter\n" +
                              confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -242,7 +242,7 @@ TEST(DataFileE2e, ReadRefusesWhatIsNoDataFileAndGoesOn) {
   script += readDataFromFileMenu("PLAIN", 0) +
             "keys Left Left Left Left Enter\n"
             "wait MAIN MENU\n"
-            "keys Down Down Enter\n" +
+            "keys Down Down Down Left Enter\n" +
             confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
@@ -289,7 +289,7 @@ TEST(DataFileE2e, WildcardDeleteAsksFirst) {
         "wait FILE MENU\n"
         "keys Left Left Enter\n"
         "wait MAIN MENU\n"
-        "keys Down Down Enter\n" +
+        "keys Down Down Down Left Enter\n" +
         confirmExitAndEnd();
     const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
     ASSERT_EQ(run.status, 0) << run.errors << run.screen;

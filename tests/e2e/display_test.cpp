@@ -62,8 +62,8 @@ void fillSpectra(Workspace& ws) {
 
 MenuPicture runMainMenu(const std::string& display, std::string& dumps) {
   chosenMenu = {};
-  // Right to " Plot Menu", maybe the display mode, Enter; then Left Left to EXIT.
-  DisplayFixture f("keys Right\n" + display + "keys Enter\nkeys Left Left Enter\n");
+  // Right to " Plot Menu", maybe the display mode, Enter; then Left past " EPR analysis" to EXIT.
+  DisplayFixture f("keys Right\n" + display + "keys Enter\nkeys Left Left Left Enter\n");
   BuildHighlightBox(f.ws, f.p());
   fillSpectra(f.ws);
   f.ws.MainMenuActions[kPlotItem] = snapshotMenu;
@@ -123,7 +123,7 @@ TEST(DisplayEndToEnd, ProgramOpensTheDisplayFromTheMainMenu) {
                                       "keys Home\n"
                                       "wait MAIN MENU\n"
                                       "dump\n"
-                                      "keys Left Left Enter\n" +
+                                      "keys Left Left Left Enter\n" +
                                       confirmExitAndEnd());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   const auto before = run.dump(0), empty = run.dump(1), fields = run.dump(2), after = run.dump(3);

@@ -47,7 +47,7 @@ const std::string kToDataFile;
 std::string leaveFromSaveData() {
   return "keys Left Left Left Enter\n"
          "wait MAIN MENU\n"
-         "keys Down Down Enter\n" +
+         "keys Down Down Down Left Enter\n" +
          confirmExitAndEnd();
 }
 
@@ -378,7 +378,7 @@ TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
       "wait DATA ACQUISITION MENU\n"
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Left Enter\n" +
+      "keys Left Left Enter\n" +
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, drive.option());
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;

@@ -56,7 +56,7 @@ std::string threeScansSavedAs(const std::string& name, bool fast) {
          "wait DATA ACQUISITION MENU\n"
          "keys Left Left Left Enter\n"
          "wait MAIN MENU\n"
-         "keys Left Enter\n" +
+         "keys Left Left Enter\n" +
          confirmExitAndEnd();
 }
 
@@ -137,7 +137,7 @@ TEST(KeptScansE2e, APausedAndResumedRunAppendsToItsFile) {
                              "wait DATA ACQUISITION MENU\n"
                              "keys Left Enter\n"
                              "wait MAIN MENU\n"
-                             "keys Left Enter\n" +
+                             "keys Left Left Enter\n" +
                              confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--keep-scans", dir.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;

@@ -22,7 +22,7 @@ std::string listingScript(const std::string& startup, const std::string& choose,
                           const std::string& prompt, size_t pauses) {
   std::string script = startup + "keys Right*4 Enter\nwait LIST MENU\n" + choose;
   for (size_t k = 0; k < pauses; ++k) script += "wait " + prompt + "\ndump\nline\n";
-  return script + "wait LIST MENU\nkeys Up Enter\nwait MAIN MENU\nkeys Down Enter\n" +
+  return script + "wait LIST MENU\nkeys Up Enter\nwait MAIN MENU\nkeys Down Down Left Enter\n" +
          confirmExitAndEnd();
 }
 

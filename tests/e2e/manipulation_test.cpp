@@ -71,7 +71,7 @@ TEST(ManipulationE2e, LoadThreeOperationsSaveAndReadBack) {
       saveDataFromFileMenu("RESULT", 3) +  // 4
       "keys Left Left Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Down Enter\n" +
+      "keys Down Down Down Left Enter\n" +
       confirmExitAndEnd();
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string()});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;

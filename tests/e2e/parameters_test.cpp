@@ -54,7 +54,7 @@ TEST(ParametersEndToEnd, FullSetAndCommentForArray3) {
       "dump\n"
       "keys Left Enter\n"
       "wait MAIN MENU\n"
-      "keys Down Enter\n"
+      "keys Down Down Left Enter\n"
       "wait Do you really want to exit\n"
       "line Y\n"
       "wait Total time for session\n"

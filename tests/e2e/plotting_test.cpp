@@ -32,7 +32,7 @@ const std::string kLeaveFromPlotItem =
     "wait PLOTTER MENU\n"
     "keys Left Enter\n"
     "wait MAIN MENU\n"
-    "keys Down Down Enter\n" +
+    "keys Down Down Down Left Enter\n" +
     confirmExitAndEnd();
 
 std::string readFile(const fs::path& path) {
@@ -146,7 +146,7 @@ const char* kRecorderPlotOfArrayZero =
     "line 0\n";
 // From " Spectrometer plotter" out of the program.
 const std::string kLeaveFromRecorderItem =
-    "keys Left Left Enter\nwait MAIN MENU\nkeys Down Down Enter\n" + confirmExitAndEnd();
+    "keys Left Left Enter\nwait MAIN MENU\nkeys Down Down Down Left Enter\n" + confirmExitAndEnd();
 
 TEST(PlottingE2e, BrukerRecorderPlotToTheEndAndStopped) {
   struct Case {

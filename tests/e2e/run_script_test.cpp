@@ -87,7 +87,7 @@ TEST(RunScript, SavedSpectraGoToTheDataFolderInHome) {
                              "wait FILE MENU\n"
                              "keys Left Left Left Enter\n"
                              "wait MAIN MENU\n"
-                             "keys Down Down Enter\n" +
+                             "keys Down Down Down Left Enter\n" +
                              confirmExitAndEnd();
   struct Case {
     std::vector<std::string> options;

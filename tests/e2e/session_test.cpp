@@ -27,7 +27,7 @@ TEST(Session, StartUpToMainMenuAndOut) {
   EXPECT_EQ(menu[0], " MAIN MENU");
   EXPECT_EQ(menu[1], " Collect data Menu        Plot Menu                File Menu");
   EXPECT_EQ(menu[2], " Data manipulation Menu   List arrays or disk      Comment arrays");
-  EXPECT_EQ(menu[3], " Set spectrometer type    EXIT to DOS");
+  EXPECT_EQ(menu[3], " Set spectrometer type    EXIT to DOS              EPR analysis");
   const auto question = run.dump(1);
   EXPECT_EQ(question[0], "Do you really want to exit this program?");
   EXPECT_EQ(question[1], "Type Y (Capital Y) if you do, any other key to return to program ?");
@@ -39,16 +39,16 @@ TEST(Session, StartUpToMainMenuAndOut) {
 
 TEST(Session, OnlyCapitalYEnds) {
   const HeadlessRun run = runHeadless(startupToMainMenu() +
-                                      "keys Left Enter\n"
+                                      "keys Left Left Enter\n"
                                       "wait Do you really\n"
                                       "line y\n"
                                       "wait MAIN MENU\n"
                                       "dump\n"
-                                      "keys Left Enter\n"
+                                      "keys Left Left Enter\n"
                                       "wait Do you really\n"
                                       "line\n"
                                       "wait MAIN MENU\n"
-                                      "keys Left Enter\n"
+                                      "keys Left Left Enter\n"
                                       "wait Do you really\n"
                                       "line Y\n"
                                       "wait Total time\n"

@@ -179,7 +179,7 @@ TEST(DevicePicturesE2e, TheRecorderPaperIsWrittenWhenTheRunEnds) {
   TempDir dir;
   const fs::path paper = dir.path / "paper.png", plot = dir.path / "plot.svg";
   const HeadlessRun ended =
-      runHeadless(startupToMainMenu() + "keys Left Enter\n" + confirmExitAndEnd(),
+      runHeadless(startupToMainMenu() + "keys Left Left Enter\n" + confirmExitAndEnd(),
                   {"--recorder", paper.string(), "--plot-picture", plot.string()});
   EXPECT_EQ(ended.status, 0) << ended.errors;
   Png picture;

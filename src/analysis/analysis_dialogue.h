@@ -1,0 +1,72 @@
+#pragma once
+// What the dialogues of the EPR ANALYSIS MENU share: prompts on line 1, the report on the whole
+// screen, fixed-decimal figures, and the refusal of a header without a field axis.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/fit.h"
+#include "core/workspace.h"
+#include "platform/platform.h"
+
+namespace tavi::analysis_dialogue {
+
+// Line 1 cleared, the text, then a number asked until it lies from low to high, rounded.
+int askInteger(Platform& p, std::string_view prompt, int low, int high);
+// The same for a real number.
+double askReal(Platform& p, std::string_view prompt, double low, double high);
+// Line 1 cleared, then the system's source-array question.
+int16_t askSource(Workspace& ws, Platform& p);
+
+// The samples of array a that hold data: 0 to lastPoint (0 to MaxPoint while it is unset).
+std::span<const int16_t> samplesOf(const Workspace& ws, int a);
+
+// The header of array a has a field centre, a sweep and a frequency; otherwise the operator is
+// told ("Field axis not set for array a: enter it with Comments") and false returned.
+bool fieldAxisOrTold(const Workspace& ws, Platform& p, int a);
+
+// The whole screen cleared for the report, the cursor on line 1.
+void startReport(Platform& p);
+// One line of the report.
+void reportLine(Platform& p, std::string_view text);
+
+// value with the given decimals.
+std::string fixed(double value, int decimals);
+// value with 4 significant digits; decimals receives the decimals used, for its error.
+std::string significant4(double value, int& decimals);
+
+}  // namespace tavi::analysis_dialogue
+
+namespace tavi::analysis_dialogue {
+
+// text padded with blanks to width columns (never cut), for aligned report columns.
+std::string padded(std::string text, size_t width);
+
+// "label value +- error unit" with the value right-aligned in valueWidth columns.
+std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
+                   const std::string& error, std::string_view unit);
+
+// The shape question of the fits; the shape the answer names.
+LineShape askShape(Platform& p);
+
+// The two destination questions of the fits; -1 for none.
+struct FitDestinations {
+  int curve = -1;
+  int residual = -1;
+};
+FitDestinations askFitDestinations(Workspace& ws, Platform& p);
+
+// The fitted range: the cursors' points within the array's data.
+SpectrumRange fitRange(const Workspace& ws, int a);
+
+// The fitted curve and the residual into their arrays, each a copy of s first, so that outside
+// the range the curve is the data and the residual 0, and everywhere curve + residual = data.
+// The arrays written are marked for a redraw; the curve's becomes the current array.
+void storeFit(Workspace& ws, int s, const FitDestinations& to, const SpectrumRange& range,
+              const FitCurves& fit);
+
+// The report's line for a fit that gave no result, or "" when it fitted.
+std::string fitFailure(FitStatus status);
+
+}  // namespace tavi::analysis_dialogue
