@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/fit.h"
+#include "analysis/fit_data.h"
+
 namespace tavi::fit_engine {
 
 template <int P>
@@ -126,6 +129,22 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   }
   outcome.usable = true;
   return outcome;
+}
+
+// What every fit reports the same way: the baseline (the last two parameters), the fitted curve,
+// the residual and its RMS, the points and the solver's iterations.
+template <int P>
+void reportCurves(const fit_data::Points& points, const Outcome<P>& outcome,
+                  FittedBaseline& baseline, FitCurves& fit) {
+  baseline.offset = {outcome.value[P - 2], outcome.error[P - 2]};
+  baseline.slope = {outcome.value[P - 1], outcome.error[P - 1]};
+  fit.curve = outcome.curve;
+  fit.points = static_cast<int>(points.values.size());
+  fit.residual.resize(points.values.size());
+  for (size_t k = 0; k < points.values.size(); ++k)
+    fit.residual[k] = points.values[k] - outcome.curve[k];
+  fit.residualRms = std::sqrt(outcome.residualSquares / fit.points);
+  fit.iterations = outcome.iterations;
 }
 
 }  // namespace tavi::fit_engine

@@ -97,15 +97,7 @@ LineFitResult fitN(const SpectrumRange& range, const LineFitRequest& request,
     line.fraction = {outcome.value[i + 3], outcome.error[i + 3]};
     result.lines.push_back(line);
   }
-  result.baseline.offset = {outcome.value[P - 2], outcome.error[P - 2]};
-  result.baseline.slope = {outcome.value[P - 1], outcome.error[P - 1]};
-  result.fit.curve = outcome.curve;
-  result.fit.points = static_cast<int>(points.values.size());
-  result.fit.residual.resize(points.values.size());
-  for (size_t k = 0; k < points.values.size(); ++k)
-    result.fit.residual[k] = points.values[k] - outcome.curve[k];
-  result.fit.residualRms = std::sqrt(outcome.residualSquares / result.fit.points);
-  result.fit.iterations = outcome.iterations;
+  fit_engine::reportCurves(points, outcome, result.baseline, result.fit);
   return result;
 }
 

@@ -93,7 +93,12 @@ struct SdlWindow : KeySource, Presenter {
     copyIfDue();
     // Only from here, never from a clock read: the program ends where it would end for a key.
     if (close_confirmed) throw WindowClosed{};
-    std::unique_lock<std::mutex> held(lock);
+    // Inside a scan the poll never waits for the window's thread: a key it holds comes next time.
+    std::unique_lock<std::mutex> held(lock, std::defer_lock);
+    if (wait == KeyWait::kOperator)
+      held.lock();
+    else if (!held.try_lock())
+      return {};
     if (pending.empty() && wait == KeyWait::kOperator)
       keys_ready.wait_for(held, std::chrono::milliseconds(10));
     if (close_confirmed) throw WindowClosed{};
@@ -112,11 +117,13 @@ struct SdlWindow : KeySource, Presenter {
     if (!screenChanged && !statusChanged) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_copy < kPresentInterval) return;
-    last_copy = now;
     {
       // Whole, since the window swaps the copy out: the lock is held for a copy of the screen's
-      // bytes and never for drawing.
-      const std::lock_guard<std::mutex> held(lock);
+      // bytes and never for drawing. Should the window's thread hold it, the copy waits for the
+      // next poll rather than the program for the window.
+      const std::unique_lock<std::mutex> held(lock, std::try_to_lock);
+      if (!held) return;
+      last_copy = now;
       shared.pixels.assign(screen.pixels.begin(), screen.pixels.end());
       shared.palette = screen.palette;
       shared.width = screen.geometry.width;
