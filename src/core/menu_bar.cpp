@@ -33,15 +33,6 @@ void runDisplayFromMenu(Workspace& ws, Platform& p) {
   restoreTextRows(p.screen, savedText);
 }
 
-int16_t askArray(Workspace& ws, Platform& p, const char* prompt) {
-  printText(p.screen, prompt);
-  printInteger(p.screen, ws.MaxArray);
-  printText(p.screen, ") ");
-  const float value = AskNumberInRange(p, 0, ws.MaxArray);
-  int16_t k = 0;
-  ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
-  return k;
-}
 
 }  // namespace
 
@@ -176,12 +167,22 @@ float AskNumberInRange(Platform& p, float low, float high) { return askInRange(p
 
 double AskRealInRange(Platform& p, double low, double high) { return askInRange(p, low, high); }
 
+int16_t AskArrayNumber(Workspace& ws, Platform& p, std::string_view prompt) {
+  printText(p.screen, prompt);
+  printInteger(p.screen, ws.MaxArray);
+  printText(p.screen, ") ");
+  const float value = AskNumberInRange(p, 0, ws.MaxArray);
+  int16_t k = 0;
+  ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
+  return k;
+}
+
 int16_t AskDestinationArray(Workspace& ws, Platform& p) {
-  return askArray(ws, p, "Input the destination array number (0 -");
+  return AskArrayNumber(ws, p, "Input the destination array number (0 -");
 }
 
 int16_t AskSourceArray(Workspace& ws, Platform& p) {
-  return askArray(ws, p, "Input the source array number (0 -");
+  return AskArrayNumber(ws, p, "Input the source array number (0 -");
 }
 
 void AskSourceAndDestination(Workspace& ws, Platform& p, int16_t& source, int16_t& destination) {
