@@ -2,49 +2,27 @@
 // operation's questions and its report, and the menu again, as the side panel tells.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "rigs/panel_reader.h"
-#include "rigs/virtual_display.h"
-#include "rigs/x_client.h"
+#include "rigs/program_window.h"
 
 namespace tavi {
 namespace {
 
 TEST(AnalysisWindow, SignalToNoiseFromTheMainMenuInTheWindow) {
-  namespace fs = std::filesystem;
-  const SandboxDir sandbox("tavi-analysis-window");
-  const fs::path& dir = sandbox.dir;
-  VirtualDisplay display(dir);
-  if (!display.reason.empty()) GTEST_SKIP() << display.reason;
-  XClientPtr x = connectX(display.name);
-  if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
-  fs::create_directory(dir / "data");
-
-  Child tavi;
-  const std::string err = (dir / "tavi.txt").string();
-  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--drive", "B=" + (dir / "data").string()},
-                    windowEnvironment(display.name), dir.string(), err));
-  const XWindowId w = shownWindow(*x, tavi);
-  ASSERT_NE(w, 0u) << "no window: " << readAll(err);
-
-  // The window's pixels, and what the panel says: the menu or the question the program waits on.
+  ProgramWindow program("tavi-analysis-window");
+  if (!program.skip.empty()) GTEST_SKIP() << program.skip;
+  ASSERT_TRUE(program.start()) << "no window: " << program.errors();
+  XClient& x = *program.x;
+  const XWindowId w = program.window;
+  Child& tavi = program.tavi;
   const auto picture = [&] {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
-    if (!windowPixels(*x, w, width, height, rgb)) rgb.clear();
+    if (!windowPixels(x, w, width, height, rgb)) rgb.clear();
     return rgb;
-  };
-  const auto panel = [&] {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    if (!windowPixels(*x, w, width, height, rgb) || width <= height * 4 / 3) return std::string();
-    std::string all;
-    for (const std::string& line : panelText(rgb, width, height, height * 4 / 3, 0)) all += line + "\n";
-    return all;
   };
   // Presses the keys once the window changed since the last ones, holds still, and its panel
   // shows `shown`: a pause for Enter drops a key that waits before it, and two pauses in a row
@@ -56,11 +34,11 @@ TEST(AnalysisWindow, SignalToNoiseFromTheMainMenuInTheWindow) {
       const std::vector<uint32_t> now = picture();
       if (now.empty() || now == before) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return picture() == now && panel().find(shown) != std::string::npos;
+      return picture() == now && program.panel().find(shown) != std::string::npos;
     });
-    EXPECT_TRUE(seen && !tavi.ended()) << "waited for \"" << shown << "\":\n" << panel() << readAll(err);
+    EXPECT_TRUE(seen && !tavi.ended()) << "waited for \"" << shown << "\":\n" << program.panel() << program.errors();
     before = picture();
-    for (const char* k : keys) sendKey(*x, w, k);
+    for (const char* k : keys) sendKey(x, w, k);
     return seen && !tavi.ended();
   };
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
@@ -74,7 +52,7 @@ TEST(AnalysisWindow, SignalToNoiseFromTheMainMenuInTheWindow) {
   ASSERT_TRUE(step("First point of the noise region", {"minus", "1", "Return"}));
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the report
   ASSERT_TRUE(step("EPR ANALYSIS MENU", {}));
-  EXPECT_FALSE(tavi.ended()) << readAll(err);
+  EXPECT_FALSE(tavi.ended()) << program.errors();
 }
 
 }  // namespace
