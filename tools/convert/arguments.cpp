@@ -23,6 +23,7 @@ bool parseArray(const std::string& text, int& out) {
 std::string usageText() {
   return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--part P]\n"
          "                    [--scans LIST]\n"
+         "       tavi-convert --help | --version\n"
          "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
          "pair,\n"
          "       with NAME.YGF where there is one), NAME.CSV, NAME.scans.csv (the scans a run\n"
@@ -36,7 +37,9 @@ std::string usageText() {
          "             factor in the comment; without it every value must be a 16-bit whole "
          "number\n"
          "  --part P   complex data into a data file: the real part (the default), imag or abs\n"
-         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n";
+         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n"
+         "  --help     show this help and exit (-h too)\n"
+         "  --version  show the version and exit\n";
 }
 
 int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -52,6 +55,8 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
     std::string v;
     if (a == "-h" || a == "--help") {
       options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
     } else if (a == "--array") {
       if (!value(v) || !parseArray(v, options.array)) {
         error = "--array needs a block number, 0 or more";
@@ -97,7 +102,7 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
       names.push_back(a);
     }
   }
-  if (options.help) return kConverted;
+  if (options.help || options.version) return kConverted;
   if (names.size() != 2) {
     error = "give one input file and one output file";
     return kBadArguments;
