@@ -76,10 +76,11 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The command lines against the manual pages and the completion; the package made, checked and
-# unpacked (cpack builds what is out of date first, as it would by hand).
+# unpacked. cpack first brings the build up to date, as it does by hand, so the package test
+# runs alone: no other test's program is relinked under it, nor its build folder configured.
 add_test(NAME CommandLines
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/command_lines.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} "${TAVI_GIT_DESCRIPTION}")
 add_test(NAME DebianPackage
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-set_tests_properties(DebianPackage PROPERTIES TIMEOUT 600)
+set_tests_properties(DebianPackage PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
