@@ -9,13 +9,7 @@ build="${1:?usage: command_lines.sh BUILD_DIR SOURCE_DIR VERSION [GIT_DESCRIPTIO
 source_dir="${2:?}"
 version="${3:?}"
 described="${4-}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # run PROGRAM ARGS...: the status, standard output and standard error of one run.
 run() {
@@ -99,8 +93,4 @@ for p in "${programs[@]}"; do
   zcmp -s "$page.gz" "$page" || fail "$page.gz is not $page"
 done
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "The command lines, the manual pages and the completion agree."
+finish "The command lines, the manual pages and the completion agree."

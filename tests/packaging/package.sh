@@ -6,28 +6,14 @@
 set -uo pipefail
 build="${1:?usage: package.sh BUILD_DIR VERSION}"
 version="${2:?}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  if ((failures)); then
-    echo "$failures failed"
-    exit 1
-  fi
-  echo "The package is whole."
-  exit 0
-}
+source "$(dirname "$0")/checks.sh"
 
 arch="$(dpkg --print-architecture)"
 deb="$tmp/tavi_${version}_${arch}.deb"
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 || [[ ! -f $deb ]]; then
   cat "$tmp/cpack.log"
   fail "cpack made no $deb"
-  finish
+  finish "The package is whole."
 fi
 
 # Its files, every one owned by root.
@@ -74,4 +60,4 @@ desktop-file-validate "$tmp/root/usr/share/applications/tavi.desktop" || fail "t
 for page in "$tmp"/root/usr/share/man/man1/*.1.gz; do
   gzip -t "$page" || fail "$page is no gzip file"
 done
-finish
+finish "The package is whole."
