@@ -29,8 +29,8 @@ std::string usage() {
          "       tavi-hpgl --help | --version\n"
          "  draws the HP-GL file IN (a regular file of at most " +
          std::to_string(kLargestPlotMiB) +
-         " MiB) as one plotter page;\n"
-         "  an existing OUT is replaced only once the new page is complete\n"
+         " MiB) as one plotter\n"
+         "  page; an existing OUT is replaced only once the new page is complete\n"
          "  --help     show this help and exit (-h too)\n"
          "  --version  show the version and exit\n";
 }

@@ -52,8 +52,8 @@ std::string launcherHelp() {
   std::string text =
       "usage: tavi [OPTION]...\n"
       "       tavi --headless --keys FILE|- [--screen FILE] [OPTION]...\n"
-      "The cw-EPR workstation: in a window, or headless on a key script; on the simulated\n"
-      "spectrometer unless told otherwise.\n"
+      "The cw-EPR workstation: in a window, or headless on a key script; on the\n"
+      "simulated spectrometer unless told otherwise.\n"
       "\n"
       "options:\n";
   constexpr size_t kColumn = 25;  // where the meanings start

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The three programs' command lines as a user meets them: --help and --version on standard
-# output with status 0; a wrong command line named on one line of standard error with a pointer
-# to --help, status 2; every option --help lists is in the program's manual page and in its bash
-# completion, and nothing else is; the manual pages render without a warning.
+# output with status 0, no line wider than 80 columns; a wrong command line named on one line of
+# standard error with a pointer to --help, status 2; every option --help lists is in the
+# program's manual page and in its bash completion, and nothing else is; the manual pages render
+# without a warning.
 # Prints each failure and fails if there is one.
 set -uo pipefail
 build="${1:?usage: command_lines.sh BUILD_DIR SOURCE_DIR VERSION [GIT_DESCRIPTION]}"
@@ -23,6 +24,8 @@ for p in "${programs[@]}"; do
   [[ $status == 0 ]] || fail "$p --help: status $status"
   [[ -s $tmp/err ]] && fail "$p --help wrote to standard error: $(<"$tmp/err")"
   [[ $(head -n1 "$tmp/out") == "usage: $p "* ]] || fail "$p --help does not start with its usage"
+  awk -v p="$p" 'length > 80 { print "FAIL: " p " --help: a line wider than 80 columns: " $0 }' "$tmp/out" |
+    grep . && fail "$p --help is wider than a terminal"
   cp "$tmp/out" "$tmp/$p.help"
 
   expected="$p $version${described:+ (git $described)}"
