@@ -23,12 +23,14 @@ struct LauncherOptions {
   std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
+  bool help = false;           // --help: the options, and nothing run
+  bool version = false;        // --version: the version, and nothing run
 };
 
 // Parses argv (without the program name). False with a message on a bad option.
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error);
 
-// The usage text shown for bad options.
-std::string launcherUsage();
+// The usage line, then every option with what it does: what --help prints.
+std::string launcherHelp();
 
 }  // namespace tavi
