@@ -11,6 +11,7 @@
 
 #include "core/startup.h"
 #include "core/workspace.h"
+#include "launcher/comedi_setup.h"
 #include "launcher/device_pictures.h"
 #include "launcher/options.h"
 #include "platform/clock/clock.h"
@@ -53,6 +54,7 @@ bool readScript(const std::string& file, std::string& text) {
 // The acquisition card: the simulator on the run's clock, or an installed card through the x86
 // ports. A card that cannot be reached is an error, never a silent fall-back to the simulator.
 std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, std::string& error) {
+  if (o.comedi || o.comedi_sim) return std::make_unique<EmptyBus>();  // no card on the ports
   if (o.real_board) {
     error = requestX86PortAccess();
     if (!error.empty()) return nullptr;
@@ -107,10 +109,14 @@ int runHeadless(const LauncherOptions& o) {
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error);
   if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
+  error.clear();
+  std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
+  if (!comedi && !error.empty()) return fail(error);
   Platform platform{screen, keys, clock, *bus, files, serial};
 
   int status = kHarnessProgramEnded;
   Workspace ws;
+  if (comedi) ws.Board.comedi = &comedi->card;
   // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
   ws.Board.realTimeScans = false;
   attachSubsystems(ws);
@@ -130,6 +136,9 @@ int runWindow(const LauncherOptions& o) {
   std::string error;
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error, 1);
+  error.clear();
+  std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
+  if (!comedi && !error.empty()) return fail(error, 1);
   FileSystem files;
   if (!setUpFiles(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);
@@ -142,6 +151,7 @@ int runWindow(const LauncherOptions& o) {
   clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
   Workspace ws;
+  if (comedi) ws.Board.comedi = &comedi->card;
   attachSubsystems(ws);
   try {
     runTavi(ws, platform);
@@ -163,5 +173,6 @@ int main(int argc, char** argv) {
     std::cerr << "tavi: " << error << '\n' << tavi::launcherUsage();
     return tavi::kHarnessBadInput;
   }
+  if (options.list_daq) return tavi::listDaqDevice(options);
   return options.headless ? tavi::runHeadless(options) : tavi::runWindow(options);
 }

@@ -29,7 +29,8 @@ std::string launcherUsage() {
   return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
          "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
-         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n";
+         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N]\n"
+         "            [--board sim|ports|comedi|comedi-sim] [--daq FILE] [--list-daq [/dev/comediN]]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -114,12 +115,18 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       }
     } else if (a == "--board") {
       if (!value(v)) return false;
-      if (v == "ports") o.real_board = true;
-      else if (v == "sim") o.real_board = false;
-      else {
-        error = "--board wants sim or ports, not " + v;
+      o.real_board = v == "ports";
+      o.comedi = v == "comedi";
+      o.comedi_sim = v == "comedi-sim";
+      if (v != "sim" && !o.real_board && !o.comedi && !o.comedi_sim) {
+        error = "--board wants sim, ports, comedi or comedi-sim, not " + v;
         return false;
       }
+    } else if (a == "--daq") {
+      if (!value(o.daq_file)) return false;
+    } else if (a == "--list-daq") {
+      o.list_daq = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.list_daq_device = args[++i];
     } else {
       error = "unknown option " + a;
       return false;
@@ -132,6 +139,22 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   if (o.headless && o.real_board) {
     error = "--board ports belongs to the window; headless runs use the simulated card";
     return false;
+  }
+  if (o.headless && o.comedi) {
+    error = "--board comedi belongs to the window; headless runs use --board comedi-sim";
+    return false;
+  }
+  if (o.comedi && o.daq_file.empty()) {
+    error = "--board comedi needs --daq FILE, the card's wiring";
+    return false;
+  }
+  if (!o.daq_file.empty() && !o.comedi && !o.comedi_sim) {
+    error = "--daq wires a Comedi card: it goes with --board comedi or comedi-sim";
+    return false;
+  }
+  if (o.list_daq) {  // a listing runs nothing else
+    out = o;
+    return true;
   }
   if (!o.headless && (!o.keys_file.empty() || !o.screen_file.empty())) {
     error = "--keys and --screen belong to --headless runs";
