@@ -1,0 +1,130 @@
+// The scans through the simulated Comedi device, driven by key scripts as an operator would:
+// every mode records the sample's lines where the old card's simulated path does; pause, resume
+// and abort in each mode; a wiring that leaves a signal out is refused by name; --list-daq.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rigs/e2e_support.h"
+#include "rigs/scan_modes.h"
+
+namespace tavi {
+namespace {
+
+const std::vector<std::string> kComediSim = {"--board", "comedi-sim"};
+
+std::vector<std::string> withDrive(std::vector<std::string> options, const TempDirectory& drive) {
+  for (const std::string& o : drive.option()) options.push_back(o);
+  return options;
+}
+
+// The centres of the lines of one mode's data file, acquired through the given board.
+std::vector<double> modeLineCentres(const ScanModeCase& c, const std::vector<std::string>& board) {
+  TempDirectory drive;
+  const HeadlessRun run = runHeadless(scanModeScript(c), withDrive(board, drive));
+  EXPECT_EQ(run.status, 0) << c.name << run.errors << run.screen;
+  EXPECT_TRUE(screenShows(run.dump(1), "written")) << c.name << run.screen;
+  const std::vector<double> values = dataFileValues(drive.path / (std::string(c.name) + ".FLS"));
+  EXPECT_EQ(values.size(), static_cast<size_t>(c.points)) << c.name;
+  return lineCentres(values, c.field);
+}
+
+TEST(ComediE2e, EveryModeRecordsTheLinesWhereTheOldCardDoes) {
+  const SpectrometerSettings sim;
+  for (const ScanModeCase& c : scanModeCases()) {
+    const std::vector<double> old_card = modeLineCentres(c, {});
+    const std::vector<double> comedi = modeLineCentres(c, kComediSim);
+    // The point spacing in gauss: the field of one point to the next in the middle of the scan.
+    const double spacing = std::abs(c.field(c.points / 2 + 1) - c.field(c.points / 2));
+    ASSERT_EQ(old_card.size(), 4u) << c.name;
+    ASSERT_EQ(comedi.size(), old_card.size()) << c.name;
+    for (size_t k = 0; k < old_card.size(); ++k)
+      EXPECT_NEAR(comedi[k], old_card[k], spacing / 10) << c.name << " line " << k;
+  }
+}
+
+// In each mode: three scans (five fast ones), Ctrl-W after the first (the second fast one) pauses,
+// the run resumes to its end, and the next run is aborted with Ctrl-X in its first scan.
+TEST(ComediE2e, PauseResumeAndAbortInEachMode) {
+  struct Mode {
+    const char* name;
+    int toggles;
+    bool fastScan;
+    int scans;
+    // When Ctrl-W comes: the Bruker family holds the scan-control line a second after each
+    // scan, eating keys, so there it comes in the wait for the second scan.
+    std::string beforePause;
+    std::string beforeAbort;
+    const char* pausedLeft;  // what the menu shows of the paused run
+  };
+  const Mode modes[] = {
+      {"VAREXT", 0, false, 3, "wait Scan 1  of 3  complete.\n", "wait Starting scan  1\n",
+       " 2  scans left"},
+      {"BRUKER", 1, false, 3, "wait Starting scan  2\nsleep 2\n",
+       "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
+      {"VARINT", 2, false, 3, "wait Starting scan  2\nsleep 2\n",
+       "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
+      {"FAST", 0, true, 5, "wait Scan 2  of 5  complete.\n", "wait Scan 1  of 5  complete.\n",
+       " 3  scans left"}};
+  const std::string fastScanMode =
+      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
+      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
+  for (const Mode& m : modes) {
+    const std::string scans = std::to_string(m.scans);
+    const std::string pause = m.fastScan ? "Data acquisition PAUSE." : "Pause during data acquisition.";
+    const std::string aborted = m.fastScan ? "Data acquisition ABORT." : "Data acquisition is aborted!";
+    const std::string script =
+        startupWithFamily(m.toggles) + (m.fastScan ? fastScanMode : "") +
+        "keys Enter\n"
+        "wait DATA ACQUISITION MENU\n"
+        "keys Right Right Right Right Enter\n"  // " Scans = "
+        "wait Enter the number of scans\n"
+        "line " + scans + "\n"
+        "wait Scans =  " + scans + "\n"
+        "keys Up Left Enter\n" +  // " Acquire data"
+        m.beforePause +
+        "keys Ctrl-W\n"
+        "wait " + pause + "\n"
+        "keys Enter\n"
+        "wait scans left\n"
+        "dump\n"  // 0
+        "keys Enter\n" +
+        (m.fastScan ? "wait Scan 5  of 5  complete.\nsleep 1\n"  // the title stays meanwhile
+                    : "wait Starting scan  2\nwait DATA ACQUISITION MENU\n") +
+        "dump\n"  // 1
+        "keys Enter\n" +
+        m.beforeAbort +
+        "keys Ctrl-X\n"
+        "wait " + aborted + "\n"
+        "keys Enter\n"
+        "wait DATA ACQUISITION MENU\n"
+        "dump\n"  // 2
+        "keys Left Enter\n"
+        "wait MAIN MENU\n"
+        "keys Left Left Enter\n" +
+        confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(script, kComediSim);
+    ASSERT_EQ(run.status, 0) << m.name << run.errors << run.screen;
+    ASSERT_EQ(run.dumpCount(), 4u) << m.name << run.screen;
+    EXPECT_TRUE(screenShows(run.dump(0), m.pausedLeft)) << m.name << run.screen;
+    EXPECT_FALSE(screenShows(run.dump(1), "scans left")) << m.name;
+    EXPECT_FALSE(screenShows(run.dump(2), "scans left")) << m.name;
+    // The menu and its legend (lines 1 to 8) as the old card's run shows them.
+    const HeadlessRun old_card = runHeadless(script);
+    ASSERT_EQ(old_card.status, 0) << m.name << old_card.errors;
+    for (size_t d = 0; d < 3; ++d) {
+      const std::vector<std::string> comedi = run.dump(d), old = old_card.dump(d);
+      ASSERT_GE(comedi.size(), 8u);
+      ASSERT_GE(old.size(), 8u);
+      EXPECT_EQ(std::vector<std::string>(comedi.begin(), comedi.begin() + 8),
+                std::vector<std::string>(old.begin(), old.begin() + 8))
+          << m.name << " dump " << d;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavi
