@@ -126,5 +126,76 @@ TEST(ComediE2e, PauseResumeAndAbortInEachMode) {
   }
 }
 
+// The example wiring file without one signal's section, written into the directory.
+std::string wiringWithout(const TempDirectory& dir, const std::string& section) {
+  std::ifstream in(std::string(TAVI_SOURCE_DIR) + "/daq/pci-1716.ini");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("[" + section + "]");
+  EXPECT_NE(at, std::string::npos) << section;
+  const size_t next = text.find("\n[", at);
+  text.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+  const std::string path = (dir.path / ("no-" + section + ".ini")).string();
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(ComediE2e, AScanThatNeedsASignalTheWiringLeavesOutIsRefusedByName) {
+  struct Case {
+    const char* section;
+    int toggles;
+    bool fastScan;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"signal", 0, false, "The wiring names no [signal], the spectrometer's signal input"},
+      {"busy", 1, false, "The wiring names no [busy], the spectrometer's busy line"},
+      {"scan_control", 1, false, "The wiring names no [scan_control], the scan-control line"},
+      {"sweep_divider", 2, false, "The wiring names no [sweep_divider], the sweep clock's divider"},
+      {"sweep", 0, true, "The wiring names no [sweep], analogue output 1, the field sweep"},
+  };
+  const std::string fastScanMode =
+      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
+      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string script = startupWithFamily(c.toggles) + (c.fastScan ? fastScanMode : "") +
+                               "keys Enter\n"
+                               "wait DATA ACQUISITION MENU\n"
+                               "keys Enter\n"  // " Acquire data"
+                               "wait The wiring names no\n"
+                               "dump\n"
+                               "keys Enter\n"  // the error's pause, then the abort's
+                               "wait Data acquisition\n"
+                               "keys Enter\n"
+                               "wait DATA ACQUISITION MENU\n"
+                               "keys Left Enter\n"
+                               "wait MAIN MENU\n"
+                               "keys Left Left Enter\n" +
+                               confirmExitAndEnd();
+    const HeadlessRun run = runHeadless(
+        script, {"--board", "comedi-sim", "--daq", wiringWithout(dir, c.section)});
+    EXPECT_EQ(run.status, 0) << c.section << run.errors << run.screen;
+    EXPECT_TRUE(screenShows(run.dump(0), c.message)) << c.section << run.screen;
+    EXPECT_NE(run.errors.find(std::string("tavi: ") + c.message), std::string::npos)
+        << c.section << run.errors;
+  }
+}
+
+TEST(ComediE2e, ABadWiringFileEndsTheRunBeforeItStarts) {
+  TempDirectory dir;
+  const std::string bad = (dir.path / "bad.ini").string();
+  std::ofstream(bad) << "device = /dev/comedi0\n[signal]\nsubdevice = 0\nchannel = zero\n";
+  const HeadlessRun run = runHeadless(startupToMainMenu(), {"--board", "comedi-sim", "--daq", bad});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find(bad + ": line 4: [signal] channel wants a whole number, not zero"),
+            std::string::npos)
+      << run.errors;
+  const HeadlessRun missing =
+      runHeadless(startupToMainMenu(), {"--board", "comedi-sim", "--daq", bad + ".none"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.errors.find("cannot read the wiring file " + bad + ".none"), std::string::npos)
+      << missing.errors;
+}
+
 }  // namespace
 }  // namespace tavi
