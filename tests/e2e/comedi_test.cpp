@@ -197,5 +197,36 @@ TEST(ComediE2e, ABadWiringFileEndsTheRunBeforeItStarts) {
       << missing.errors;
 }
 
+TEST(ComediE2e, ListDaqPrintsTheSubdevicesOrNamesTheDeviceItCannotOpen) {
+  const HeadlessRun simulated = runTavi({"--board", "comedi-sim", "--list-daq"});
+  EXPECT_EQ(simulated.status, 0) << simulated.errors;
+  for (const char* line : {"/dev/comedi0: pci1716 (simulated), driver adv_pci1710\n",
+                           "subdevice 0: analogue input, 16 channels, 16 bits, timed input "
+                           "commands\n  range 0: -10 to 10 V\n",
+                           "  range 5: 0 to 10 V\n",
+                           "subdevice 1: analogue output, 2 channels, 16 bits, timed output "
+                           "commands\n",
+                           "subdevice 2: digital input, 16 channels\n",
+                           "subdevice 4: counter, 1 channel\n"})
+    EXPECT_NE(simulated.screen.find(line), std::string::npos) << line << simulated.screen;
+
+  TempDirectory dir;
+  const std::string none = (dir.path / "comedi9").string();
+  const HeadlessRun missing = runTavi({"--list-daq", none});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.screen, "");
+  EXPECT_NE(missing.errors.find("tavi: cannot open " + none + ": "), std::string::npos)
+      << missing.errors;
+}
+
+// An installed card: the listing through the real library.
+TEST(ComediE2e, ListDaqOfAnInstalledCard) {
+  if (!std::filesystem::exists("/dev/comedi0")) GTEST_SKIP() << "no /dev/comedi0 here";
+  const HeadlessRun run = runTavi({"--list-daq", "/dev/comedi0"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.screen.rfind("/dev/comedi0: ", 0), 0u) << run.screen;
+  EXPECT_NE(run.screen.find("subdevice 0: "), std::string::npos) << run.screen;
+}
+
 }  // namespace
 }  // namespace tavi
