@@ -53,8 +53,11 @@ bool readScript(const std::string& file, std::string& text) {
 
 // The acquisition card: the simulator on the run's clock, or an installed card through the x86
 // ports. A card that cannot be reached is an error, never a silent fall-back to the simulator.
-std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, std::string& error) {
-  if (o.comedi || o.comedi_sim) return std::make_unique<EmptyBus>();  // no card on the ports
+// A Comedi card leaves the ports empty.
+std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, ComediRun* comedi,
+                                     std::string& error) {
+  if (comedi && comedi->simulated) return std::make_unique<SimulatedDaqBus>(*comedi->simulated);
+  if (comedi) return std::make_unique<EmptyBus>();
   if (o.real_board) {
     error = requestX86PortAccess();
     if (!error.empty()) return nullptr;
@@ -106,12 +109,12 @@ int runHeadless(const LauncherOptions& o) {
   if (!setUpFiles(files, o, error)) return fail(error);
   // A headless run always has the emulated plotter; --plotter names the file it writes.
   EmulatedPlotterPort serial(o.plotter);
-  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
-  if (!bus) return fail(error);
-  if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
   error.clear();
   std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
   if (!comedi && !error.empty()) return fail(error);
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
+  if (!bus) return fail(error);
+  if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
   Platform platform{screen, keys, clock, *bus, files, serial};
 
   int status = kHarnessProgramEnded;
@@ -134,11 +137,10 @@ int runHeadless(const LauncherOptions& o) {
 int runWindow(const LauncherOptions& o) {
   RealClock clock;
   std::string error;
-  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
-  if (!bus) return fail(error, 1);
-  error.clear();
   std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
   if (!comedi && !error.empty()) return fail(error, 1);
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
+  if (!bus) return fail(error, 1);
   FileSystem files;
   if (!setUpFiles(files, o, error)) return fail(error);
   std::unique_ptr<SerialPort> serial = makePlotterPort(o.plotter);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/daq/daq.h"
+#include "platform/ports/ports.h"
 #include "simulator/chart_recorder.h"
 #include "simulator/epr_spectrometer.h"
 #include "simulator/timer_8253.h"
@@ -84,6 +85,17 @@ struct SimulatedDaq : DaqDevice {
   uint64_t calls_ = 0;
   uint64_t busy_read_call_ = 0;
   int64_t busy_polls_since_ns_ = 0;
+};
+
+// The port bus of a run on the simulated Comedi device: no card on the ports, and the end of a
+// drawing on the recorder hands the device's recorder to `recorder_finished`.
+struct SimulatedDaqBus : EmptyBus {
+  explicit SimulatedDaqBus(SimulatedDaq& d) : daq(d) {}
+  void drawingFinished() override {
+    if (recorder_finished) recorder_finished(daq.recorder);
+  }
+  SimulatedDaq& daq;
+  std::function<void(const ChartRecorder&)> recorder_finished;
 };
 
 }  // namespace tavi
