@@ -2,6 +2,7 @@
 // every mode records the sample's lines where the old card's simulated path does; pause, resume
 // and abort in each mode; a wiring that leaves a signal out is refused by name; --list-daq.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,67 @@ TEST(ComediE2e, ListDaqOfAnInstalledCard) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.screen.rfind("/dev/comedi0: ", 0), 0u) << run.screen;
   EXPECT_NE(run.screen.find("subdevice 0: "), std::string::npos) << run.screen;
+}
+
+// Where the pen's ink lies in each column of a chart recorder's paper (a PNG): the mean row of
+// its dark pixels, -1 in a column without any. Empty when the picture cannot be read.
+std::vector<double> penTrace(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  std::vector<double> trace(image.width, -1);
+  for (uint32_t x = 0; x < image.width; ++x) {
+    double rows = 0, count = 0;
+    for (uint32_t y = 0; y < image.height; ++y) {
+      const unsigned char* px = &pixels[(static_cast<size_t>(y) * image.width + x) * 3];
+      if (px[0] + px[1] + px[2] < 300) {  // the pen's dark ink, not the pale grid
+        rows += y;
+        ++count;
+      }
+    }
+    if (count) trace[x] = rows / count;
+  }
+  return trace;
+}
+
+// The recorder plot drives the pen and X outputs: through the Comedi device the chart
+// recorder's paper is the old card's, for a Bruker plot and a Varian plot of array 0.
+TEST(ComediE2e, RecorderPlotsDrawTheOldCardsPaper) {
+  const std::string plotArrayZero =
+      "keys Right Enter\nwait PLOTTER MENU\nkeys Right Enter\n"  // " Spectrometer plotter"
+      "wait Input the destination array number\nline 0\n";
+  const std::string leave =
+      "wait PLOTTER MENU\nkeys Left Left Enter\nwait MAIN MENU\nkeys Down Down Down Left Enter\n" +
+      confirmExitAndEnd();
+  for (int toggles : {1, 0}) {  // Bruker, Varian external
+    TempDirectory dir;
+    const std::string script = startupWithFamily(toggles) + plotArrayZero + leave;
+    std::vector<double> traces[2];
+    for (int board = 0; board < 2; ++board) {
+      const std::string paper = (dir.path / ("paper" + std::to_string(board) + ".png")).string();
+      std::vector<std::string> options = {"--recorder", paper};
+      if (board) options.insert(options.end(), kComediSim.begin(), kComediSim.end());
+      const HeadlessRun run = runHeadless(script, options);
+      ASSERT_EQ(run.status, 0) << toggles << run.errors << run.screen;
+      EXPECT_EQ(run.screen.find("Device not"), std::string::npos) << run.screen;
+      traces[board] = penTrace(paper);
+    }
+    ASSERT_FALSE(traces[0].empty()) << toggles;
+    ASSERT_EQ(traces[1].size(), traces[0].size()) << toggles;
+    int inked = 0;
+    for (size_t x = 0; x < traces[0].size(); ++x) {
+      ASSERT_EQ(traces[1][x] < 0, traces[0][x] < 0) << "family toggles " << toggles << " x " << x;
+      if (traces[0][x] < 0) continue;
+      ++inked;
+      // A 16-bit output cannot hold 0 V exactly (0 V lies between two codes), and the paper's
+      // middle is a row boundary: the pen may land on the next row.
+      EXPECT_NEAR(traces[1][x], traces[0][x], 1.0) << "family toggles " << toggles << " x " << x;
+    }
+    EXPECT_GT(inked, static_cast<int>(traces[0].size()) / 4) << toggles;  // Bruker: half the paper
+  }
 }
 
 }  // namespace
