@@ -288,6 +288,10 @@ int comediNeeds(Platform& p, ComediCard& c, DaqSignal signal) {
 void comediSetAnalogOutput(Platform&, ComediCard& c, int card, int channel, float volts) {
   // Only card 1's outputs have a meaning to the system; card 2's are only ever set to 0 V.
   if (card != 1) return;
+  // The sweep set outside a point (parked at a scan's end, or moved by the operator): the
+  // points of the card's clock start afresh at the next point, with no samples of the time
+  // between.
+  if (channel == 1) stopPointInput(c);
   writeCode(c, channel == 0 ? DaqSignal::kPen : DaqSignal::kSweep, analogOutputCode(volts));
 }
 
@@ -342,15 +346,21 @@ int16_t comediAveragedConversion(Platform& p, ComediCard& c, BoardState& b, int 
   const bool echo = flags & 1;
   const bool sweeps = (echo && (flags & 2)) || timerClock;
   const DaqSignal clockLine = (flags & 2) ? DaqSignal::kPointClock : DaqSignal::kSweepClock;
-  std::vector<DaqSignal> needed = {DaqSignal::kSignal};
-  if (echo) needed.push_back(DaqSignal::kPen);
-  if (sweeps) needed.push_back(DaqSignal::kSweep);
-  if (!timerClock) needed.push_back(clockLine);
-  if (!timerClock && !(flags & 2)) needed.push_back(DaqSignal::kSweepDivider);
-  if (flags & 8) needed.push_back(DaqSignal::kGMarker);
-  if (flags & 16) needed.push_back(DaqSignal::kFieldMarker);
-  for (DaqSignal s : needed) {
-    error = comediNeeds(p, c, s);
+  // What this point needs, in the order the refusal names it; no allocation inside a scan.
+  std::array<DaqSignal, 7> needed{};
+  size_t count_needed = 0;
+  auto need = [&](bool when, DaqSignal s) {
+    if (when) needed[count_needed++] = s;
+  };
+  need(true, DaqSignal::kSignal);
+  need(echo, DaqSignal::kPen);
+  need(sweeps, DaqSignal::kSweep);
+  need(!timerClock, clockLine);
+  need(!timerClock && !(flags & 2), DaqSignal::kSweepDivider);
+  need(flags & 8, DaqSignal::kGMarker);
+  need(flags & 16, DaqSignal::kFieldMarker);
+  for (size_t i = 0; i < count_needed; ++i) {
+    error = comediNeeds(p, c, needed[i]);
     if (error) {
       stopPointInput(c);
       return kConversionAborted;
@@ -365,6 +375,12 @@ int16_t comediAveragedConversion(Platform& p, ComediCard& c, BoardState& b, int 
   double sum = 0;
   uint16_t count = 0;
   PointEnd end = PointEnd::kDone;
+  if (!(timerClock && c.hardwareTimed)) stopPointInput(c);
+  // Held up by more than a quarter of a point, the program would average samples taken before
+  // it stepped the sweep: the points start afresh from now, and the gap shows as a late point.
+  if (c.timedRunning &&
+      c.line(DaqSignal::kSignal).device->timedInputBacklog() >= c.samplesPerPoint / 4 + 1)
+    stopPointInput(c);
   if (timerClock && c.hardwareTimed) {
     if (!c.timedRunning && !startPointInput(c, b, p.clock)) end = PointEnd::kFailed;
     if (end == PointEnd::kDone) end = timedPoint(c, p.clock, sum, count, keys);

@@ -57,6 +57,11 @@ DaqSubdevice SimulatedDaq::subdevice(int index) {
 
 double SimulatedDaq::sweepCode(int64_t now_ns) const {
   uint32_t raw = output_raw[1];
+  // The last change at or before the moment.
+  const auto later = std::upper_bound(
+      sweep_history.begin(), sweep_history.end(), now_ns,
+      [](int64_t t, const std::pair<int64_t, uint32_t>& change) { return t < change.first; });
+  if (later != sweep_history.begin()) raw = std::prev(later)->second;
   if (!waveform.empty() && waveform_channel == 1) {
     // Output sample j is written right after input sample j, on the same tick.
     const int64_t since = now_ns - timed_start_ns;
@@ -100,9 +105,14 @@ bool SimulatedDaq::dataWrite(const DaqChannel& c, uint32_t raw) {
     error = "Invalid argument";
     return false;
   }
+  const int64_t now = clock.elapsedNs();
+  if (c.channel == 1) {
+    if (!timed) sweep_history.clear();  // no sample of the past is left to be read
+    sweep_history.emplace_back(now, raw);
+  }
   output_raw[static_cast<size_t>(c.channel)] = raw;
   output_range[static_cast<size_t>(c.channel)] = c.range;
-  outputChanged(clock.elapsedNs());
+  outputChanged(now);
   return true;
 }
 
@@ -216,6 +226,7 @@ bool SimulatedDaq::startTimedInput(const DaqChannel& c, int64_t& period_ns, uint
   timed = true;
   timed_channel = c;
   timed_start_ns = clock.elapsedNs();
+  sweep_history.assign(1, {timed_start_ns, output_raw[1]});
   timed_period_ns = period_ns;
   timed_count = count;
   timed_read = 0;
@@ -252,6 +263,9 @@ bool SimulatedDaq::readTimedInput(uint32_t* raw, int n) {
     waitUntilNs(clock, at);
     raw[k] = rawOf(inputVolts(timed_channel.channel, at), range);
     ++timed_read;
+    // Changes before the one in force at this sample are of no further use.
+    while (sweep_history.size() > 1 && sweep_history[1].first <= at)
+      sweep_history.erase(sweep_history.begin());
   }
   return true;
 }

@@ -17,6 +17,7 @@
 // Every call charges the clock one port access; a software-timed conversion conversion_time_ns.
 // A timed command's sample j is taken at start + (j + 1) periods; a read waits for it.
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -63,6 +64,9 @@ struct SimulatedDaq : DaqDevice {
   bool commands = true;  // the input subdevice takes timed commands
   int64_t conversion_time_ns = 10'000;
   std::array<uint32_t, 2> output_raw{32768, 32768};  // 0 V on the +-10 V range
+  // The sweep output's changes (when, raw code) since the oldest sample a timed command still
+  // holds unread, so that such a sample sees the field of its own moment.
+  std::vector<std::pair<int64_t, uint32_t>> sweep_history;
   std::array<int, 2> output_range{3, 3};
   Timer8253Counter divider;
   uint16_t digital_outputs = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,22 +23,38 @@ std::vector<std::string> withDrive(std::vector<std::string> options, const TempD
   return options;
 }
 
-// The centres of the lines of one mode's data file, acquired through the given board.
-std::vector<double> modeLineCentres(const ScanModeCase& c, const std::vector<std::string>& board) {
+// The centres of the lines of one mode's data file, acquired through the given board, and the
+// spectrum's height (its highest value less its lowest).
+std::vector<double> modeLineCentres(const ScanModeCase& c, const std::vector<std::string>& board,
+                                    double& height) {
   TempDirectory drive;
   const HeadlessRun run = runHeadless(scanModeScript(c), withDrive(board, drive));
   EXPECT_EQ(run.status, 0) << c.name << run.errors << run.screen;
   EXPECT_TRUE(screenShows(run.dump(1), "written")) << c.name << run.screen;
   const std::vector<double> values = dataFileValues(drive.path / (std::string(c.name) + ".FLS"));
   EXPECT_EQ(values.size(), static_cast<size_t>(c.points)) << c.name;
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  height = values.empty() ? 0 : *high - *low;
   return lineCentres(values, c.field);
 }
 
 TEST(ComediE2e, EveryModeRecordsTheLinesWhereTheOldCardDoes) {
-  const SpectrometerSettings sim;
-  for (const ScanModeCase& c : scanModeCases()) {
-    const std::vector<double> old_card = modeLineCentres(c, {});
-    const std::vector<double> comedi = modeLineCentres(c, kComediSim);
+  std::vector<ScanModeCase> cases = scanModeCases();
+  // Three Varian external scans of 20 s, 15 s apart: the card's clock runs on between them.
+  ScanModeCase again = cases[0];
+  again.name = "VAREXT3";
+  again.settings =
+      "keys Right*4 Enter\nwait Enter the number of scans\nline 3\nwait Scans =  3\n"
+      "keys Left*7 Enter\nwait Enter the time to wait between scan\nline 15\n"
+      "wait 15  sec between scans\nkeys Right*3\n" +  // back to " Acquire data"
+      again.settings;
+  cases.push_back(again);
+  for (const ScanModeCase& c : cases) {
+    double old_height = 0, comedi_height = 0;
+    const std::vector<double> old_card = modeLineCentres(c, {}, old_height);
+    const std::vector<double> comedi = modeLineCentres(c, kComediSim, comedi_height);
+    // Every scan of the run measured the lines, as on the old card.
+    EXPECT_NEAR(comedi_height, old_height, old_height / 20) << c.name;
     // The point spacing in gauss: the field of one point to the next in the middle of the scan.
     const double spacing = std::abs(c.field(c.points / 2 + 1) - c.field(c.points / 2));
     ASSERT_EQ(old_card.size(), 4u) << c.name;

@@ -218,5 +218,51 @@ TEST(ComediCard, TheHardwareTimedFastScanKeepsNoLatePoint) {
   }
 }
 
+TEST(ComediCard, SlowPointsOnEitherClockShowAHoldUpAsTheOldCardDoes) {
+  // 200 Varian external points of 1 ms; the program is held up before every 10th call it makes.
+  struct Case {
+    const char* name;
+    bool commands;
+    int64_t hold_ns;
+    bool late;
+  };
+  const Case cases[] = {
+      {"card's clock, held less than a quarter point", true, 200'000, false},
+      {"card's clock, held past a point", true, 3'000'000, true},
+      {"host's clock, held past a point", false, 3'000'000, true},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t("");
+    HeldUpDaq daq(t.clock, c.hold_ns, 10);
+    daq.commands = c.commands;
+    DaqWiring wiring;
+    std::string error;
+    ASSERT_TRUE(parseDaqWiring(simulatedDaqWiringText(), wiring, error));
+    ComediCard card;
+    ASSERT_TRUE(connectComediCard(card, wiring, [&](const std::string&, std::string&) {
+      return static_cast<DaqDevice*>(&daq);
+    }, error)) << error;
+    BoardState b;
+    b.comedi = &card;
+    resetConverter(t.p(), b);
+    programPointClock(t.p(), b, 500, 2);
+    int late = 0, on_time = 0;
+    int64_t last_edge = 0;
+    for (int i = 0; i < 200; ++i) {
+      int16_t average = 0, g = 0, f = 0;
+      int point_error = 0;
+      ASSERT_EQ(averagedConversion(t.p(), b, 0, i * 4, average, g, f, point_error), 0) << c.name;
+      ASSERT_EQ(point_error, 0) << c.name;
+      if (i > 0 && 2 * (b.lastEdgeNs - last_edge) > 3 * 1'000'000) ++late;
+      if (i > 0 && b.lastEdgeNs - last_edge == 1'000'000) ++on_time;
+      last_edge = b.lastEdgeNs;
+    }
+    EXPECT_EQ(late > 0, c.late) << c.name << ": " << late;
+    if (!c.late) {
+      EXPECT_EQ(on_time, 199) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavi
