@@ -87,15 +87,12 @@ TEST(ComediE2e, PauseResumeAndAbortInEachMode) {
        "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
       {"FAST", 0, true, 5, "wait Scan 2  of 5  complete.\n", "wait Scan 1  of 5  complete.\n",
        " 3  scans left"}};
-  const std::string fastScanMode =
-      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
-      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
   for (const Mode& m : modes) {
     const std::string scans = std::to_string(m.scans);
     const std::string pause = m.fastScan ? "Data acquisition PAUSE." : "Pause during data acquisition.";
     const std::string aborted = m.fastScan ? "Data acquisition ABORT." : "Data acquisition is aborted!";
     const std::string script =
-        startupWithFamily(m.toggles) + (m.fastScan ? fastScanMode : "") +
+        startupWithFamily(m.toggles) + (m.fastScan ? kFastScanMode : "") +
         "keys Enter\n"
         "wait DATA ACQUISITION MENU\n"
         "keys Right Right Right Right Enter\n"  // " Scans = "
@@ -171,12 +168,9 @@ TEST(ComediE2e, AScanThatNeedsASignalTheWiringLeavesOutIsRefusedByName) {
       {"sweep_divider", 2, false, "The wiring names no [sweep_divider], the sweep clock's divider"},
       {"sweep", 0, true, "The wiring names no [sweep], analogue output 1, the field sweep"},
   };
-  const std::string fastScanMode =
-      "keys Down Down Enter\nwait SELECT SPECTROMETER\nkeys Down Left Enter\n"
-      "wait Fast scan\nkeys Up*3 Enter\nwait MAIN MENU\nkeys Up Up\n";
   for (const Case& c : cases) {
     TempDirectory dir;
-    const std::string script = startupWithFamily(c.toggles) + (c.fastScan ? fastScanMode : "") +
+    const std::string script = startupWithFamily(c.toggles) + (c.fastScan ? kFastScanMode : "") +
                                "keys Enter\n"
                                "wait DATA ACQUISITION MENU\n"
                                "keys Enter\n"  // " Acquire data"

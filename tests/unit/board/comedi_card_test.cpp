@@ -178,6 +178,18 @@ struct HeldUpDaq : SimulatedDaq {
   int64_t calls = 0;
 };
 
+// The card on the device by the example wiring.
+bool connectByExample(ComediCard& card, DaqDevice& device) {
+  DaqWiring wiring;
+  std::string error;
+  const bool connected =
+      parseDaqWiring(simulatedDaqWiringText(), wiring, error) &&
+      connectComediCard(card, wiring, [&](const std::string&, std::string&) { return &device; },
+                        error);
+  EXPECT_EQ(error, "");
+  return connected;
+}
+
 TEST(ComediCard, TheHardwareTimedFastScanKeepsNoLatePoint) {
   // 1000 points of 100 us; the program is held up 350 us before every 97th call.
   struct Case {
@@ -190,13 +202,8 @@ TEST(ComediCard, TheHardwareTimedFastScanKeepsNoLatePoint) {
     TestPlatform t("");
     HeldUpDaq daq(t.clock, 350'000, 97);
     daq.commands = c.commands;
-    DaqWiring wiring;
-    std::string error;
-    ASSERT_TRUE(parseDaqWiring(simulatedDaqWiringText(), wiring, error));
     ComediCard card;
-    ASSERT_TRUE(connectComediCard(card, wiring, [&](const std::string&, std::string&) {
-      return static_cast<DaqDevice*>(&daq);
-    }, error)) << error;
+    ASSERT_TRUE(connectByExample(card, daq));
     EXPECT_EQ(card.hardwareTimed, c.commands);
     BoardState b;
     b.comedi = &card;
@@ -235,13 +242,8 @@ TEST(ComediCard, SlowPointsOnEitherClockShowAHoldUpAsTheOldCardDoes) {
     TestPlatform t("");
     HeldUpDaq daq(t.clock, c.hold_ns, 10);
     daq.commands = c.commands;
-    DaqWiring wiring;
-    std::string error;
-    ASSERT_TRUE(parseDaqWiring(simulatedDaqWiringText(), wiring, error));
     ComediCard card;
-    ASSERT_TRUE(connectComediCard(card, wiring, [&](const std::string&, std::string&) {
-      return static_cast<DaqDevice*>(&daq);
-    }, error)) << error;
+    ASSERT_TRUE(connectByExample(card, daq));
     BoardState b;
     b.comedi = &card;
     resetConverter(t.p(), b);
