@@ -44,8 +44,9 @@ CivilTime benchTime() {
 // One board of the given kind on the clock, with a VGA workspace in mode 12 of 1024 points.
 struct BoardBench {
   BoardBench(Clock& clock, int board)
-      : old_card(clock), daq(clock), p{screen, keys, clock, board ? empty : static_cast<PortBus&>(old_card),
-                                       files, serial} {
+      : old_card(clock), daq(clock), p{screen, keys,
+                                       clock,  board ? empty : static_cast<PortBus&>(old_card),
+                                       files,  serial} {
     classifyDisplayMode(ws, 13);
     enterDisplayMode(ws, p);
     ws.MaxPoint = 1023;
@@ -58,9 +59,9 @@ struct BoardBench {
     DaqWiring wiring;
     std::string error;
     parseDaqWiring(simulatedDaqWiringText(), wiring, error);
-    connectComediCard(card, wiring, [&](const std::string&, std::string&) {
-      return static_cast<DaqDevice*>(&daq);
-    }, error);
+    connectComediCard(
+        card, wiring,
+        [&](const std::string&, std::string&) { return static_cast<DaqDevice*>(&daq); }, error);
     ws.Board.comedi = &card;
   }
   SimulatedHardware old_card;

@@ -44,13 +44,18 @@ bool fitsSignal(DaqSignal s, int type) {
 
 const char* kindOfSignal(DaqSignal s) {
   switch (s) {
-    case DaqSignal::kSignal: return "an analogue input";
+    case DaqSignal::kSignal:
+      return "an analogue input";
     case DaqSignal::kPen:
-    case DaqSignal::kSweep: return "an analogue output";
+    case DaqSignal::kSweep:
+      return "an analogue output";
     case DaqSignal::kScanControl:
-    case DaqSignal::kTrigger: return "a digital output";
-    case DaqSignal::kSweepDivider: return "a counter";
-    default: return "a digital input";
+    case DaqSignal::kTrigger:
+      return "a digital output";
+    case DaqSignal::kSweepDivider:
+      return "a counter";
+    default:
+      return "a digital input";
   }
 }
 
@@ -90,8 +95,8 @@ int64_t periodNs(const BoardState& b) { return b.pointClockPeriodUs * 1000; }
 // number of them a point, so that the point is exactly the programmed period of the card's clock.
 bool startPointInput(ComediCard& c, const BoardState& b, Clock& clock) {
   const int64_t period = periodNs(b);
-  const int64_t per_point = std::clamp<int64_t>(period / std::max<int64_t>(c.timedSampleNs, 1), 2,
-                                                kSampleCap);
+  const int64_t per_point =
+      std::clamp<int64_t>(period / std::max<int64_t>(c.timedSampleNs, 1), 2, kSampleCap);
   int64_t sample_ns = period / per_point;
   const ComediLine& l = c.line(DaqSignal::kSignal);
   if (!l.device->startTimedInput(l.channel, sample_ns, 0)) return false;
@@ -251,7 +256,8 @@ bool connectComediCard(ComediCard& card, const DaqWiring& wiring, const DaqOpene
 // ---- Scale ---------------------------------------------------------------------------------
 
 double daqVolts(uint32_t raw, uint32_t maxdata, const DaqRange& range) {
-  return range.min + (range.max - range.min) * static_cast<double>(raw) / static_cast<double>(maxdata);
+  return range.min +
+         (range.max - range.min) * static_cast<double>(raw) / static_cast<double>(maxdata);
 }
 
 uint32_t daqRaw(double volts, uint32_t maxdata, const DaqRange& range) {
@@ -453,7 +459,8 @@ int comediFastScan(Platform& p, ComediCard& c, BoardState& b, FastScanStart star
     in.device->cancelTimedInput();
     if (error) return error;
     for (int k = 0; k < count; ++k) {
-      b.rawSamples[k] = oldCardCode(daqVolts(c.buffer[static_cast<size_t>(k)], in.maxdata, in.range));
+      b.rawSamples[k] =
+          oldCardCode(daqVolts(c.buffer[static_cast<size_t>(k)], in.maxdata, in.range));
       b.edgeTimesNs[k] = t0 + (k + 1) * taken_ns;
     }
   } else if (c.hardwareTimed) {

@@ -45,9 +45,9 @@ struct ComediCard {
   int64_t timedSampleNs = 25'000;
 
   // The point clock of the timer, as the host or the card keeps it.
-  int64_t clockOriginNs = 0;     // programPointClock: the host clock's first edge
-  bool timedRunning = false;     // the slow scan's continuous timed input
-  int64_t timedPeriodNs = 0;     // its sample period, as the card took it
+  int64_t clockOriginNs = 0;  // programPointClock: the host clock's first edge
+  bool timedRunning = false;  // the slow scan's continuous timed input
+  int64_t timedPeriodNs = 0;  // its sample period, as the card took it
   int samplesPerPoint = 0;
   int64_t timedStartNs = 0;
   int64_t timedPoints = 0;       // points read from it so far

@@ -70,10 +70,14 @@ int takeKey(void* user, const char* section, const char* key, const char* value)
   }
   if (k == "aref") {
     const std::string v = value;
-    if (v == "ground") w.channel.aref = 0;
-    else if (v == "common") w.channel.aref = 1;
-    else if (v == "differential") w.channel.aref = 2;
-    else return complain("[" + s + "] aref wants ground, common or differential, not " + v);
+    if (v == "ground")
+      w.channel.aref = 0;
+    else if (v == "common")
+      w.channel.aref = 1;
+    else if (v == "differential")
+      w.channel.aref = 2;
+    else
+      return complain("[" + s + "] aref wants ground, common or differential, not " + v);
     return 1;
   }
   int number = 0;
@@ -102,7 +106,8 @@ bool parseDaqWiring(const std::string& text, DaqWiring& out, std::string& error)
   Parse p;
   const int line = ini_parse_string(text.c_str(), takeKey, &p);
   if (line != 0) {
-    error = "line " + std::to_string(line) + ": " + (p.error.empty() ? "not a key = value" : p.error);
+    error =
+        "line " + std::to_string(line) + ": " + (p.error.empty() ? "not a key = value" : p.error);
     return false;
   }
   for (size_t i = 0; i < p.wiring.signals.size(); ++i) {

@@ -11,9 +11,8 @@ namespace tavi {
 std::unique_ptr<ComediRun> setUpComedi(const LauncherOptions& o, Clock& clock, std::string& error) {
   if (!o.comedi && !o.comedi_sim) return nullptr;
   DaqWiring wiring;
-  const bool wired = o.daq_file.empty()
-                         ? parseDaqWiring(simulatedDaqWiringText(), wiring, error)
-                         : readDaqWiring(o.daq_file, wiring, error);
+  const bool wired = o.daq_file.empty() ? parseDaqWiring(simulatedDaqWiringText(), wiring, error)
+                                        : readDaqWiring(o.daq_file, wiring, error);
   if (!wired) return nullptr;
   auto run = std::make_unique<ComediRun>();
   if (o.comedi_sim) {

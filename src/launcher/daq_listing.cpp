@@ -9,15 +9,24 @@ namespace {
 
 const char* kindName(int type) {
   switch (type) {
-    case kDaqAnalogInput: return "analogue input";
-    case kDaqAnalogOutput: return "analogue output";
-    case kDaqDigitalInput: return "digital input";
-    case kDaqDigitalOutput: return "digital output";
-    case kDaqDigitalIo: return "digital input/output";
-    case kDaqCounter: return "counter";
-    case kDaqTimer: return "timer";
-    case kDaqUnused: return "unused";
-    default: return "other";
+    case kDaqAnalogInput:
+      return "analogue input";
+    case kDaqAnalogOutput:
+      return "analogue output";
+    case kDaqDigitalInput:
+      return "digital input";
+    case kDaqDigitalOutput:
+      return "digital output";
+    case kDaqDigitalIo:
+      return "digital input/output";
+    case kDaqCounter:
+      return "counter";
+    case kDaqTimer:
+      return "timer";
+    case kDaqUnused:
+      return "unused";
+    default:
+      return "other";
   }
 }
 

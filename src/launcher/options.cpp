@@ -30,7 +30,8 @@ std::string launcherUsage() {
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
          "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
          "            [--recorder FILE.png] [--keep-scans DIR] [--seed N]\n"
-         "            [--board sim|ports|comedi|comedi-sim] [--daq FILE] [--list-daq [/dev/comediN]]\n";
+         "            [--board sim|ports|comedi|comedi-sim] [--daq FILE]\n"
+         "            [--list-daq [/dev/comediN]]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {

@@ -10,9 +10,9 @@ namespace {
 
 enum Subdevice { kInput = 0, kOutput = 1, kDigitalIn = 2, kDigitalOut = 3, kCounter = 4 };
 constexpr uint32_t kMaxData = 65535;
-const std::vector<DaqRange> kInputRanges = {{-10, 10, 0}, {-5, 5, 0},  {-2.5, 2.5, 0},
+const std::vector<DaqRange> kInputRanges = {{-10, 10, 0},     {-5, 5, 0},         {-2.5, 2.5, 0},
                                             {-1.25, 1.25, 0}, {-0.625, 0.625, 0}, {0, 10, 0},
-                                            {0, 5, 0},    {0, 2.5, 0}, {0, 1.25, 0}};
+                                            {0, 5, 0},        {0, 2.5, 0},        {0, 1.25, 0}};
 const std::vector<DaqRange> kOutputRanges = {{0, 5, 0}, {0, 10, 0}, {-5, 5, 0}, {-10, 10, 0}};
 
 double voltsOf(uint32_t raw, const DaqRange& r) {
@@ -85,7 +85,8 @@ double SimulatedDaq::inputVolts(int channel, int64_t now_ns) {
 bool SimulatedDaq::dataRead(const DaqChannel& c, uint32_t& raw) {
   ++calls_;
   clock.chargeBusHold(conversion_time_ns);
-  if (c.subdevice != kInput || c.channel < 0 || c.channel >= 16 || !validRange(kInputRanges, c.range)) {
+  if (c.subdevice != kInput || c.channel < 0 || c.channel >= 16 ||
+      !validRange(kInputRanges, c.range)) {
     error = "Invalid argument";
     return false;
   }
@@ -218,7 +219,8 @@ bool SimulatedDaq::counterStop(const DaqChannel& c) {
 bool SimulatedDaq::startTimedInput(const DaqChannel& c, int64_t& period_ns, uint32_t count) {
   ++calls_;
   clock.chargePortAccess();
-  if (!commands || c.subdevice != kInput || !validRange(kInputRanges, c.range) || period_ns < 1000) {
+  if (!commands || c.subdevice != kInput || !validRange(kInputRanges, c.range) ||
+      period_ns < 1000) {
     error = commands ? "Invalid argument" : "Operation not supported";
     return false;
   }
@@ -281,10 +283,10 @@ void SimulatedDaq::cancelTimedInput() {
   ++calls_;
   if (!waveform.empty()) {
     // The output keeps the last sample the waveform wrote.
-    const double volts =
-        (sweepCode(clock.elapsedNs()) - 2048.0) / 204.8;
-    output_raw[static_cast<size_t>(waveform_channel)] =
-        rawOf(volts, kOutputRanges[static_cast<size_t>(output_range[static_cast<size_t>(waveform_channel)])]);
+    const double volts = (sweepCode(clock.elapsedNs()) - 2048.0) / 204.8;
+    output_raw[static_cast<size_t>(waveform_channel)] = rawOf(
+        volts,
+        kOutputRanges[static_cast<size_t>(output_range[static_cast<size_t>(waveform_channel)])]);
     waveform.clear();
   }
   timed = false;

@@ -17,9 +17,9 @@
 // Every call charges the clock one port access; a software-timed conversion conversion_time_ns.
 // A timed command's sample j is taken at start + (j + 1) periods; a read waits for it.
 #include <array>
-#include <utility>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/daq/daq.h"

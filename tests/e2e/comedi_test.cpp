@@ -12,6 +12,8 @@
 
 #include "rigs/e2e_support.h"
 #include "rigs/scan_modes.h"
+#include "rigs/virtual_display.h"
+#include "rigs/x_client.h"
 
 namespace tavi {
 namespace {
@@ -78,31 +80,38 @@ TEST(ComediE2e, PauseResumeAndAbortInEachMode) {
     std::string beforeAbort;
     const char* pausedLeft;  // what the menu shows of the paused run
   };
-  const Mode modes[] = {
-      {"VAREXT", 0, false, 3, "wait Scan 1  of 3  complete.\n", "wait Starting scan  1\n",
-       " 2  scans left"},
-      {"BRUKER", 1, false, 3, "wait Starting scan  2\nsleep 2\n",
-       "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
-      {"VARINT", 2, false, 3, "wait Starting scan  2\nsleep 2\n",
-       "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
-      {"FAST", 0, true, 5, "wait Scan 2  of 5  complete.\n", "wait Scan 1  of 5  complete.\n",
-       " 3  scans left"}};
+  const Mode modes[] = {{"VAREXT", 0, false, 3, "wait Scan 1  of 3  complete.\n",
+                         "wait Starting scan  1\n", " 2  scans left"},
+                        {"BRUKER", 1, false, 3, "wait Starting scan  2\nsleep 2\n",
+                         "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
+                        {"VARINT", 2, false, 3, "wait Starting scan  2\nsleep 2\n",
+                         "wait Starting scan  1\nsleep 2\n", " 2  scans left"},
+                        {"FAST", 0, true, 5, "wait Scan 2  of 5  complete.\n",
+                         "wait Scan 1  of 5  complete.\n", " 3  scans left"}};
   for (const Mode& m : modes) {
     const std::string scans = std::to_string(m.scans);
-    const std::string pause = m.fastScan ? "Data acquisition PAUSE." : "Pause during data acquisition.";
-    const std::string aborted = m.fastScan ? "Data acquisition ABORT." : "Data acquisition is aborted!";
+    const std::string pause =
+        m.fastScan ? "Data acquisition PAUSE." : "Pause during data acquisition.";
+    const std::string aborted =
+        m.fastScan ? "Data acquisition ABORT." : "Data acquisition is aborted!";
     const std::string script =
         startupWithFamily(m.toggles) + (m.fastScan ? kFastScanMode : "") +
         "keys Enter\n"
         "wait DATA ACQUISITION MENU\n"
         "keys Right Right Right Right Enter\n"  // " Scans = "
         "wait Enter the number of scans\n"
-        "line " + scans + "\n"
-        "wait Scans =  " + scans + "\n"
+        "line " +
+        scans +
+        "\n"
+        "wait Scans =  " +
+        scans +
+        "\n"
         "keys Up Left Enter\n" +  // " Acquire data"
         m.beforePause +
         "keys Ctrl-W\n"
-        "wait " + pause + "\n"
+        "wait " +
+        pause +
+        "\n"
         "keys Enter\n"
         "wait scans left\n"
         "dump\n"  // 0
@@ -113,7 +122,9 @@ TEST(ComediE2e, PauseResumeAndAbortInEachMode) {
         "keys Enter\n" +
         m.beforeAbort +
         "keys Ctrl-X\n"
-        "wait " + aborted + "\n"
+        "wait " +
+        aborted +
+        "\n"
         "keys Enter\n"
         "wait DATA ACQUISITION MENU\n"
         "dump\n"  // 2
@@ -184,8 +195,8 @@ TEST(ComediE2e, AScanThatNeedsASignalTheWiringLeavesOutIsRefusedByName) {
                                "wait MAIN MENU\n"
                                "keys Left Left Enter\n" +
                                confirmExitAndEnd();
-    const HeadlessRun run = runHeadless(
-        script, {"--board", "comedi-sim", "--daq", wiringWithout(dir, c.section)});
+    const HeadlessRun run =
+        runHeadless(script, {"--board", "comedi-sim", "--daq", wiringWithout(dir, c.section)});
     EXPECT_EQ(run.status, 0) << c.section << run.errors << run.screen;
     EXPECT_TRUE(screenShows(run.dump(0), c.message)) << c.section << run.screen;
     EXPECT_NE(run.errors.find(std::string("tavi: ") + c.message), std::string::npos)
@@ -212,14 +223,14 @@ TEST(ComediE2e, ABadWiringFileEndsTheRunBeforeItStarts) {
 TEST(ComediE2e, ListDaqPrintsTheSubdevicesOrNamesTheDeviceItCannotOpen) {
   const HeadlessRun simulated = runTavi({"--board", "comedi-sim", "--list-daq"});
   EXPECT_EQ(simulated.status, 0) << simulated.errors;
-  for (const char* line : {"/dev/comedi0: pci1716 (simulated), driver adv_pci1710\n",
-                           "subdevice 0: analogue input, 16 channels, 16 bits, timed input "
-                           "commands\n  range 0: -10 to 10 V\n",
-                           "  range 5: 0 to 10 V\n",
-                           "subdevice 1: analogue output, 2 channels, 16 bits, timed output "
-                           "commands\n",
-                           "subdevice 2: digital input, 16 channels\n",
-                           "subdevice 4: counter, 1 channel\n"})
+  for (const char* line :
+       {"/dev/comedi0: pci1716 (simulated), driver adv_pci1710\n",
+        "subdevice 0: analogue input, 16 channels, 16 bits, timed input "
+        "commands\n  range 0: -10 to 10 V\n",
+        "  range 5: 0 to 10 V\n",
+        "subdevice 1: analogue output, 2 channels, 16 bits, timed output "
+        "commands\n",
+        "subdevice 2: digital input, 16 channels\n", "subdevice 4: counter, 1 channel\n"})
     EXPECT_NE(simulated.screen.find(line), std::string::npos) << line << simulated.screen;
 
   TempDirectory dir;
@@ -299,6 +310,38 @@ TEST(ComediE2e, RecorderPlotsDrawTheOldCardsPaper) {
     }
     EXPECT_GT(inked, static_cast<int>(traces[0].size()) / 4) << toggles;  // Bruker: half the paper
   }
+}
+
+// The window: on the simulated Comedi device it opens and closes as on the old card; a card
+// that cannot be opened ends the program before any window, naming the device.
+TEST(ComediWindow, OpensOnTheSimulatedDeviceAndRefusesACardThatIsNotThere) {
+  if (!std::filesystem::exists("/dev/comedi0")) {
+    const HeadlessRun run =
+        runTavi({"--board", "comedi", "--daq", std::string(TAVI_SOURCE_DIR) + "/daq/pci-1716.ini"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("tavi: cannot open /dev/comedi0 for [signal]: "), std::string::npos)
+        << run.errors;
+  }
+
+  const SandboxDir sandbox("tavi-comedi-window");
+  VirtualDisplay display(sandbox.dir);
+  if (!display.reason.empty()) GTEST_SKIP() << display.reason;
+  XClientPtr x = connectX(display.name);
+  if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
+  Child tavi;
+  const std::string err = (sandbox.dir / "tavi.txt").string();
+  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--board", "comedi-sim"}, windowEnvironment(display.name),
+                    sandbox.dir.string(), err));
+  const XWindowId w = shownWindow(*x, tavi);
+  ASSERT_NE(w, 0u) << "no window: " << readAll(err);
+  sendCloseRequest(*x, w);
+  ASSERT_TRUE(waitUntil([&] {
+    return tavi.ended() || windowTitle(*x, w).starts_with("TAVI - close again");
+  })) << "the first close was not taken in";
+  sendCloseRequest(*x, w);
+  ASSERT_TRUE(waitUntil([&] { return tavi.ended(); })) << "two closes did not end the program";
+  EXPECT_TRUE(WIFEXITED(tavi.status) && WEXITSTATUS(tavi.status) == 0)
+      << "wait status " << tavi.status << ": " << readAll(err);
 }
 
 }  // namespace

@@ -12,8 +12,14 @@ namespace tavi {
 
 // Subdevice types and flags by Comedi's numbers (comedi.h), which --list-daq prints.
 enum DaqSubdeviceType : int {
-  kDaqUnused = 0, kDaqAnalogInput = 1, kDaqAnalogOutput = 2, kDaqDigitalInput = 3,
-  kDaqDigitalOutput = 4, kDaqDigitalIo = 5, kDaqCounter = 6, kDaqTimer = 7,
+  kDaqUnused = 0,
+  kDaqAnalogInput = 1,
+  kDaqAnalogOutput = 2,
+  kDaqDigitalInput = 3,
+  kDaqDigitalOutput = 4,
+  kDaqDigitalIo = 5,
+  kDaqCounter = 6,
+  kDaqTimer = 7,
 };
 inline constexpr int kDaqCanWriteCommands = 0x4000;  // SDF_CMD_WRITE: hardware-timed output
 inline constexpr int kDaqCanReadCommands = 0x8000;   // SDF_CMD_READ: hardware-timed input

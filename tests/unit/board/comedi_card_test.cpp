@@ -1,13 +1,14 @@
 // The board's operations on a Comedi card: the old card's 12-bit scale from a card's own range,
 // the wiring file and its checks against the device, and the fast scan's timing on the card's
 // clock and on the host's, with a program that is held up now and then.
+#include "board/comedi_card.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "board/board.h"
-#include "board/comedi_card.h"
 #include "board/daq_wiring.h"
 #include "rigs/test_platform.h"
 #include "simulator/simulated_daq.h"
@@ -94,10 +95,11 @@ TEST(DaqWiring, BadFilesAreRefusedWithTheirLine) {
 TEST(DaqWiring, ASignalLeftOutIsNotWiredAndAnotherDeviceIsNamed) {
   DaqWiring wiring;
   std::string error;
-  ASSERT_TRUE(parseDaqWiring("device = /dev/comedi0\n[signal]\nsubdevice = 0\nchannel = 2\n"
-                             "range = 1\naref = differential\n"
-                             "[busy]\ndevice = /dev/comedi1\nsubdevice = 2\nchannel = 7\n",
-                             wiring, error))
+  ASSERT_TRUE(
+      parseDaqWiring("device = /dev/comedi0\n[signal]\nsubdevice = 0\nchannel = 2\n"
+                     "range = 1\naref = differential\n"
+                     "[busy]\ndevice = /dev/comedi1\nsubdevice = 2\nchannel = 7\n",
+                     wiring, error))
       << error;
   EXPECT_TRUE(wiring[DaqSignal::kSignal].wired);
   EXPECT_EQ(wiring[DaqSignal::kSignal].channel.aref, 2);
@@ -135,9 +137,9 @@ TEST(ComediCard, EachSignalIsCheckedAgainstItsSubdevice) {
     std::string error;
     ASSERT_TRUE(parseDaqWiring(c.wiring, wiring, error)) << error;
     ComediCard card;
-    EXPECT_FALSE(connectComediCard(card, wiring, [&](const std::string&, std::string&) {
-      return static_cast<DaqDevice*>(&daq);
-    }, error));
+    EXPECT_FALSE(connectComediCard(
+        card, wiring,
+        [&](const std::string&, std::string&) { return static_cast<DaqDevice*>(&daq); }, error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
   // A device that cannot be opened is named with the reason.
@@ -145,18 +147,21 @@ TEST(ComediCard, EachSignalIsCheckedAgainstItsSubdevice) {
   std::string error;
   ASSERT_TRUE(parseDaqWiring(simulatedDaqWiringText(), wiring, error));
   ComediCard card;
-  EXPECT_FALSE(connectComediCard(card, wiring, [](const std::string&, std::string& reason) {
-    reason = "No such file or directory";
-    return static_cast<DaqDevice*>(nullptr);
-  }, error));
+  EXPECT_FALSE(connectComediCard(
+      card, wiring,
+      [](const std::string&, std::string& reason) {
+        reason = "No such file or directory";
+        return static_cast<DaqDevice*>(nullptr);
+      },
+      error));
   EXPECT_EQ(error, "cannot open /dev/comedi0 for [signal]: No such file or directory");
 }
 
 // The simulated device under a program that is held up for `hold_ns` before every
 // `every`-th call it makes, as one on a busy computer is.
 struct HeldUpDaq : SimulatedDaq {
-  HeldUpDaq(VirtualClock& c, int64_t hold, int n) : SimulatedDaq(c), virtual_clock(c),
-                                                     hold_ns(hold), every(n) {}
+  HeldUpDaq(VirtualClock& c, int64_t hold, int n)
+      : SimulatedDaq(c), virtual_clock(c), hold_ns(hold), every(n) {}
   bool dataRead(const DaqChannel& c, uint32_t& raw) override {
     held();
     return SimulatedDaq::dataRead(c, raw);
@@ -184,8 +189,8 @@ bool connectByExample(ComediCard& card, DaqDevice& device) {
   std::string error;
   const bool connected =
       parseDaqWiring(simulatedDaqWiringText(), wiring, error) &&
-      connectComediCard(card, wiring, [&](const std::string&, std::string&) { return &device; },
-                        error);
+      connectComediCard(
+          card, wiring, [&](const std::string&, std::string&) { return &device; }, error);
   EXPECT_EQ(error, "");
   return connected;
 }
