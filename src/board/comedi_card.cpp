@@ -275,33 +275,41 @@ uint16_t oldCardCode(double volts) {
 
 // ---- Refusals --------------------------------------------------------------------------------
 
-int comediNeeds(Platform& p, ComediCard& c, DaqSignal signal) {
-  if (c.wired(signal)) return kNoError;
+std::string comediMissing(ComediCard& c, Platform& p, DaqSignal signal) {
   const std::string text = std::string("The wiring names no [") + daqSignalName(signal) + "], " +
                            daqSignalMeaning(signal);
-  ClearLine(p, 2);
-  printText(p.screen, text);
-  printLineEnd(p.screen);
   showMessage(p, text);
   bool& told = c.refusalTold[static_cast<size_t>(signal)];
   if (!told) std::fprintf(stderr, "tavi: %s\n", text.c_str());
   told = true;
+  return text;
+}
+
+int comediNeeds(Platform& p, ComediCard& c, DaqSignal signal) {
+  if (c.wired(signal)) return kNoError;
+  const std::string text = comediMissing(c, p, signal);
+  ClearLine(p, 2);
+  printText(p.screen, text);
+  printLineEnd(p.screen);
   return kDeviceUnavailable;
 }
 
 // ---- Outputs and lines -----------------------------------------------------------------------
 
-void comediSetAnalogOutput(Platform&, ComediCard& c, int card, int channel, float volts) {
+void comediSetAnalogOutput(Platform& p, ComediCard& c, int card, int channel, float volts) {
   // Only card 1's outputs have a meaning to the system; card 2's are only ever set to 0 V.
   if (card != 1) return;
   // The sweep set outside a point (parked at a scan's end, or moved by the operator): the
   // points of the card's clock start afresh at the next point, with no samples of the time
   // between.
   if (channel == 1) stopPointInput(c);
-  writeCode(c, channel == 0 ? DaqSignal::kPen : DaqSignal::kSweep, analogOutputCode(volts));
+  const DaqSignal output = channel == 0 ? DaqSignal::kPen : DaqSignal::kSweep;
+  if (!c.wired(output)) comediMissing(c, p, output);  // said, as the caller has no error
+  writeCode(c, output, analogOutputCode(volts));
 }
 
-void comediWriteDigitalOutputs(Platform&, ComediCard& c, const BoardState& b) {
+void comediWriteDigitalOutputs(Platform& p, ComediCard& c, const BoardState& b) {
+  if (!c.wired(DaqSignal::kScanControl)) comediMissing(c, p, DaqSignal::kScanControl);
   writeLine(c, DaqSignal::kScanControl, b.digitalOutputWord & 0x0001);
 }
 
@@ -336,7 +344,8 @@ void comediProgramSweepDivider(ComediCard& c, uint16_t count2) {
   if (divider.device) divider.device->counterLoad(divider.channel, count2 ? count2 : 65536u);
 }
 
-void comediPulseTrigger(Platform&, ComediCard& c, BoardState& b) {
+void comediPulseTrigger(Platform& p, ComediCard& c, BoardState& b) {
+  if (!c.wired(DaqSignal::kTrigger)) comediMissing(c, p, DaqSignal::kTrigger);
   b.fastScanOutputWord |= 0x0010;
   writeLine(c, DaqSignal::kTrigger, true);
   b.fastScanOutputWord &= static_cast<uint16_t>(~0x0010);

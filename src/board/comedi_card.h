@@ -13,7 +13,9 @@
 // Varian internal scan) are read from the wired digital lines.
 //
 // A signal the wiring leaves out: the operations that need it refuse, saying on line 2 (and in
-// the window's panel) which signal is missing, and return error 68 (device not on line).
+// the window's panel and on stderr) which signal is missing, and return error 68 (device not on
+// line). An operation without an error to return (an output set, the trigger pulse) says it in
+// the panel and on stderr, and leaves the screen as it is.
 #include <array>
 #include <functional>
 #include <string>
@@ -92,5 +94,8 @@ int comediFastScan(Platform& p, ComediCard& c, BoardState& b, FastScanStart star
 BoardWaitOutcome comediWaitForTriggerLine(Platform& p, ComediCard& c);
 // Refuses an operation that needs `signal` when it is not wired: says so and returns 68; else 0.
 int comediNeeds(Platform& p, ComediCard& c, DaqSignal signal);
+// Says that `signal` is not wired, in the window's panel and (once) on stderr, for an operation
+// that has no error to return (an output set, a pulse sent); the text.
+std::string comediMissing(ComediCard& c, Platform& p, DaqSignal signal);
 
 }  // namespace tavi

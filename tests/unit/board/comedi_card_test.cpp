@@ -271,5 +271,31 @@ TEST(ComediCard, SlowPointsOnEitherClockShowAHoldUpAsTheOldCardDoes) {
   }
 }
 
+TEST(ComediCard, AnOutputTheWiringLeavesOutIsSaidOnceAndTheScreenStaysAsItIs) {
+  TestPlatform t("");
+  VirtualClock clock(testTime());
+  SimulatedDaq daq(clock);
+  std::string text = simulatedDaqWiringText();
+  text.erase(text.find("[pen]"), text.find("[sweep]") - text.find("[pen]"));
+  DaqWiring wiring;
+  std::string error;
+  ASSERT_TRUE(parseDaqWiring(text, wiring, error)) << error;
+  ComediCard card;
+  ASSERT_TRUE(connectComediCard(
+      card, wiring, [&](const std::string&, std::string&) { return static_cast<DaqDevice*>(&daq); },
+      error));
+  BoardState b;
+  b.comedi = &card;
+  testing::internal::CaptureStderr();
+  setAnalogOutput(t.p(), b, 1, 0, 5.0f);
+  setAnalogOutput(t.p(), b, 1, 0, 2.0f);
+  setAnalogOutput(t.p(), b, 1, 1, 5.0f);  // the sweep is wired
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tavi: The wiring names no [pen], analogue output 0, the recorder's pen\n");
+  EXPECT_EQ(t.row(2), "");
+  EXPECT_EQ(daq.output_raw[0], 32768u);  // as it came up
+  EXPECT_EQ(daq.output_raw[1], daqRaw(5.0, 65535, {-10, 10, 0}));
+}
+
 }  // namespace
 }  // namespace tavi
