@@ -19,7 +19,9 @@ _tavi_options=(
   "--recorder file"
   "--keep-scans dir"
   "--seed text"
-  "--board sim ports"
+  "--board sim ports comedi comedi-sim"
+  "--daq file"
+  "--list-daq file"
   "--help -"
   "--version -"
 )

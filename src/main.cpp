@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/version.h"
 #include "core/workspace.h"
+#include "launcher/comedi_setup.h"
 #include "launcher/device_pictures.h"
 #include "launcher/options.h"
 #include "platform/clock/clock.h"
@@ -53,7 +54,11 @@ bool readScript(const std::string& file, std::string& text) {
 
 // The acquisition card: the simulator on the run's clock, or an installed card through the x86
 // ports. A card that cannot be reached is an error, never a silent fall-back to the simulator.
-std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, std::string& error) {
+// A Comedi card leaves the ports empty.
+std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, ComediRun* comedi,
+                                     std::string& error) {
+  if (comedi && comedi->simulated) return std::make_unique<SimulatedDaqBus>(*comedi->simulated);
+  if (comedi) return std::make_unique<EmptyBus>();
   if (o.real_board) {
     error = requestX86PortAccess();
     if (!error.empty()) return nullptr;
@@ -105,13 +110,17 @@ int runHeadless(const LauncherOptions& o) {
   if (!setUpFiles(files, o, error)) return fail(error);
   // A headless run always has the emulated plotter; --plotter names the file it writes.
   EmulatedPlotterPort serial(o.plotter);
-  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
+  error.clear();
+  std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
+  if (!comedi && !error.empty()) return fail(error);
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
   if (!bus) return fail(error);
   if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
   Platform platform{screen, keys, clock, *bus, files, serial};
 
   int status = kHarnessProgramEnded;
   Workspace ws;
+  if (comedi) ws.Board.comedi = &comedi->card;
   // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
   ws.Board.realTimeScans = false;
   attachSubsystems(ws);
@@ -129,7 +138,9 @@ int runHeadless(const LauncherOptions& o) {
 int runWindow(const LauncherOptions& o) {
   RealClock clock;
   std::string error;
-  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
+  std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
+  if (!comedi && !error.empty()) return fail(error, 1);
+  std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
   if (!bus) return fail(error, 1);
   FileSystem files;
   if (!setUpFiles(files, o, error)) return fail(error);
@@ -143,6 +154,7 @@ int runWindow(const LauncherOptions& o) {
   clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
   Workspace ws;
+  if (comedi) ws.Board.comedi = &comedi->card;
   attachSubsystems(ws);
   try {
     runTavi(ws, platform);
@@ -168,5 +180,6 @@ int main(int argc, char** argv) {
     std::cout << (options.help ? tavi::launcherHelp() : tavi::versionLine("tavi"));
     return 0;
   }
+  if (options.list_daq) return tavi::listDaqDevice(options);
   return options.headless ? tavi::runHeadless(options) : tavi::runWindow(options);
 }

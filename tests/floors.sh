@@ -11,7 +11,8 @@ cd "$src"
 # The rooms a room may include, by the room's folder under src/ (or the top-level file).
 allowed() {
   local services="platform/clock platform/files platform/input platform/ports platform/screen"
-  services+=" platform/serial platform/status platform/text platform/errors.h platform/platform.h"
+  services+=" platform/serial platform/status platform/text platform/daq platform/errors.h"
+  services+=" platform/platform.h"
   services+=" physics"
   local subsystems="acquisition analysis display files interchange manipulation parameters plotting"
   case "$1" in

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "board/comedi_card.h"
 #include "board/families.h"
+#include "board/line_wait.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "platform/input/keyboard.h"
@@ -65,78 +67,8 @@ uint16_t cardBase(const BoardState& b, int card) { return card == 2 ? b.card2Bas
 
 int64_t counterValue(uint16_t count) { return count == 0 ? 65536 : count; }
 
-constexpr int64_t kNever = INT64_MAX;
-
-bool endsPoint(const PointKeys& keys) {
-  return keys.key.kind == KeyPress::kCharacter &&
-         (keys.key.code == kCtrlX || (keys.key.code == kCtrlW && keys.pauseEnds));
-}
-
-// Inside a long point: reads a key and says whether it ends the point. A key that does not is
-// kept for the caller, and no other is read in this point.
-bool lookAtKeys(PointKeys& keys, int64_t now) {
-  keys.key = keys.source->poll(KeyWait::kBackground);
-  keys.nextLookNs = keys.key.none() ? now + kPointKeysEveryNs : kNever;
-  return endsPoint(keys);
-}
-
-// Bounds one wait for a line to change. The clock is first read when the line is found
-// unchanged, so a wait that is over at its first poll costs no clock read. A clock that does
-// not move at all (a virtual clock over a bus that charges no time) ends the wait after a fixed
-// number of polls instead. With a point's keys the wait also looks at the keyboard once the
-// point has lasted long enough: both moments make one deadline, so a short point compares the
-// clock with it exactly as a plain wait does.
-struct LineWait {
-  static constexpr uint32_t kFrozenPollLimit = 1u << 24;
-
-  // The rest is set at the first clock read.
-  LineWait(Clock& c, int64_t limit, PointKeys* point_keys = nullptr)
-      : clock(c), limit_ns(limit), keys(point_keys) {}
-
-  Clock& clock;
-  int64_t limit_ns;
-  PointKeys* keys;
-  int64_t start_ns = -1;
-  int64_t due_ns;  // the next moment with something to do: the limit or a look
-  int64_t last_ns;
-  uint32_t frozen_polls;
-
-  bool expired() {
-    const int64_t now = clock.elapsedNs();
-    if (start_ns < 0) {
-      start(now);
-      return false;
-    }
-    if (now == last_ns) {
-      if (++frozen_polls >= kFrozenPollLimit) return true;
-    } else {
-      frozen_polls = 0;
-      last_ns = now;
-    }
-    return now >= due_ns && due(now);
-  }
-
- private:
-  // Both out of line: they run once a wait and at its deadline, and a polling loop stays small.
-  [[gnu::noinline]] void start(int64_t now) {
-    start_ns = last_ns = now;
-    frozen_polls = 0;
-    due_ns = now + limit_ns;
-    if (!keys) return;
-    if (keys->startNs < 0) {  // the point's first clock read, in either phase
-      keys->startNs = now;
-      keys->nextLookNs = now + kPointKeysAfterNs;
-    }
-    due_ns = std::min(due_ns, keys->nextLookNs);
-  }
-
-  // The limit, or else a look at the keyboard.
-  [[gnu::noinline]] bool due(int64_t now) {
-    if (now - start_ns >= limit_ns || lookAtKeys(*keys, now)) return true;
-    due_ns = std::min(start_ns + limit_ns, keys->nextLookNs);
-    return false;
-  }
-};
+using board_detail::endsPoint;
+using board_detail::LineWait;
 
 // How long a wait on a digital input line may see no change.
 int64_t lineLimitNs(const BoardState& b, uint8_t line) {
@@ -238,6 +170,23 @@ int lateGaps(const BoardState& b, int count) {
   return late;
 }
 
+// The timing, offsets and sums after the timed loop, the sums in exact 32-bit arithmetic.
+void addFastScan(BoardState& b, int count, LateFastScan late, int error, int late_gaps) {
+  b.lastScanLateGaps = late_gaps;
+  b.lastScanAdded =
+      !error && count >= 1 && (b.lastScanLateGaps == 0 || late == LateFastScan::kAdded);
+  if (b.lastScanAdded)
+    for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
+}
+
+int acquireComediFastScan(Platform& p, BoardState& b, FastScanStart start, int count,
+                          LateFastScan late) {
+  int error = kNoError, late_gaps = 0;
+  if (count >= 1) error = comediFastScan(p, *b.comedi, b, start, count, late_gaps);
+  addFastScan(b, count, late, error, error ? 0 : late_gaps);
+  return error;
+}
+
 }  // namespace
 
 // ---- Outputs ---------------------------------------------------------------------------------
@@ -250,6 +199,7 @@ uint16_t analogOutputCode(float volts) {
 }
 
 void setAnalogOutput(Platform& p, BoardState& b, int card, int channel, float volts) {
+  if (b.comedi) return comediSetAnalogOutput(p, *b.comedi, card, channel, volts);
   const uint16_t base = cardBase(b, card);
   const uint16_t code = analogOutputCode(volts);
   selectGroup(p.ports, base, kSelectAnalog);
@@ -257,6 +207,7 @@ void setAnalogOutput(Platform& p, BoardState& b, int card, int channel, float vo
 }
 
 void writeDigitalOutputs(Platform& p, BoardState& b) {
+  if (b.comedi) return comediWriteDigitalOutputs(p, *b.comedi, b);
   selectGroup(p.ports, b.card1Base, kSelectDigital);
   writeWord(p.ports, reg(b.card1Base, kDigitalPort), b.digitalOutputWord);
 }
@@ -274,9 +225,13 @@ void recorderDrawingFinished(Platform& p) { p.ports.drawingFinished(); }
 
 // ---- Inputs, converter, timer ---------------------------------------------------------------
 
-uint8_t readDigitalInputs(Platform& p, BoardState& b) { return selectAndReadLines(p.ports, b); }
+uint8_t readDigitalInputs(Platform& p, BoardState& b) {
+  if (b.comedi) return comediReadDigitalInputs(p, *b.comedi, b);
+  return selectAndReadLines(p.ports, b);
+}
 
 void resetConverter(Platform& p, BoardState& b) {
+  if (b.comedi) return comediResetConverter(*b.comedi);
   selectGroup(p.ports, b.card1Base, kSelectAnalog);
   writePair(p.ports, reg(b.card1Base, kConverterControl), 0, 0);
 }
@@ -286,6 +241,10 @@ void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t cou
   // The control words are loaded when an acquisition is prepared, here.
   b.counter0Control = kCounter0ControlWord;
   b.counter1Control = kCounter1ControlWord;
+  if (b.comedi) {
+    b.pointClockPeriodUs = counterValue(count0) * counterValue(count1);
+    return comediProgramPointClock(p, *b.comedi);
+  }
   selectGroup(p.ports, base, kSelectDigital);
   writePair(p.ports, reg(base, kTimerControl), b.counter0Control, 0);
   writeWord(p.ports, reg(base, kCounter0), count0);
@@ -297,6 +256,7 @@ void programPointClock(Platform& p, BoardState& b, uint16_t count0, uint16_t cou
 void programSweepDivider(Platform& p, BoardState& b, uint16_t count2) {
   const uint16_t base = b.card1Base;
   b.counter2Control = kCounter2ControlWord;
+  if (b.comedi) return comediProgramSweepDivider(*b.comedi, count2);
   selectGroup(p.ports, base, kSelectDigital);
   writePair(p.ports, reg(base, kTimerControl), b.counter2Control, 0);
   writeWord(p.ports, reg(base, kCounter2), count2);
@@ -304,6 +264,9 @@ void programSweepDivider(Platform& p, BoardState& b, uint16_t count2) {
 
 int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode, int16_t& average,
                            int16_t& gMarker, int16_t& fieldMarker, int& error, PointKeys* keys) {
+  if (b.comedi)
+    return comediAveragedConversion(p, *b.comedi, b, flags, sweepCode, average, gMarker,
+                                    fieldMarker, error, keys);
   PortBus& bus = p.ports;
   const uint16_t base = b.card1Base;
   const uint8_t clock_line = (flags & 2) ? 0x02 : (flags & 4) ? 0x08 : kTimerClockLine;
@@ -374,6 +337,7 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
 
 int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count, LateFastScan late) {
   if (count > kMaxFastScanCount) count = kMaxFastScanCount;
+  if (b.comedi) return acquireComediFastScan(p, b, start, count, late);
   int error = kNoError;
   if (count >= 1) {
     RealTimeSection real_time;
@@ -383,18 +347,17 @@ int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count, 
     p.ports.enableInterrupts();
     leaveRealTime(real_time, b.realTime);
   }
-  // The timing, offsets and sums after the timed loop, the sums in exact 32-bit arithmetic.
-  b.lastScanLateGaps = error ? 0 : lateGaps(b, count);
-  b.lastScanAdded =
-      !error && count >= 1 && (b.lastScanLateGaps == 0 || late == LateFastScan::kAdded);
-  if (b.lastScanAdded)
-    for (int k = 0; k < count; ++k) b.pointTotals[k] += (b.rawSamples[k] & 0x0FFF) - 0x800;
+  addFastScan(b, count, late, error, error ? 0 : lateGaps(b, count));
   return error;
 }
 
-void sendTriggerPulse(Platform& p, BoardState& b) { pulseTrigger(p.ports, b); }
+void sendTriggerPulse(Platform& p, BoardState& b) {
+  if (b.comedi) return comediPulseTrigger(p, *b.comedi, b);
+  pulseTrigger(p.ports, b);
+}
 
 BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line) {
+  if (b.comedi) return comediWaitForTriggerLine(p, *b.comedi);
   const uint16_t digital = reg(b.card1Base, kDigitalPort);
   const uint16_t mask = static_cast<uint16_t>(1u << (line & 15));
   p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
@@ -408,6 +371,8 @@ BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line) {
 }
 
 void clearPointTotals(BoardState& b) { b.pointTotals.fill(0); }
+
+int fastScanLateGaps(const BoardState& b, int count) { return lateGaps(b, count); }
 
 int32_t readPointTotal(const BoardState& b, int index) {
   if (index < 0 || index >= kFastScanPoints) return 0;
@@ -439,7 +404,18 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
                                      int& error) {
   error = kNoError;
   BoardWaitOutcome outcome = kWaitNone;
-  bool busy = selectAndReadLines(p.ports, b) & kBusyLine;
+  if (b.comedi) {
+    error = comediNeeds(p, *b.comedi, DaqSignal::kBusy);
+    if (!error && spectrometerFamily == kBruker)
+      error = comediNeeds(p, *b.comedi, DaqSignal::kScanControl);
+    if (error) return kWaitAbort;
+  }
+  // The busy line; on the old card the first read selects the digital group.
+  auto busyLine = [&](bool select) {
+    if (b.comedi) return comediBusy(p, *b.comedi);
+    return ((select ? selectAndReadLines(p.ports, b) : readLines(p.ports, b)) & kBusyLine) != 0;
+  };
+  bool busy = busyLine(true);
   p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
 
   if (busy) {
@@ -450,7 +426,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     LineWait scan{p.clock, b.spectrometerLimitNs};
     while (busy && outcome == kWaitNone) {
       outcome = pollWaitKey(p);
-      busy = readLines(p.ports, b) & kBusyLine;
+      busy = busyLine(false);
       if (busy && scan.expired()) error = kDeviceTimeout;
       if (error) break;
     }
@@ -461,7 +437,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     LineWait start{p.clock, b.spectrometerLimitNs};
     while (!busy && outcome == kWaitNone) {
       outcome = pollWaitKey(p);
-      busy = readLines(p.ports, b) & kBusyLine;
+      busy = busyLine(false);
       if (!busy && start.expired()) error = kDeviceTimeout;
       if (error) break;
     }

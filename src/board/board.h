@@ -24,6 +24,7 @@
 namespace tavi {
 
 struct Platform;
+struct ComediCard;
 
 inline constexpr int kFastScanPoints = 1024;  // size of the fast-scan buffers
 inline constexpr int kMaxFastScanCount = 1023;
@@ -99,6 +100,10 @@ struct BoardState {
 
   bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)
+
+  // Today's card through Comedi, when one is wired (board/comedi_card.h): every operation
+  // below then runs on it instead of the old card's ports. Null: the old card.
+  ComediCard* comedi = nullptr;
 };
 
 // ---- Outputs ---------------------------------------------------------------------------------
@@ -175,6 +180,9 @@ void sendTriggerPulse(Platform& p, BoardState& b);
 // Ctrl-X aborts, other keys are dropped; one pending key is dropped first. No time-out.
 BoardWaitOutcome waitForTriggerLine(Platform& p, BoardState& b, int line);
 void clearPointTotals(BoardState& b);
+// The gaps between the edges of consecutive points of the last fast scan (edgeTimesNs) longer
+// than 1.5 programmed periods of the point clock.
+int fastScanLateGaps(const BoardState& b, int count);
 int32_t readPointTotal(const BoardState& b, int index);  // index 0..1023
 // What point `index` (0..1023) of the last completed fast scan added to its total: code - 0x800.
 int32_t readLastScanValue(const BoardState& b, int index);

@@ -10,6 +10,7 @@
 #include "simulator/chart_recorder.h"
 #include "simulator/hpgl_plotter.h"
 #include "simulator/plotter_port.h"
+#include "simulator/simulated_daq.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {
@@ -52,6 +53,7 @@ bool attachDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus&
                           std::string& error) {
   auto* plotter = dynamic_cast<EmulatedPlotterPort*>(&serial);
   auto* hardware = dynamic_cast<SimulatedHardware*>(&bus);
+  auto* daq = dynamic_cast<SimulatedDaqBus*>(&bus);
   if (!o.plot_picture.empty()) {
     if (!plotter) {
       error = "--plot-picture draws the emulated plotter's plots, not a serial device's";
@@ -60,13 +62,13 @@ bool attachDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus&
     drawPlotsAsPictures(plotter->plotter, o.plot_picture);
   }
   if (!o.recorder.empty()) {
-    if (!hardware) {
+    if (!hardware && !daq) {
       error = "--recorder draws the simulated chart recorder; this run has an installed card";
       return false;
     }
-    hardware->recorder_finished = [path = o.recorder](const ChartRecorder& r) {
-      writeRecorderPaper(r, path);
-    };
+    auto write = [path = o.recorder](const ChartRecorder& r) { writeRecorderPaper(r, path); };
+    if (hardware) hardware->recorder_finished = write;
+    if (daq) daq->recorder_finished = write;
   }
   return true;
 }
@@ -75,6 +77,8 @@ void finishDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus&
   if (auto* plotter = dynamic_cast<EmulatedPlotterPort*>(&serial)) plotterEndPlot(plotter->plotter);
   auto* hardware = dynamic_cast<SimulatedHardware*>(&bus);
   if (hardware && !o.recorder.empty()) writeRecorderPaper(hardware->recorder, o.recorder);
+  auto* daq = dynamic_cast<SimulatedDaqBus*>(&bus);
+  if (daq && !o.recorder.empty()) writeRecorderPaper(daq->daq.recorder, o.recorder);
 }
 
 }  // namespace tavi

@@ -40,7 +40,9 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
-    {"--board sim|ports", "the simulated card (default), or an installed one"},
+    {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
+    {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
+    {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
     {"--help", "show this help and exit"},
     {"--version", "show the version and exit"},
     {"--", "the end of the options"},
@@ -151,12 +153,18 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       }
     } else if (a == "--board") {
       if (!value(v)) return false;
-      if (v == "ports") o.real_board = true;
-      else if (v == "sim") o.real_board = false;
-      else {
-        error = "--board wants sim or ports, not " + v;
+      o.real_board = v == "ports";
+      o.comedi = v == "comedi";
+      o.comedi_sim = v == "comedi-sim";
+      if (v != "sim" && !o.real_board && !o.comedi && !o.comedi_sim) {
+        error = "--board wants sim, ports, comedi or comedi-sim, not " + v;
         return false;
       }
+    } else if (a == "--daq") {
+      if (!value(o.daq_file)) return false;
+    } else if (a == "--list-daq") {
+      o.list_daq = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.list_daq_device = args[++i];
     } else {
       error = "unknown option " + a;
       return false;
@@ -174,6 +182,22 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   if (o.headless && o.real_board) {
     error = "--board ports belongs to the window; headless runs use the simulated card";
     return false;
+  }
+  if (o.headless && o.comedi) {
+    error = "--board comedi belongs to the window; headless runs use --board comedi-sim";
+    return false;
+  }
+  if (o.comedi && o.daq_file.empty()) {
+    error = "--board comedi needs --daq FILE, the card's wiring";
+    return false;
+  }
+  if (!o.daq_file.empty() && !o.comedi && !o.comedi_sim) {
+    error = "--daq wires a Comedi card: it goes with --board comedi or comedi-sim";
+    return false;
+  }
+  if (o.list_daq) {  // a listing runs nothing else
+    out = o;
+    return true;
   }
   if (!o.headless && (!o.keys_file.empty() || !o.screen_file.empty())) {
     error = "--keys and --screen belong to --headless runs";

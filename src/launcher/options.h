@@ -25,6 +25,11 @@ struct LauncherOptions {
   bool real_board = false;     // --board ports
   bool help = false;           // --help: the options, and nothing run
   bool version = false;        // --version: the version, and nothing run
+  bool comedi = false;         // --board comedi: a Comedi card, wired by --daq (window)
+  bool comedi_sim = false;     // --board comedi-sim: the simulated Comedi device
+  std::string daq_file;        // --daq FILE: the Comedi wiring
+  bool list_daq = false;       // --list-daq [DEVICE]: print a Comedi device's subdevices
+  std::string list_daq_device = "/dev/comedi0";
 };
 
 // Parses argv (without the program name). False with a message on a bad option.

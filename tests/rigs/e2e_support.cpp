@@ -49,6 +49,34 @@ std::vector<std::string> HeadlessRun::lastDump() const {
 
 size_t HeadlessRun::dumpCount() const { return splitDumps(screen).size(); }
 
+namespace {
+
+// Runs the program with the arguments, standard output and error to the files, standard input
+// empty; the exit status.
+int runProgram(std::vector<std::string> args, const std::filesystem::path& out,
+               const std::filesystem::path& err) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int status = -1;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+}  // namespace
+
 HeadlessRun runHeadless(const std::string& script, const std::vector<std::string>& options) {
   namespace fs = std::filesystem;
   char dir_template[] = "/tmp/tavi-e2e-XXXXXX";
@@ -59,24 +87,24 @@ HeadlessRun runHeadless(const std::string& script, const std::vector<std::string
   std::vector<std::string> args = {TAVI_BINARY, "--headless", "--keys", keys.string(), "--screen",
                                    out.string(), "--clock", "06-15-2026 10:00:00"};
   args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   HeadlessRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  run.status = runProgram(args, dir / "stdout.txt", err);
   run.screen = readAll(out);
   run.errors = readAll(err);
+  fs::remove_all(dir);
+  return run;
+}
+
+HeadlessRun runTavi(const std::vector<std::string>& options) {
+  namespace fs = std::filesystem;
+  char dir_template[] = "/tmp/tavi-e2e-XXXXXX";
+  const fs::path dir = mkdtemp(dir_template);
+  std::vector<std::string> args = {TAVI_BINARY};
+  args.insert(args.end(), options.begin(), options.end());
+  HeadlessRun run;
+  run.status = runProgram(args, dir / "stdout.txt", dir / "stderr.txt");
+  run.screen = readAll(dir / "stdout.txt");
+  run.errors = readAll(dir / "stderr.txt");
   fs::remove_all(dir);
   return run;
 }

@@ -37,6 +37,8 @@ std::vector<std::vector<std::string>> splitDumps(const std::string& text);
 // Writes the script to a temporary file and runs `tavi --headless --keys FILE --screen OUT` with
 // a fixed clock and the extra options.
 HeadlessRun runHeadless(const std::string& script, const std::vector<std::string>& options = {});
+// Runs `tavi` with the options as they stand (no key script): `screen` gets standard output.
+HeadlessRun runTavi(const std::vector<std::string>& options);
 
 // The key lines that take the start-up from the title screen to the main menu with defaults.
 std::string startupToMainMenu(const std::string& user = "Tester");

@@ -164,4 +164,9 @@ std::string VirtualClock::timeText() {
   return timeTextOf(now());
 }
 
+void waitUntilNs(Clock& clock, int64_t until_ns) {
+  for (int64_t now = clock.elapsedNs(); now < until_ns; now = clock.elapsedNs())
+    clock.chargeBusHold(until_ns - now);
+}
+
 }  // namespace tavi

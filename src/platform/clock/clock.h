@@ -30,6 +30,9 @@ struct Clock {
 // day, as such a loop on the old machine spent its time, so the virtual clock moves on by its
 // read cost a turn; a clock that does not move at all ends the loop after a fixed number of turns.
 void busyWait(Clock& clock, int64_t ns);
+// Holds until the clock reads `until_ns`: the virtual clock jumps there as a bus hold would take
+// it, the real clock is polled (a timed host loop's wait for its next point).
+void waitUntilNs(Clock& clock, int64_t until_ns);
 
 // Calendar time split into its fields, used by both clocks to make the texts.
 struct CivilTime {

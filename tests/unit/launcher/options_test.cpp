@@ -88,5 +88,40 @@ TEST(LauncherOptions, HelpAndVersionRunNothing) {
   }
 }
 
+TEST(LauncherOptions, ComediCards) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: taken
+  };
+  const Case cases[] = {
+      {{"--board", "comedi", "--daq", "card.ini"}, ""},
+      {{"--headless", "--keys", "x", "--board", "comedi-sim"}, ""},
+      {{"--headless", "--keys", "x", "--board", "comedi-sim", "--daq", "card.ini"}, ""},
+      {{"--board", "comedi"}, "--board comedi needs --daq FILE, the card's wiring"},
+      {{"--headless", "--keys", "x", "--board", "comedi", "--daq", "card.ini"},
+       "--board comedi belongs to the window; headless runs use --board comedi-sim"},
+      {{"--daq", "card.ini"}, "--daq wires a Comedi card: it goes with --board comedi or comedi-sim"},
+      {{"--board", "comedi-sim", "--daq"}, "--daq needs a value"},
+      {{"--list-daq"}, ""},
+      {{"--list-daq", "/dev/comedi3"}, ""},
+      {{"--list-daq", "--board", "comedi-sim"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    LauncherOptions o;
+    std::string error;
+    EXPECT_EQ(parseLauncherOptions(c.args, o, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+  }
+  LauncherOptions o;
+  std::string error;
+  ASSERT_TRUE(parseLauncherOptions({"--list-daq", "/dev/comedi3"}, o, error));
+  EXPECT_TRUE(o.list_daq);
+  EXPECT_EQ(o.list_daq_device, "/dev/comedi3");
+  ASSERT_TRUE(parseLauncherOptions({"--list-daq", "--board", "comedi-sim"}, o, error));
+  EXPECT_EQ(o.list_daq_device, "/dev/comedi0");
+  EXPECT_TRUE(o.comedi_sim);
+}
+
 }  // namespace
 }  // namespace tavi

@@ -1,0 +1,148 @@
+#include "board/daq_wiring.h"
+
+#include <ini.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace tavi {
+namespace {
+
+struct SignalText {
+  const char* name;
+  const char* meaning;
+};
+constexpr SignalText kSignalTexts[kDaqSignals] = {
+    {"signal", "the spectrometer's signal input"},
+    {"pen", "analogue output 0, the recorder's pen"},
+    {"sweep", "analogue output 1, the field sweep"},
+    {"busy", "the spectrometer's busy line"},
+    {"point_clock", "the spectrometer's point clock"},
+    {"sweep_clock", "the divided sweep clock"},
+    {"g_marker", "the g-marker line"},
+    {"field_marker", "the field-marker line"},
+    {"sense", "the trigger input"},
+    {"scan_control", "the scan-control line"},
+    {"trigger", "the trigger output"},
+    {"sweep_divider", "the sweep clock's divider"},
+};
+
+struct Parse {
+  DaqWiring wiring;
+  std::string default_device;
+  std::array<bool, kDaqSignals> has_subdevice{};
+  std::array<bool, kDaqSignals> has_channel{};
+  std::string error;  // the first complaint
+};
+
+bool wholeNumber(const char* text, int& out) {
+  const std::string s = text;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && out >= 0;
+}
+
+int signalOfSection(const std::string& section) {
+  for (int i = 0; i < kDaqSignals; ++i)
+    if (section == kSignalTexts[i].name) return i;
+  return -1;
+}
+
+// One key of the file; a zero return makes inih note the line as the file's first error.
+int takeKey(void* user, const char* section, const char* key, const char* value) {
+  Parse& p = *static_cast<Parse*>(user);
+  auto complain = [&](const std::string& message) {
+    if (p.error.empty()) p.error = message;
+    return 0;
+  };
+  const std::string s = section, k = key;
+  if (s.empty()) {
+    if (k != "device") return complain("unknown key " + k + " before the first signal");
+    p.default_device = value;
+    return 1;
+  }
+  const int i = signalOfSection(s);
+  if (i < 0) return complain("unknown signal [" + s + "]");
+  WiredChannel& w = p.wiring.signals[static_cast<size_t>(i)];
+  if (k == "device") {
+    w.device = value;
+    return 1;
+  }
+  if (k == "aref") {
+    const std::string v = value;
+    if (v == "ground")
+      w.channel.aref = 0;
+    else if (v == "common")
+      w.channel.aref = 1;
+    else if (v == "differential")
+      w.channel.aref = 2;
+    else
+      return complain("[" + s + "] aref wants ground, common or differential, not " + v);
+    return 1;
+  }
+  int number = 0;
+  if (k != "subdevice" && k != "channel" && k != "range")
+    return complain("unknown key " + k + " in [" + s + "]");
+  if (!wholeNumber(value, number))
+    return complain("[" + s + "] " + k + " wants a whole number, not " + value);
+  if (k == "subdevice") {
+    w.channel.subdevice = number;
+    p.has_subdevice[static_cast<size_t>(i)] = true;
+  } else if (k == "channel") {
+    w.channel.channel = number;
+    p.has_channel[static_cast<size_t>(i)] = true;
+  } else {
+    w.channel.range = number;
+  }
+  return 1;
+}
+
+}  // namespace
+
+const char* daqSignalName(DaqSignal s) { return kSignalTexts[static_cast<int>(s)].name; }
+const char* daqSignalMeaning(DaqSignal s) { return kSignalTexts[static_cast<int>(s)].meaning; }
+
+bool parseDaqWiring(const std::string& text, DaqWiring& out, std::string& error) {
+  Parse p;
+  const int line = ini_parse_string(text.c_str(), takeKey, &p);
+  if (line != 0) {
+    error =
+        "line " + std::to_string(line) + ": " + (p.error.empty() ? "not a key = value" : p.error);
+    return false;
+  }
+  for (size_t i = 0; i < p.wiring.signals.size(); ++i) {
+    WiredChannel& w = p.wiring.signals[i];
+    const std::string section = std::string("[") + kSignalTexts[i].name + "]";
+    const bool named = p.has_subdevice[i] || p.has_channel[i] || !w.device.empty();
+    if (!named) continue;
+    if (!p.has_subdevice[i] || !p.has_channel[i]) {
+      error = section + " needs a subdevice and a channel";
+      return false;
+    }
+    if (w.device.empty()) w.device = p.default_device;
+    if (w.device.empty()) {
+      error = section + " names no device, and the file gives none before its first signal";
+      return false;
+    }
+    w.wired = true;
+  }
+  out = p.wiring;
+  return true;
+}
+
+bool readDaqWiring(const std::string& path, DaqWiring& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    error = "cannot read the wiring file " + path;
+    return false;
+  }
+  if (!parseDaqWiring(text.str(), out, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavi
