@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/cpu_affinity.h"
 #include "core/startup.h"
 #include "core/workspace.h"
 #include "launcher/device_pictures.h"
@@ -128,6 +129,10 @@ int runHeadless(const LauncherOptions& o) {
 int runWindow(const LauncherOptions& o) {
   RealClock clock;
   std::string error;
+  if (o.fast_scan_cpu >= 0) {
+    error = fastScanCpuRefusal(o.fast_scan_cpu);
+    if (!error.empty()) return fail(error);
+  }
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, error);
   if (!bus) return fail(error, 1);
   FileSystem files;
@@ -142,6 +147,7 @@ int runWindow(const LauncherOptions& o) {
   clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
   Workspace ws;
+  if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;
   attachSubsystems(ws);
   try {
     runTavi(ws, platform);

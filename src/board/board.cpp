@@ -376,12 +376,14 @@ int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count, 
   if (count > kMaxFastScanCount) count = kMaxFastScanCount;
   int error = kNoError;
   if (count >= 1) {
+    CpuSection cpu = enterFastScanCpu(b.fastScanCpu, b.fastScanCpuNotice);
     RealTimeSection real_time;
     if (b.realTimeScans) real_time = enterRealTime(b.realTime);
     p.ports.disableInterrupts();
     error = runFastScan(p.ports, p.clock, b, start, count);
     p.ports.enableInterrupts();
     leaveRealTime(real_time, b.realTime);
+    leaveFastScanCpu(cpu);
   }
   // The timing, offsets and sums after the timed loop, the sums in exact 32-bit arithmetic.
   b.lastScanLateGaps = error ? 0 : lateGaps(b, count);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "board/board_realtime.h"
+#include "board/cpu_affinity.h"
 #include "platform/input/keyboard.h"
 
 namespace tavi {
@@ -99,6 +100,8 @@ struct BoardState {
 
   bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)
+  int fastScanCpu = kAnyCpu;  // the CPU of a fast scan's timed section (--fast-scan-cpu)
+  CpuNotice fastScanCpuNotice;  // whether pinning to it failed (told once on stderr)
 };
 
 // ---- Outputs ---------------------------------------------------------------------------------

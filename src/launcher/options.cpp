@@ -29,7 +29,8 @@ std::string launcherUsage() {
   return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
          "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
-         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n";
+         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n"
+         "            [--fast-scan-cpu N]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -120,6 +121,13 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--board wants sim or ports, not " + v;
         return false;
       }
+    } else if (a == "--fast-scan-cpu") {
+      if (!value(v)) return false;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.fast_scan_cpu);
+      if (ec != std::errc() || end != v.data() + v.size() || o.fast_scan_cpu < 0) {
+        error = "--fast-scan-cpu wants a CPU number (0, 1, ...), not " + v;
+        return false;
+      }
     } else {
       error = "unknown option " + a;
       return false;
@@ -131,6 +139,11 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   }
   if (o.headless && o.real_board) {
     error = "--board ports belongs to the window; headless runs use the simulated card";
+    return false;
+  }
+  if (o.headless && o.fast_scan_cpu >= 0) {
+    // On the virtual clock no point is ever late: a CPU for the scans would change nothing.
+    error = "--fast-scan-cpu belongs to the window; headless runs are on the virtual clock";
     return false;
   }
   if (!o.headless && (!o.keys_file.empty() || !o.screen_file.empty())) {
