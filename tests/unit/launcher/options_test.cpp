@@ -1,9 +1,14 @@
 #include "launcher/options.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "rigs/virtual_display.h"
 
 namespace tavi {
 namespace {
@@ -61,6 +66,81 @@ TEST(LauncherOptions, DoubleDashEndsTheOptions) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(o.screen_file, c.screen);
   }
+}
+
+TEST(LauncherOptions, FastScanCpu) {
+  const std::string wants = "--fast-scan-cpu wants a CPU number (0, 1, ...), not ";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: taken
+    int cpu;
+  } cases[] = {
+      {{}, "", -1},
+      {{"--fast-scan-cpu", "3"}, "", 3},
+      {{"--fast-scan-cpu", "0", "--board", "ports"}, "", 0},
+      {{"--fast-scan-cpu"}, "--fast-scan-cpu needs a value", -1},
+      {{"--fast-scan-cpu", ""}, wants, -1},
+      {{"--fast-scan-cpu", "-1"}, wants + "-1", -1},
+      {{"--fast-scan-cpu", "3x"}, wants + "3x", -1},
+      {{"--fast-scan-cpu", "two"}, wants + "two", -1},
+      {{"--fast-scan-cpu", "99999999999"}, wants + "99999999999", -1},
+      {{"--headless", "--keys", "x", "--fast-scan-cpu", "1"},
+       "--fast-scan-cpu belongs to the window; headless runs are on the virtual clock", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    LauncherOptions o;
+    std::string error;
+    EXPECT_EQ(parseLauncherOptions(c.args, o, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(o.fast_scan_cpu, c.cpu);
+  }
+}
+
+// The window program with --fast-scan-cpu, started from a thread narrowed to the process's first
+// CPU (the child inherits it, as from `taskset -c`): another CPU is refused before a window
+// opens (no display is given it, so a program that got past the check would end with 1, not 2);
+// the CPU it has opens the window.
+TEST(LauncherOptions, FastScanCpuTheProcessMayNotUseIsRefusedAtStart) {
+  const SandboxDir sandbox("tavi-cpu");
+  const std::filesystem::path& dir = sandbox.dir;
+  cpu_set_t process;
+  CPU_ZERO(&process);
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &process)) ++first;
+
+  std::vector<std::string> no_display;
+  for (const std::string& s : windowEnvironment(""))
+    if (!s.starts_with("DISPLAY=")) no_display.push_back(s);
+  const std::string err = (dir / "tavi.txt").string();
+  const auto refused = [&](int cpu) {
+    Child tavi;
+    std::thread([&] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(first, &one);
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+      ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--fast-scan-cpu", std::to_string(cpu)}, no_display,
+                        dir.string(), err));
+    }).join();
+    EXPECT_TRUE(waitUntil([&] { return tavi.ended(); }));
+    EXPECT_TRUE(WIFEXITED(tavi.status) && WEXITSTATUS(tavi.status) == 2) << tavi.status;
+    return readAll(err);
+  };
+  for (int cpu : {first + 1, 100000})
+    EXPECT_EQ(refused(cpu), "tavi: --fast-scan-cpu " + std::to_string(cpu) +
+                                ": not a CPU this process may use (it may use CPUs " +
+                                std::to_string(first) + ")\n");
+
+  VirtualDisplay display(dir);
+  if (!display.reason.empty()) GTEST_SKIP() << display.reason;
+  XClientPtr x = connectX(display.name);
+  if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
+  Child tavi;
+  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--fast-scan-cpu", std::to_string(first)},
+                    windowEnvironment(display.name), dir.string(), err));
+  EXPECT_NE(shownWindow(*x, tavi), 0u) << readAll(err);
 }
 
 }  // namespace
