@@ -25,13 +25,23 @@ std::string cpuList(const cpu_set_t& set) {
 }  // namespace
 
 std::string fastScanCpuRefusal(int cpu) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+  // Not the thread's present CPUs: a core kept free with isolcpus is in no process's mask until
+  // one asks for it. Asked for all, the kernel grants the CPUs of the process's cpuset that are
+  // online: those it may use.
+  cpu_set_t own, may;
+  CPU_ZERO(&own);
+  CPU_ZERO(&may);
+  if (sched_getaffinity(0, sizeof own, &own) != 0)
     return std::string("cannot read the CPUs this process may use: ") + std::strerror(errno);
-  if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed)) return {};
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  for (int k = 0; k < CPU_SETSIZE; ++k) CPU_SET(k, &all);
+  if (sched_setaffinity(0, sizeof all, &all) != 0 || sched_getaffinity(0, sizeof may, &may) != 0)
+    may = own;
+  sched_setaffinity(0, sizeof own, &own);
+  if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &may)) return {};
   return "--fast-scan-cpu " + std::to_string(cpu) +
-         ": not a CPU this process may use (it may use CPUs " + cpuList(allowed) + ")";
+         ": not a CPU this process may use (it may use CPUs " + cpuList(may) + ")";
 }
 
 CpuSection enterFastScanCpu(int cpu, CpuNotice& notice) {

@@ -11,8 +11,10 @@ namespace tavi {
 
 inline constexpr int kAnyCpu = -1;  // the section runs wherever the system puts it
 
-// Empty when the process may run on `cpu` (it is in the CPUs sched_getaffinity gives, which a
-// `taskset` before the program narrows); otherwise what is wrong, naming the CPUs it may use.
+// Empty when the process may run on `cpu`: the CPU is online and in the process's cpuset,
+// whether or not the calling thread runs there now (a core kept free with isolcpus is in no
+// process's CPUs until one asks for it); otherwise what is wrong, naming the CPUs it may use.
+// The calling thread's CPUs are left as they were.
 std::string fastScanCpuRefusal(int cpu);
 
 // Kept for the run: whether pinning failed in a section (the CPU went offline, or the cpuset

@@ -508,23 +508,28 @@ TEST(BoardFastScanCpu, TheTimedSectionRunsOnItsCpuAndTheThreadGetsItsOwnBack) {
 
 TEST(BoardFastScanCpu, OnlyACpuTheProcessMayUseIsTaken) {
   const std::vector<int> process = threadCpus();
-  const int first = process.front();
-  // A thread narrowed to its first CPU, as `taskset -c N` narrows the program.
+  const int first = process.front(), last = process.back();
+  // A thread narrowed to its first CPU, as isolcpus leaves every process off the isolated core
+  // and `taskset -c` narrows a program: the other CPUs are still the process's to ask for.
   onThreadWithCpus({first}, [&] {
-    const std::string may = " (it may use CPUs " + std::to_string(first) + ")";
-    EXPECT_EQ(fastScanCpuRefusal(first), "");
-    for (int cpu : {first + 1, 1023, 1024, 100000, -1})
-      EXPECT_EQ(fastScanCpuRefusal(cpu), "--fast-scan-cpu " + std::to_string(cpu) +
-                                            ": not a CPU this process may use" + may);
+    for (int cpu : {first, last}) EXPECT_EQ(fastScanCpuRefusal(cpu), "") << cpu;
+    EXPECT_EQ(threadCpus(), std::vector<int>{first});
+    // CPUs the machine lacks; the message names what the process may use, beyond the thread's.
+    const std::string may = "not a CPU this process may use (it may use CPUs ";
+    for (int cpu : {1000, 1023, 1024, 100000, -1}) {
+      const std::string refusal = fastScanCpuRefusal(cpu);
+      EXPECT_TRUE(refusal.starts_with("--fast-scan-cpu " + std::to_string(cpu) + ": " + may))
+          << refusal;
+      EXPECT_TRUE(refusal.ends_with(std::to_string(last) + ")")) << refusal;
+    }
+    EXPECT_EQ(threadCpus(), std::vector<int>{first});
   });
-  // The list as taskset writes it, runs of CPUs as ranges: "0-2,14".
-  if (process.size() >= 4 && process[2] == process[0] + 2) {
-    onThreadWithCpus({process[0], process[1], process[2], process.back()}, [&] {
-      EXPECT_EQ(fastScanCpuRefusal(1000),
-                "--fast-scan-cpu 1000: not a CPU this process may use (it may use CPUs " +
-                    std::to_string(process[0]) + "-" + std::to_string(process[2]) + "," +
-                    std::to_string(process.back()) + ")");
-    });
+  // The list as taskset writes it, a run of CPUs as a range.
+  if (process.size() >= 2 && last - first + 1 == static_cast<int>(process.size())) {
+    EXPECT_EQ(fastScanCpuRefusal(1000), "--fast-scan-cpu 1000: not a CPU this process may use "
+                                        "(it may use CPUs " +
+                                            std::to_string(first) + "-" + std::to_string(last) +
+                                            ")");
   }
 }
 

@@ -98,49 +98,52 @@ TEST(LauncherOptions, FastScanCpu) {
 }
 
 // The window program with --fast-scan-cpu, started from a thread narrowed to the process's first
-// CPU (the child inherits it, as from `taskset -c`): another CPU is refused before a window
-// opens (no display is given it, so a program that got past the check would end with 1, not 2);
-// the CPU it has opens the window.
+// CPU (the child inherits it, as every process inherits a mask without a core kept free with
+// isolcpus): a CPU the machine lacks is refused before a window opens (no display is given it,
+// so a program that got past the check would end with 1, not 2); the process's last CPU, off
+// its mask but its to ask for, opens the window.
 TEST(LauncherOptions, FastScanCpuTheProcessMayNotUseIsRefusedAtStart) {
   const SandboxDir sandbox("tavi-cpu");
   const std::filesystem::path& dir = sandbox.dir;
   cpu_set_t process;
   CPU_ZERO(&process);
   ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
-  int first = 0;
+  int first = 0, last = CPU_SETSIZE - 1;
   while (!CPU_ISSET(first, &process)) ++first;
-
-  std::vector<std::string> no_display;
-  for (const std::string& s : windowEnvironment(""))
-    if (!s.starts_with("DISPLAY=")) no_display.push_back(s);
-  const std::string err = (dir / "tavi.txt").string();
-  const auto refused = [&](int cpu) {
-    Child tavi;
+  while (!CPU_ISSET(last, &process)) --last;
+  const auto start = [&](Child& tavi, int cpu, const std::vector<std::string>& env) {
     std::thread([&] {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(first, &one);
       ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-      ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--fast-scan-cpu", std::to_string(cpu)}, no_display,
-                        dir.string(), err));
+      ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--fast-scan-cpu", std::to_string(cpu)}, env,
+                        dir.string(), (dir / "tavi.txt").string()));
     }).join();
+  };
+
+  std::vector<std::string> no_display;
+  for (const std::string& s : windowEnvironment(""))
+    if (!s.starts_with("DISPLAY=")) no_display.push_back(s);
+  for (int cpu : {1000, 100000}) {
+    Child tavi;
+    start(tavi, cpu, no_display);
     EXPECT_TRUE(waitUntil([&] { return tavi.ended(); }));
     EXPECT_TRUE(WIFEXITED(tavi.status) && WEXITSTATUS(tavi.status) == 2) << tavi.status;
-    return readAll(err);
-  };
-  for (int cpu : {first + 1, 100000})
-    EXPECT_EQ(refused(cpu), "tavi: --fast-scan-cpu " + std::to_string(cpu) +
-                                ": not a CPU this process may use (it may use CPUs " +
-                                std::to_string(first) + ")\n");
+    const std::string said = readAll(dir / "tavi.txt");
+    EXPECT_TRUE(said.starts_with("tavi: --fast-scan-cpu " + std::to_string(cpu) +
+                                 ": not a CPU this process may use (it may use CPUs "))
+        << said;
+    EXPECT_TRUE(said.ends_with(std::to_string(last) + ")\n")) << said;
+  }
 
   VirtualDisplay display(dir);
   if (!display.reason.empty()) GTEST_SKIP() << display.reason;
   XClientPtr x = connectX(display.name);
   if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
   Child tavi;
-  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--fast-scan-cpu", std::to_string(first)},
-                    windowEnvironment(display.name), dir.string(), err));
-  EXPECT_NE(shownWindow(*x, tavi), 0u) << readAll(err);
+  start(tavi, last, windowEnvironment(display.name));
+  EXPECT_NE(shownWindow(*x, tavi), 0u) << readAll(dir / "tavi.txt");
 }
 
 }  // namespace
