@@ -235,6 +235,16 @@ struct Spinner {
   std::thread thread;
 };
 
+// The CPU the benchmark gives the scans: the first core kept free with isolcpus, where there is
+// one (as a lab would give it to the program), otherwise the highest CPU the process may use
+// (the lowest ones take most of the machine's interrupts).
+int benchmarkCpu(const std::vector<int>& usable) {
+  std::ifstream isolated("/sys/devices/system/cpu/isolated");
+  int cpu = -1;
+  if (isolated >> cpu && cpu >= 0) return cpu;
+  return usable.back();
+}
+
 // The load average over the last minute, as /proc/loadavg gives it; -1 when unreadable.
 double loadLastMinute() {
   std::ifstream in("/proc/loadavg");
@@ -243,14 +253,13 @@ double loadLastMinute() {
   return load;
 }
 
-// The engine run above with --fast-scan-cpu on the highest CPU the process may use (the one
-// the benchmark picks: the lowest ones take most of the machine's interrupts). Arguments:
+// The engine run above with --fast-scan-cpu on the benchmark's CPU. Arguments:
 // real_time as above; own_cpu 1 gives the timed section that CPU, 0 leaves it anywhere; busy 1
 // keeps that CPU busy meanwhile with other work (a spinning thread pinned to it). The machine's
 // CPU count and its load when the run started come with the figures.
 void BM_FastScanEngineOnTheBenchmarksCpu(benchmark::State& state) {
   const std::vector<int> cpus = usableCpus();
-  const int cpu = cpus.back();
+  const int cpu = benchmarkCpu(cpus);
   const double load = loadLastMinute();
   Spinner other_work(state.range(2) != 0 ? cpu : kAnyCpu);
   runFastScanEngine(state, state.range(0) != 0, state.range(1) != 0 ? cpu : kAnyCpu);
