@@ -11,6 +11,7 @@
 
 #include "board/cpu_affinity.h"
 #include "core/startup.h"
+#include "core/version.h"
 #include "core/workspace.h"
 #include "launcher/device_pictures.h"
 #include "launcher/options.h"
@@ -166,8 +167,12 @@ int main(int argc, char** argv) {
   tavi::LauncherOptions options;
   std::string error;
   if (!tavi::parseLauncherOptions(args, options, error)) {
-    std::cerr << "tavi: " << error << '\n' << tavi::launcherUsage();
+    std::cerr << "tavi: " << error << "; see 'tavi --help'\n";
     return tavi::kHarnessBadInput;
+  }
+  if (options.help || options.version) {
+    std::cout << (options.help ? tavi::launcherHelp() : tavi::versionLine("tavi"));
+    return 0;
   }
   return options.headless ? tavi::runHeadless(options) : tavi::runWindow(options);
 }

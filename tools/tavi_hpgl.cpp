@@ -8,10 +8,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "core/version.h"
 #include "platform/files/files.h"
 #include "plotting/hpgl_render.h"
 
@@ -22,12 +23,22 @@ namespace {
 constexpr uint64_t kLargestPlotMiB = 64;
 constexpr uint64_t kLargestPlotBytes = kLargestPlotMiB << 20;
 
+// What --help prints.
 std::string usage() {
   return "usage: tavi-hpgl IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
+         "       tavi-hpgl --help | --version\n"
          "  draws the HP-GL file IN (a regular file of at most " +
          std::to_string(kLargestPlotMiB) +
-         " MiB) as one plotter page;\n"
-         "  an existing OUT is replaced only once the new page is complete\n";
+         " MiB) as one plotter\n"
+         "  page; an existing OUT is replaced only once the new page is complete\n"
+         "  --help     show this help and exit (-h too)\n"
+         "  --version  show the version and exit\n";
+}
+
+// A wrong command line: the reason on one line, and where the usage is.
+int badCommandLine(const std::string& reason) {
+  std::cerr << "tavi-hpgl: " << reason << "; see 'tavi-hpgl --help'\n";
+  return 2;
 }
 
 // Why the input was refused, in a few words.
@@ -56,15 +67,24 @@ std::string readFailure(const char* path, tavi::ErrorNumber error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << usage();
-    return 0;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::cout << usage();
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << tavi::versionLine("tavi-hpgl");
+      return 0;
+    }
   }
+  // The tool has no other options; a name that starts with - is reached as ./-NAME.
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-') return badCommandLine("unknown option " + a);
+  if (args.size() != 2) return badCommandLine("give one HP-GL file and one picture file");
   tavi::PictureFormat format;
-  if (argc != 3 || !tavi::pictureFormatOf(argv[2], format)) {
-    std::cerr << usage();
-    return 2;
-  }
+  if (!tavi::pictureFormatOf(args[1], format))
+    return badCommandLine(args[1] + ": not a .svg, .png or .pdf picture");
   std::string stream;
   if (const tavi::ErrorNumber error = tavi::readRegularFile(argv[1], kLargestPlotBytes, stream)) {
     std::cerr << "tavi-hpgl: cannot read " << argv[1] << ": " << readFailure(argv[1], error)

@@ -5,8 +5,6 @@
 #include <cstdio>
 
 #include "core/menu_bar.h"
-#include "platform/input/line_input.h"
-#include "platform/text/numbers.h"
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
 
@@ -16,24 +14,10 @@ int askInteger(Platform& p, std::string_view prompt, int low, int high) {
   return static_cast<int>(std::lround(askReal(p, prompt, low, high)));
 }
 
-// As the system's range prompts ask, in double precision: a bound like 1E30 leaves no room
-// above it in single precision for the first "not yet in range".
 double askReal(Platform& p, std::string_view prompt, double low, double high) {
   ClearLine(p, 1);
   printText(p.screen, prompt);
-  const int line = cursorLine(p.screen);
-  const int column = cursorColumn(p.screen);
-  for (;;) {
-    std::string text;
-    do {
-      ignoreError(locate(p.screen, line, column));
-      printText(p.screen, std::string(20, ' '));
-      ignoreError(locate(p.screen, line, column));
-      text = lineInput(p, "");
-    } while (text.empty());
-    const double value = numericValue(text);
-    if (value >= low && value <= high) return value;
-  }
+  return AskRealInRange(p, low, high);
 }
 
 int16_t askSource(Workspace& ws, Platform& p) {

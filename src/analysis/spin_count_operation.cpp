@@ -20,16 +20,6 @@ using namespace analysis_dialogue;
 
 namespace {
 
-// The array questions in the system's form, with their own subject.
-int16_t askArray(Workspace& ws, Platform& p, std::string_view prompt) {
-  ClearLine(p, 1);
-  printText(p.screen, prompt);
-  printText(p.screen, " (0 -");
-  printInteger(p.screen, ws.MaxArray);
-  printText(p.screen, ") ");
-  return static_cast<int16_t>(std::lround(AskNumberInRange(p, 0, ws.MaxArray)));
-}
-
 std::string scientific(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4E", value);
@@ -84,10 +74,12 @@ void factorLine(Platform& p, const char* name, const std::string& sample, const 
 
 void spinCountOperation(Workspace& ws, Platform& p) {
   SpinCountRequest request;
-  request.sample.array = askArray(ws, p, "Input the sample array number");
+  ClearLine(p, 1);
+  request.sample.array = AskArrayNumber(ws, p, "Input the sample array number (0 -");
   if (!fieldAxisOrTold(ws, p, request.sample.array) || !factorsOrTold(ws, p, request.sample.array))
     return;
-  request.standard.array = askArray(ws, p, "Input the standard array number");
+  ClearLine(p, 1);
+  request.standard.array = AskArrayNumber(ws, p, "Input the standard array number (0 -");
   if (!fieldAxisOrTold(ws, p, request.standard.array) ||
       !factorsOrTold(ws, p, request.standard.array))
     return;

@@ -33,15 +33,6 @@ void runDisplayFromMenu(Workspace& ws, Platform& p) {
   restoreTextRows(p.screen, savedText);
 }
 
-int16_t askArray(Workspace& ws, Platform& p, const char* prompt) {
-  printText(p.screen, prompt);
-  printInteger(p.screen, ws.MaxArray);
-  printText(p.screen, ") ");
-  const float value = AskNumberInRange(p, 0, ws.MaxArray);
-  int16_t k = 0;
-  ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
-  return k;
-}
 
 }  // namespace
 
@@ -149,11 +140,15 @@ void PauseForEnter(Workspace&, Platform& p) {
   }
 }
 
-float AskNumberInRange(Platform& p, float low, float high) {
-  float value = high + 1;
+namespace {
+
+// The loop asks at least once: "not yet in range" cannot be a value above the bound, which a
+// bound like 1E30 has none of in single precision.
+template <typename Real>
+Real askInRange(Platform& p, Real low, Real high) {
   const int line = cursorLine(p.screen);
   const int column = cursorColumn(p.screen);
-  while (!(value >= low && value <= high)) {
+  for (;;) {
     std::string text;
     do {
       ignoreError(locate(p.screen, line, column));
@@ -161,17 +156,33 @@ float AskNumberInRange(Platform& p, float low, float high) {
       ignoreError(locate(p.screen, line, column));
       text = lineInput(p, "");
     } while (text.empty());
-    value = static_cast<float>(numericValue(text));
+    const Real value = static_cast<Real>(numericValue(text));
+    if (value >= low && value <= high) return value;
   }
-  return value;
+}
+
+}  // namespace
+
+float AskNumberInRange(Platform& p, float low, float high) { return askInRange(p, low, high); }
+
+double AskRealInRange(Platform& p, double low, double high) { return askInRange(p, low, high); }
+
+int16_t AskArrayNumber(Workspace& ws, Platform& p, std::string_view prompt) {
+  printText(p.screen, prompt);
+  printInteger(p.screen, ws.MaxArray);
+  printText(p.screen, ") ");
+  const float value = AskNumberInRange(p, 0, ws.MaxArray);
+  int16_t k = 0;
+  ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
+  return k;
 }
 
 int16_t AskDestinationArray(Workspace& ws, Platform& p) {
-  return askArray(ws, p, "Input the destination array number (0 -");
+  return AskArrayNumber(ws, p, "Input the destination array number (0 -");
 }
 
 int16_t AskSourceArray(Workspace& ws, Platform& p) {
-  return askArray(ws, p, "Input the source array number (0 -");
+  return AskArrayNumber(ws, p, "Input the source array number (0 -");
 }
 
 void AskSourceAndDestination(Workspace& ws, Platform& p, int16_t& source, int16_t& destination) {

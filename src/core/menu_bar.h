@@ -49,6 +49,11 @@ void PauseForEnter(Workspace& ws, Platform& p);
 // Asks at the cursor until a number from low to high is typed; the answer field is blanked and
 // asked again, without a message, for anything else.
 float AskNumberInRange(Platform& p, float low, float high);
+// The same in double precision, for answers the single-precision variables cannot hold.
+double AskRealInRange(Platform& p, double low, double high);
+
+// The prompt, then " (0 -", MaxArray and ") ", and an array number asked until it is in range.
+int16_t AskArrayNumber(Workspace& ws, Platform& p, std::string_view prompt);
 
 // "Input the destination array number (0 - MaxArray ) ? ", rounded; sets nothing else.
 int16_t AskDestinationArray(Workspace& ws, Platform& p);

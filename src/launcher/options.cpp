@@ -23,14 +23,49 @@ bool hasExtension(const std::string& name, std::initializer_list<const char*> ex
   return false;
 }
 
+// Every option with what it does, one line each, in the order --help lists them.
+struct OptionHelp {
+  const char* option;
+  const char* meaning;
+};
+constexpr OptionHelp kOptionHelp[] = {
+    {"--headless", "no window: key script, virtual clock, simulated card"},
+    {"--keys FILE|-", "the key script of a headless run; - standard input"},
+    {"--screen FILE", "where a headless run's screen dumps go (stdout)"},
+    {"--drive X=DIR", "map drive letter X to a host directory (repeatable)"},
+    {"--adapter A", "graphics adapter: vga (default), ega, ega64, cga, none"},
+    {"--clock \"MM-DD-YYYY HH:MM:SS\"", "start of a headless run's virtual clock (now)"},
+    {"--plotter FILE|DEVICE", "the plotter line: a /dev/... serial device, or a file"},
+    {"--plot-picture FILE", "each plot also as a page picture: .svg, .png, .pdf"},
+    {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
+    {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
+    {"--seed N", "seed of the simulated noise (1)"},
+    {"--board sim|ports", "the simulated card (default), or an installed one"},
+    {"--fast-scan-cpu N", "the window's fast scans on CPU N (a core of its own)"},
+    {"--help", "show this help and exit"},
+    {"--version", "show the version and exit"},
+    {"--", "the end of the options"},
+};
+
 }  // namespace
 
-std::string launcherUsage() {
-  return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
-         "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
-         "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
-         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n"
-         "            [--fast-scan-cpu N]\n";
+std::string launcherHelp() {
+  std::string text =
+      "usage: tavi [OPTION]...\n"
+      "       tavi --headless --keys FILE|- [--screen FILE] [OPTION]...\n"
+      "The cw-EPR workstation: in a window, or headless on a key script; on the\n"
+      "simulated spectrometer unless told otherwise.\n"
+      "\n"
+      "options:\n";
+  constexpr size_t kColumn = 25;  // where the meanings start
+  for (const OptionHelp& h : kOptionHelp) {
+    std::string line = std::string("  ") + h.option;
+    // An option too long for the column has its meaning on the next line.
+    if (line.size() >= kColumn) line += "\n" + std::string(kColumn, ' ');
+    else line.resize(kColumn, ' ');
+    text += line + h.meaning + "\n";
+  }
+  return text;
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -57,6 +92,8 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
     }
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--help" || a == "--version") {
+      (a == "--help" ? o.help : o.version) = true;
     } else if (a == "--keys") {
       if (!value(o.keys_file)) return false;
     } else if (a == "--screen") {
@@ -132,6 +169,11 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       error = "unknown option " + a;
       return false;
     }
+  }
+  // Asked for help or the version, nothing is run: the other options need not fit together.
+  if (o.help || o.version) {
+    out = o;
+    return true;
   }
   if (o.headless && o.keys_file.empty()) {
     error = "--headless needs --keys FILE";

@@ -24,12 +24,14 @@ struct LauncherOptions {
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
   int fast_scan_cpu = -1;      // --fast-scan-cpu N: the CPU of a fast scan's timed section (-1 any)
+  bool help = false;           // --help: the options, and nothing run
+  bool version = false;        // --version: the version, and nothing run
 };
 
 // Parses argv (without the program name). False with a message on a bad option.
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error);
 
-// The usage text shown for bad options.
-std::string launcherUsage();
+// The usage line, then every option with what it does: what --help prints.
+std::string launcherHelp();
 
 }  // namespace tavi

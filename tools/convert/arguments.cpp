@@ -21,22 +21,24 @@ bool parseArray(const std::string& text, int& out) {
 }  // namespace
 
 std::string usageText() {
-  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale] [--part P]\n"
-         "                    [--scans LIST]\n"
-         "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a BES3T "
-         "pair,\n"
-         "       with NAME.YGF where there is one), NAME.CSV, NAME.scans.csv (the scans a run\n"
-         "       kept, averaged)\n"
+  return "usage: tavi-convert IN OUT [--array K] [--axis index|field|g] [--scale]\n"
+         "                    [--part P] [--scans LIST]\n"
+         "       tavi-convert --help | --version\n"
+         "  IN   NAME.FLS (a data file of any type), NAME.ASC, NAME.DSC or NAME.DTA (a\n"
+         "       BES3T pair, with NAME.YGF where there is one), NAME.CSV, NAME.scans.csv\n"
+         "       (the scans a run kept, averaged)\n"
          "  OUT  NAME.CSV, NAME.DSC or NAME.DTA (writes both, NAME.XGF for --axis g and\n"
          "       NAME.YGF for a stack's Y values that are not evenly spaced), NAME.FLS\n"
          "  --array K  only block K of IN (0 the first: the spectrum, 1 a g marker, ...)\n"
-         "  --axis A   the X axis of a BES3T output: index, field (the default where the header\n"
-         "             has one) or g\n"
-         "  --scale    into a data file: scale the values so the largest is 32767, and note the\n"
-         "             factor in the comment; without it every value must be a 16-bit whole "
-         "number\n"
-         "  --part P   complex data into a data file: the real part (the default), imag or abs\n"
-         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n";
+         "  --axis A   the X axis of a BES3T output: index, field (the default where the\n"
+         "             header has one) or g\n"
+         "  --scale    into a data file: scale the values so the largest is 32767, and\n"
+         "             note the factor in the comment; without it every value must be a\n"
+         "             16-bit whole number\n"
+         "  --part P   complex data into a data file: the real part (default), imag or abs\n"
+         "  --scans L  from a kept-scans file: average only the scans L, such as 0-9,12-31\n"
+         "  --help     show this help and exit (-h too)\n"
+         "  --version  show the version and exit\n";
 }
 
 int parseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -52,6 +54,8 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
     std::string v;
     if (a == "-h" || a == "--help") {
       options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
     } else if (a == "--array") {
       if (!value(v) || !parseArray(v, options.array)) {
         error = "--array needs a block number, 0 or more";
@@ -97,7 +101,7 @@ int parseArguments(const std::vector<std::string>& args, Options& options, std::
       names.push_back(a);
     }
   }
-  if (options.help) return kConverted;
+  if (options.help || options.version) return kConverted;
   if (names.size() != 2) {
     error = "give one input file and one output file";
     return kBadArguments;

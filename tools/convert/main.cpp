@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/arguments.h"
+#include "core/version.h"
 
 int main(int argc, char** argv) {
   using namespace tavi::convert;
@@ -14,18 +15,18 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (parseArguments(args, options, error) != kConverted) {
-    std::cerr << "tavi-convert: " << error << '\n' << usageText();
+    std::cerr << "tavi-convert: " << error << "; see 'tavi-convert --help'\n";
     return kBadArguments;
   }
-  if (options.help) {
-    std::cout << usageText();
+  if (options.help || options.version) {
+    std::cout << (options.help ? usageText() : tavi::versionLine("tavi-convert"));
     return kConverted;
   }
   std::vector<std::string> notes;
   const int status = convertFile(options, notes, error);
   if (status != kConverted) {
-    std::cerr << "tavi-convert: " << error << '\n';
-    if (status == kBadArguments) std::cerr << usageText();
+    std::cerr << "tavi-convert: " << error
+              << (status == kBadArguments ? "; see 'tavi-convert --help'" : "") << '\n';
     return status;
   }
   for (const std::string& note : notes) std::cerr << "tavi-convert: " << note << '\n';

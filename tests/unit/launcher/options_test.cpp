@@ -68,6 +68,31 @@ TEST(LauncherOptions, DoubleDashEndsTheOptions) {
   }
 }
 
+TEST(LauncherOptions, HelpAndVersionRunNothing) {
+  // Asked for help or the version, the program runs nothing, so the other options need not fit
+  // together; a wrong option is still wrong.
+  const struct {
+    std::vector<std::string> args;
+    bool taken, help, version;
+  } cases[] = {
+      {{"--help"}, true, true, false},
+      {{"--version"}, true, false, true},
+      {{"--headless", "--help"}, true, true, false},
+      {{"--keys", "x", "--board", "ports", "--version"}, true, false, true},
+      {{"--help", "--verbose"}, false, false, false},
+      {{"--seed", "--help"}, false, false, false},  // the value of --seed, and no number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    LauncherOptions o;
+    std::string error;
+    ASSERT_EQ(parseLauncherOptions(c.args, o, error), c.taken) << error;
+    if (!c.taken) continue;
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
+  }
+}
+
 TEST(LauncherOptions, FastScanCpu) {
   const std::string wants = "--fast-scan-cpu wants a CPU number (0, 1, ...), not ";
   const struct {

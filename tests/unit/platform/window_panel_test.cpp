@@ -9,8 +9,7 @@
 
 #include "platform/sdl/panel.h"
 #include "rigs/panel_reader.h"
-#include "rigs/virtual_display.h"
-#include "rigs/x_client.h"
+#include "rigs/program_window.h"
 
 namespace tavi {
 namespace {
@@ -61,28 +60,14 @@ TEST(SidePanel, LinesForEachActivityDrawnInTheFont) {
 // in the panel how to quit, and the program keeps running.
 TEST(SidePanel, TheWindowSaysWhatF12AndTheFirstCloseDid) {
   namespace fs = std::filesystem;
-  const SandboxDir sandbox("tavi-panel");
-  const fs::path& dir = sandbox.dir;
-  VirtualDisplay display(dir);
-  if (!display.reason.empty()) GTEST_SKIP() << display.reason;
-  XClientPtr x = connectX(display.name);
-  if (!x) GTEST_SKIP() << "cannot connect to Xvfb on " << display.name;
-  fs::create_directory(dir / "data");
-
-  Child tavi;
-  const std::string err = (dir / "tavi.txt").string();
-  ASSERT_TRUE(spawn(tavi, {TAVI_BINARY, "--drive", "B=" + (dir / "data").string()},
-                    windowEnvironment(display.name), dir.string(), err));
-  const XWindowId w = shownWindow(*x, tavi);
-  ASSERT_NE(w, 0u) << "no window: " << readAll(err);
-
-  // The panel starts where the picture's 4:3 ends; its text read back from the pixels.
-  const auto panel = [&] {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    if (!windowPixels(*x, w, width, height, rgb) || width <= height * 4 / 3) return std::string();
-    return joined(panelText(rgb, width, height, height * 4 / 3, 0));
-  };
+  ProgramWindow program("tavi-panel");
+  if (!program.skip.empty()) GTEST_SKIP() << program.skip;
+  ASSERT_TRUE(program.start()) << "no window: " << program.errors();
+  const fs::path& dir = program.sandbox.dir;
+  XClient& x = *program.x;
+  const XWindowId w = program.window;
+  Child& tavi = program.tavi;
+  const auto panel = [&] { return program.panel(); };
   // Long messages are wrapped, and a path longer than the panel cut: compared without blanks.
   const auto bare = [](const std::string& text) {
     std::string out;
@@ -94,20 +79,20 @@ TEST(SidePanel, TheWindowSaysWhatF12AndTheFirstCloseDid) {
     return bare(panel()).find(bare(text)) != std::string::npos;
   };
 
-  sendKey(*x, w, "F12");
+  sendKey(x, w, "F12");
   ASSERT_TRUE(waitUntil([&] { return tavi.ended() || panelSays("Picture saved: "); }))
-      << "no message after F12:\n" << panel() << readAll(err);
+      << "no message after F12:\n" << panel() << program.errors();
   std::vector<fs::path> pictures;
   for (const auto& e : fs::directory_iterator(dir / "data")) pictures.push_back(e.path());
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].extension(), ".png");
   EXPECT_TRUE(panelSays("Picture saved: " + pictures[0].string())) << panel();
 
-  sendCloseRequest(*x, w);
+  sendCloseRequest(x, w);
   ASSERT_TRUE(waitUntil([&] {
     return tavi.ended() || panelSays("Close again within 5 s to quit (arrays not saved are lost)");
   })) << "no message after the first close:\n" << panel();
-  EXPECT_FALSE(tavi.ended()) << readAll(err);
+  EXPECT_FALSE(tavi.ended()) << program.errors();
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+# Bash completion for tavi, tavi-convert and tavi-hpgl, installed under each of their names.
+#
+# Each program's options are one table, one line an option: the option, then what follows it:
+#   -     nothing (a switch)
+#   file  a file name
+#   dir   a directory
+#   text  a value that cannot be guessed
+#   any other words: the values it takes
+
+_tavi_options=(
+  "--headless -"
+  "--keys file"
+  "--screen file"
+  "--drive text"
+  "--adapter vga ega ega64 cga none"
+  "--clock text"
+  "--plotter file"
+  "--plot-picture file"
+  "--recorder file"
+  "--keep-scans dir"
+  "--seed text"
+  "--board sim ports"
+  "--fast-scan-cpu text"
+  "--help -"
+  "--version -"
+)
+
+_tavi_convert_options=(
+  "--array text"
+  "--axis index field g"
+  "--scale -"
+  "--part real imag abs"
+  "--scans text"
+  "--help -"
+  "--version -"
+)
+
+_tavi_hpgl_options=(
+  "--help -"
+  "--version -"
+)
+
+# _tavi_complete TABLE OPERANDS: completes the word under the cursor from the option table named
+# TABLE; a word that is no option's value is an option, or a file name where OPERANDS is file.
+_tavi_complete() {
+  local cur prev words cword
+  _init_completion || return
+  local -n table=$1
+  local entry option kind
+  for entry in "${table[@]}"; do
+    read -r option kind <<<"$entry"
+    [[ $prev == "$option" ]] || continue
+    case $kind in
+      -) break ;;
+      file) _filedir ;;
+      dir) _filedir -d ;;
+      text) ;;
+      *) mapfile -t COMPREPLY < <(compgen -W "$kind" -- "$cur") ;;
+    esac
+    return
+  done
+  if [[ $cur == -* || $2 != file ]]; then
+    local options=("${table[@]%% *}")
+    mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
+  else
+    _filedir
+  fi
+}
+
+_tavi() { _tavi_complete _tavi_options none; }
+_tavi_convert() { _tavi_complete _tavi_convert_options file; }
+_tavi_hpgl() { _tavi_complete _tavi_hpgl_options file; }
+
+complete -F _tavi tavi
+complete -F _tavi_convert tavi-convert
+complete -F _tavi_hpgl tavi-hpgl
