@@ -1,11 +1,18 @@
 // The scan engines: what the slow scan adds to each point on top of the averaged conversion
 // (key poll, stores, the live trace in mode 12), fast-scan runs at the shortest point period
 // against the simulated card on the real clock with the clock edges they miss and the late scans
-// measured again, and a headless run of 32 Bruker scans of 1024 points on the virtual clock.
+// measured again (anywhere, and on a CPU of their own, idle or kept busy), and a headless run
+// of 32 Bruker scans of 1024 points on the virtual clock.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "acquisition/fast_scan_engine.h"
 #include "acquisition/slow_scan_engine.h"
@@ -145,11 +152,11 @@ BENCHMARK(BM_SlowScanOverheadPerPoint)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
-// Argument: 1 asks for real-time scheduling during each scan (as the program does), 0 not.
-// One run of 100 scans of 1023 points at 100 microseconds a point per iteration: the edges the
-// program missed, the tries it found late (each measured again or kept) and the missed edges
-// that went into the totals all the same (only after four late tries in a row).
-void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
+// One run of 100 scans of 1023 points at 100 microseconds a point per iteration, with real-time
+// scheduling asked for or not and the timed section on `cpu` (kAnyCpu: wherever the system puts
+// it): the edges the program missed, the tries it found late (each measured again or kept) and
+// the missed edges that went into the totals all the same (only after four late tries in a row).
+void runFastScanEngine(benchmark::State& state, bool real_time, int cpu) {
   RealClock clock;
   WatchedCard card(clock);
   NoKeys keys;
@@ -160,7 +167,8 @@ void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
   a.NumScans = 100;
   a.PointTimeCode = 2;
   bench.ws.ArrayHeaders[0].lastPoint = 1022;
-  bench.ws.Board.realTimeScans = state.range(0) != 0;
+  bench.ws.Board.realTimeScans = real_time;
+  bench.ws.Board.fastScanCpu = cpu;
   int64_t missed = 0, runs = 0, late = 0, kept_late = 0;
   for (auto _ : state) {
     const int64_t before = card.missedEdges();
@@ -181,10 +189,87 @@ void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
   state.counters["real_time"] =
       bench.ws.Board.realTimeScans && !bench.ws.Board.realTime.refused ? 1 : 0;
 }
+
+// Argument: 1 asks for real-time scheduling during each scan (as the program does), 0 not.
+void BM_FastScanEngine100ScansOf1023PointsAt100us(benchmark::State& state) {
+  runFastScanEngine(state, state.range(0) != 0, kAnyCpu);
+}
 BENCHMARK(BM_FastScanEngine100ScansOf1023PointsAt100us)
     ->ArgName("real_time")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The CPUs this process may use, from the lowest.
+std::vector<int> usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// Other work on one CPU: a thread pinned to it that spins at normal priority until it is
+// destroyed. kAnyCpu: none.
+struct Spinner {
+  explicit Spinner(int cpu) {
+    if (cpu == kAnyCpu) return;
+    thread = std::thread([this, cpu] {
+      cpu_set_t only;
+      CPU_ZERO(&only);
+      CPU_SET(cpu, &only);
+      sched_setaffinity(0, sizeof only, &only);
+      uint64_t spins = 0;
+      while (!stop.load(std::memory_order_relaxed)) ++spins;
+      benchmark::DoNotOptimize(spins);
+    });
+  }
+  ~Spinner() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+// The CPU the benchmark gives the scans: the first core kept free with isolcpus, where there is
+// one (as a lab would give it to the program), otherwise the highest CPU the process may use
+// (the lowest ones take most of the machine's interrupts).
+int benchmarkCpu(const std::vector<int>& usable) {
+  std::ifstream isolated("/sys/devices/system/cpu/isolated");
+  int cpu = -1;
+  if (isolated >> cpu && cpu >= 0) return cpu;
+  return usable.back();
+}
+
+// The load average over the last minute, as /proc/loadavg gives it; -1 when unreadable.
+double loadLastMinute() {
+  std::ifstream in("/proc/loadavg");
+  double load = -1;
+  in >> load;
+  return load;
+}
+
+// The engine run above with --fast-scan-cpu on the benchmark's CPU. Arguments:
+// real_time as above; own_cpu 1 gives the timed section that CPU, 0 leaves it anywhere; busy 1
+// keeps that CPU busy meanwhile with other work (a spinning thread pinned to it). The machine's
+// CPU count and its load when the run started come with the figures.
+void BM_FastScanEngineOnTheBenchmarksCpu(benchmark::State& state) {
+  const std::vector<int> cpus = usableCpus();
+  const int cpu = benchmarkCpu(cpus);
+  const double load = loadLastMinute();
+  Spinner other_work(state.range(2) != 0 ? cpu : kAnyCpu);
+  runFastScanEngine(state, state.range(0) != 0, state.range(1) != 0 ? cpu : kAnyCpu);
+  state.counters["cpu"] = cpu;
+  state.counters["cpus"] = static_cast<double>(cpus.size());
+  state.counters["load_1min"] = load;
+}
+BENCHMARK(BM_FastScanEngineOnTheBenchmarksCpu)
+    ->ArgNames({"real_time", "own_cpu", "busy"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,7 @@ _tavi_options=(
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"
+  "--fast-scan-cpu text"
   "--help -"
   "--version -"
 )

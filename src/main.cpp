@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/cpu_affinity.h"
 #include "core/startup.h"
 #include "core/version.h"
 #include "core/workspace.h"
@@ -138,6 +139,10 @@ int runHeadless(const LauncherOptions& o) {
 int runWindow(const LauncherOptions& o) {
   RealClock clock;
   std::string error;
+  if (o.fast_scan_cpu >= 0) {
+    error = fastScanCpuRefusal(o.fast_scan_cpu);
+    if (!error.empty()) return fail(error);
+  }
   std::unique_ptr<ComediRun> comedi = setUpComedi(o, clock, error);
   if (!comedi && !error.empty()) return fail(error, 1);
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
@@ -155,6 +160,7 @@ int runWindow(const LauncherOptions& o) {
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
+  if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;
   attachSubsystems(ws);
   try {
     runTavi(ws, platform);

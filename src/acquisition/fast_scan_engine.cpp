@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acquisition/kept_scans.h"
+#include "acquisition/late_point_advice.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/scan_status.h"
 #include "board/board.h"
@@ -55,9 +56,12 @@ void showLateTry(Platform& p, int k, bool kept) {
   printText(p.screen, kept ? " kept with late points" : " repeated: a point came late");
 }
 
-// The end of a run that kept scans with late points says how many, and waits for Enter.
+// The end of a run that kept scans with late points says how many and what would help, and
+// waits for Enter.
 void showKeptLateScans(Workspace& ws, Platform& p) {
   const AcquisitionSettings& a = ws.Acquisition;
+  reportLatePoints(ws);
+  showLatePointAdvice(p);
   ClearLine(p, 3);
   printText(p.screen, "Late points remain in");
   printInteger(p.screen, a.KeptLateScans);
@@ -86,7 +90,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   // The measured points: all of the array up to the 1023 of one fast scan.
   const int points = std::min(ws.ArrayHeaders[array].lastPoint + 1, kMaxFastScanCount);
 
-  if (a.AcqState != kAcqPaused) a.LateTries = a.KeptLateScans = 0;
+  if (a.AcqState != kAcqPaused) a.LateTries = a.MissedEdges = a.KeptLateScans = 0;
   a.WaitOutcome = kWaitNone;
   showSequenceArray(ws, p);
   prepareRunningSums(ws);
@@ -112,6 +116,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
       if (a.WaitOutcome == kWaitNone) a.WaitOutcome = triggerScan(ws, p, points, late, error);
       if (a.WaitOutcome != kWaitNone || error || b.lastScanLateGaps == 0) break;
       ++a.LateTries;
+      a.MissedEdges += missedPointEdges(b, points);
       showLateTry(p, k, b.lastScanAdded);
       if (b.lastScanAdded) {
         ++a.KeptLateScans;

@@ -340,12 +340,14 @@ int acquireFastScan(Platform& p, BoardState& b, FastScanStart start, int count, 
   if (b.comedi) return acquireComediFastScan(p, b, start, count, late);
   int error = kNoError;
   if (count >= 1) {
+    CpuSection cpu = enterFastScanCpu(b.fastScanCpu, b.fastScanCpuNotice);
     RealTimeSection real_time;
     if (b.realTimeScans) real_time = enterRealTime(b.realTime);
     p.ports.disableInterrupts();
     error = runFastScan(p.ports, p.clock, b, start, count);
     p.ports.enableInterrupts();
     leaveRealTime(real_time, b.realTime);
+    leaveFastScanCpu(cpu);
   }
   addFastScan(b, count, late, error, error ? 0 : lateGaps(b, count));
   return error;

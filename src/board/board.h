@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "board/board_realtime.h"
+#include "board/cpu_affinity.h"
 #include "platform/input/keyboard.h"
 
 namespace tavi {
@@ -104,6 +105,8 @@ struct BoardState {
   // Today's card through Comedi, when one is wired (board/comedi_card.h): every operation
   // below then runs on it instead of the old card's ports. Null: the old card.
   ComediCard* comedi = nullptr;
+  int fastScanCpu = kAnyCpu;  // the CPU of a fast scan's timed section (--fast-scan-cpu)
+  CpuNotice fastScanCpuNotice;  // whether pinning to it failed (told once on stderr)
 };
 
 // ---- Outputs ---------------------------------------------------------------------------------

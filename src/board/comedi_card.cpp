@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "board/cpu_affinity.h"
 #include "board/line_wait.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
@@ -493,7 +494,9 @@ int comediFastScan(Platform& p, ComediCard& c, BoardState& b, FastScanStart star
     in.device->cancelTimedInput();
     if (error) return error;
   } else {
-    // The host's clock: a point each period from the start, as real-time as the system allows.
+    // The host's clock: a point each period from the start, as real-time as the system allows,
+    // on the fast scan's own CPU when one was given.
+    CpuSection cpu = enterFastScanCpu(b.fastScanCpu, b.fastScanCpuNotice);
     RealTimeSection real_time;
     if (b.realTimeScans) real_time = enterRealTime(b.realTime);
     const int64_t t0 = p.clock.elapsedNs();
@@ -509,6 +512,7 @@ int comediFastScan(Platform& p, ComediCard& c, BoardState& b, FastScanStart star
       writeCode(c, DaqSignal::kSweep, rampCode(k));
     }
     leaveRealTime(real_time, b.realTime);
+    leaveFastScanCpu(cpu);
     if (error) return error;
     lateGaps = fastScanLateGaps(b, count);
   }

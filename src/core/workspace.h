@@ -154,9 +154,11 @@ struct AcquisitionSettings {
   int16_t SequenceArray = 0;     // array of a sequential run in progress, from 0 (the first)
   KeptScansFile KeptScans{};
   // Timing of the run in progress or last run (kept over a pause): fast-scan tries found late
-  // (each repeated or kept), fast scans kept with late points after their last try, slow-scan
-  // points that spanned more than 1.5 periods of the point clock.
+  // (each repeated or kept), the point-clock edges those tries missed, fast scans kept with late
+  // points after their last try, slow-scan points that spanned more than 1.5 periods of the
+  // point clock.
   int32_t LateTries = 0;
+  int32_t MissedEdges = 0;
   int32_t KeptLateScans = 0;
   int32_t LatePoints = 0;
 };

@@ -43,6 +43,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
+    {"--fast-scan-cpu N", "the window's fast scans on CPU N (a core of its own)"},
     {"--help", "show this help and exit"},
     {"--version", "show the version and exit"},
     {"--", "the end of the options"},
@@ -165,6 +166,13 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
     } else if (a == "--list-daq") {
       o.list_daq = true;
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.list_daq_device = args[++i];
+    } else if (a == "--fast-scan-cpu") {
+      if (!value(v)) return false;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.fast_scan_cpu);
+      if (ec != std::errc() || end != v.data() + v.size() || o.fast_scan_cpu < 0) {
+        error = "--fast-scan-cpu wants a CPU number (0, 1, ...), not " + v;
+        return false;
+      }
     } else {
       error = "unknown option " + a;
       return false;
@@ -198,6 +206,11 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   if (o.list_daq) {  // a listing runs nothing else
     out = o;
     return true;
+  }
+  if (o.headless && o.fast_scan_cpu >= 0) {
+    // On the virtual clock no point is ever late: a CPU for the scans would change nothing.
+    error = "--fast-scan-cpu belongs to the window; headless runs are on the virtual clock";
+    return false;
   }
   if (!o.headless && (!o.keys_file.empty() || !o.screen_file.empty())) {
     error = "--keys and --screen belong to --headless runs";

@@ -23,6 +23,7 @@ struct LauncherOptions {
   std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
+  int fast_scan_cpu = -1;      // --fast-scan-cpu N: the CPU of a fast scan's timed section (-1 any)
   bool help = false;           // --help: the options, and nothing run
   bool version = false;        // --version: the version, and nothing run
   bool comedi = false;         // --board comedi: a Comedi card, wired by --daq (window)

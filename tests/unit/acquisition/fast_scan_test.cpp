@@ -354,6 +354,77 @@ TEST(FastScanLatePoints, APauseBeforeTheRepeatResumesWithTheSameScan) {
   EXPECT_TRUE(run.r.keys.operatorScreens.empty());
 }
 
+TEST(FastScanLatePoints, ARunThatKeptLatePointsEndsWithAdviceAndItsFiguresOnStderr) {
+  const std::string advice = "Late points: try a longer time per point, or --fast-scan-cpu";
+  const struct {
+    const char* what;
+    std::vector<int> held;  // tries held up, each missing one edge
+    int cpu;
+    std::string figures;  // on stderr; empty: nothing said
+  } cases[] = {
+      // clang-format off
+      {"late once, measured again", {2}, kAnyCpu, ""},
+      {"scan 2 kept", {2, 3, 4, 5}, kAnyCpu,
+       "tavi: fast scan at 100 us a point: 4 late tries, 4 edges of the point clock missed; "
+       "1 of 3 scans kept with late points\n"},
+      {"scans 1 and 2 kept, on a CPU of their own", {1, 2, 3, 4, 5, 6, 7, 8}, 0,
+       "tavi: fast scan at 100 us a point: 8 late tries, 8 edges of the point clock missed; "
+       "2 of 3 scans kept with late points\n"},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LateScanRun run(c.held);
+    run.ws.Board.fastScanCpu = c.cpu;
+    drawAcquisitionMenu(run.ws, run.r.p);  // the screen the run starts from
+    const std::string line4 = run.r.row(4), line5 = run.r.row(5), line6 = run.r.row(6);
+    testing::internal::CaptureStderr();
+    fastScanEngine(run.ws, run.r.p);
+    const std::string said = testing::internal::GetCapturedStderr();
+    int64_t missed = 0;  // by the simulated card
+    for (const HeldUpCard::Scan& scan : run.r.bus.scans) missed += scan.missed;
+    EXPECT_EQ(run.ws.Acquisition.MissedEdges, missed);
+    if (c.figures.empty()) {
+      EXPECT_EQ(said, "");
+      EXPECT_TRUE(run.r.keys.operatorScreens.empty());
+      continue;
+    }
+    // Once, at the run's end: the figures and what would help, with what this run had.
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1), c.figures);
+    const std::string help =
+        "tavi: what would help: a core of its own (--fast-scan-cpu N on a CPU kept free with "
+        "isolcpus=N nohz_full=N; this run: " +
+        std::string(c.cpu == kAnyCpu ? "any CPU" : "CPU 0") +
+        "), real-time scheduling allowed (CAP_SYS_NICE and CAP_IPC_LOCK, or rtprio and memlock "
+        "limits; this run: off), a longer time per point, a card with hardware timing\n";
+    EXPECT_EQ(said.substr(said.find('\n') + 1), help);
+    // On the screen while the end waits for Enter: the message on line 3, the advice on line 6
+    // beside the menu's last item; the menu's items stay as they were.
+    ASSERT_EQ(run.r.keys.operatorScreens.size(), 1u);
+    const std::vector<std::string>& shown = run.r.keys.operatorScreens[0];
+    EXPECT_EQ(shown[2].substr(0, 21), "Late points remain in");
+    EXPECT_TRUE(shown[2].ends_with("scans. Hit ENTER to continue.")) << shown[2];
+    EXPECT_EQ(line6, " Sense line  2");
+    EXPECT_EQ(shown[5], line6 + std::string(4, ' ') + advice);
+    EXPECT_EQ(shown[3], line4);
+    EXPECT_EQ(shown[4], line5);
+  }
+
+  // A run paused after its first scan and resumed from the menu, which shows the scans left on
+  // line 6: the advice covers that count, which is over once the run has ended.
+  LateScanRun run({3, 4, 5, 6});
+  run.r.keys.cues.clear();
+  run.r.keys.cue([] { return true; }, kCtrlW);
+  fastScanEngine(run.ws, run.r.p);
+  ASSERT_EQ(run.ws.Acquisition.AcqState, kAcqPaused);
+  drawAcquisitionMenu(run.ws, run.r.p);
+  ASSERT_EQ(run.r.row(6), " Sense line  2" + std::string(36, ' ') + " 3  scans left");
+  testing::internal::CaptureStderr();
+  fastScanEngine(run.ws, run.r.p);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("4 late tries"), std::string::npos);
+  EXPECT_EQ(run.r.keys.operatorScreens.back()[5], " Sense line  2    " + advice);
+}
+
 TEST(FastScanLatePoints, TheVirtualClockNeverMakesAScanLate) {
   // On the virtual clock the program is never held up: every point period, every point count.
   for (int16_t code : {2, 3, 7, 40})

@@ -6,6 +6,9 @@
 #include <sched.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -421,6 +424,113 @@ TEST(BoardRealTime, AFastScanLeavesTheSchedulerAsItFoundIt) {
   // Either granted, or refused with the reason, told once.
   EXPECT_EQ(rig.b.realTime.refused, !rig.b.realTime.reason.empty());
   EXPECT_EQ(rig.b.realTime.told, rig.b.realTime.refused);
+}
+
+// ---- The fast scan's CPU --------------------------------------------------------------------
+
+std::vector<int> cpusOf(const cpu_set_t& set) {
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// The CPUs the calling thread may run on.
+std::vector<int> threadCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return cpusOf(set);
+}
+
+// Runs `body` on a thread of its own that may run on `cpus` only, so the test's own thread
+// keeps its CPUs whatever the body leaves.
+void onThreadWithCpus(const std::vector<int>& cpus, const std::function<void()>& body) {
+  std::thread t([&] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    body();
+  });
+  t.join();
+}
+
+// A recording bus that notes the CPUs of its caller when the timed section begins.
+struct CpuWatchingBus : RecordingBus {
+  using RecordingBus::RecordingBus;
+  void disableInterrupts() override {
+    inside.push_back(threadCpus());
+    RecordingBus::disableInterrupts();
+  }
+  std::vector<std::vector<int>> inside;  // one a scan
+};
+
+// The thread of the test starts on the first and the last CPU of the process (one CPU on a
+// machine of one), so that "put back" means its own two, not all of the machine's.
+TEST(BoardFastScanCpu, TheTimedSectionRunsOnItsCpuAndTheThreadGetsItsOwnBack) {
+  const std::vector<int> process = threadCpus();
+  const std::vector<int> own =
+      process.size() > 1 ? std::vector<int>{process.front(), process.back()} : process;
+  const struct {
+    const char* what;
+    int cpu;
+    std::vector<int> inside;
+    bool refused;
+  } cases[] = {
+      {"any CPU", kAnyCpu, own, false},
+      {"the last CPU", own.back(), {own.back()}, false},
+      {"the first CPU", own.front(), {own.front()}, false},
+      {"a CPU the machine lacks", 1000, own, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    onThreadWithCpus(own, [&] {
+      Rig<CpuWatchingBus> rig{"06-15-2026 10:00:00"};
+      rig.b.fastScanCpu = c.cpu;
+      testing::internal::CaptureStderr();
+      for (int scan = 0; scan < 2; ++scan) {
+        scriptFastScan(rig.bus, 2, rampWord);
+        EXPECT_EQ(acquireFastScan(rig.p, rig.b, FastScanStart::kAtOnce, 2), 0);
+        EXPECT_EQ(threadCpus(), own) << "after scan " << scan;
+      }
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(rig.bus.inside, std::vector<std::vector<int>>(2, c.inside));
+      EXPECT_EQ(rig.b.fastScanCpuNotice.refused, c.refused);
+      // Said once for the run, the scans going on where they are.
+      const std::string refusal = "tavi: fast scans cannot run on CPU 1000 (";
+      EXPECT_EQ(said.find(refusal) != std::string::npos, c.refused) << said;
+      EXPECT_EQ(said.find(refusal), said.rfind(refusal)) << said;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(rig.b.pointTotals[k], 2 * ((k * 4) - 0x800));
+    });
+  }
+}
+
+TEST(BoardFastScanCpu, OnlyACpuTheProcessMayUseIsTaken) {
+  const std::vector<int> process = threadCpus();
+  const int first = process.front(), last = process.back();
+  // A thread narrowed to its first CPU, as isolcpus leaves every process off the isolated core
+  // and `taskset -c` narrows a program: the other CPUs are still the process's to ask for.
+  onThreadWithCpus({first}, [&] {
+    for (int cpu : {first, last}) EXPECT_EQ(fastScanCpuRefusal(cpu), "") << cpu;
+    EXPECT_EQ(threadCpus(), std::vector<int>{first});
+    // CPUs the machine lacks; the message names what the process may use, beyond the thread's.
+    const std::string may = "not a CPU this process may use (it may use CPUs ";
+    for (int cpu : {1000, 1023, 1024, 100000, -1}) {
+      const std::string refusal = fastScanCpuRefusal(cpu);
+      EXPECT_TRUE(refusal.starts_with("--fast-scan-cpu " + std::to_string(cpu) + ": " + may))
+          << refusal;
+      EXPECT_TRUE(refusal.ends_with(std::to_string(last) + ")")) << refusal;
+    }
+    EXPECT_EQ(threadCpus(), std::vector<int>{first});
+  });
+  // The list as taskset writes it, a run of CPUs as a range.
+  if (process.size() >= 2 && last - first + 1 == static_cast<int>(process.size())) {
+    EXPECT_EQ(fastScanCpuRefusal(1000), "--fast-scan-cpu 1000: not a CPU this process may use "
+                                        "(it may use CPUs " +
+                                            std::to_string(first) + "-" + std::to_string(last) +
+                                            ")");
+  }
 }
 
 TEST(X86Ports, AccessIsGrantedOrTheMessageSaysWhatIsNeeded) {
