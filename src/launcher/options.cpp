@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/clock/clock.h"
+#include "web/access.h"
 
 namespace tavi {
 namespace {
@@ -29,7 +30,8 @@ std::string launcherUsage() {
   return "usage: tavi [--headless --keys FILE|- [--screen FILE]] [--drive X=DIR]...\n"
          "            [--adapter vga|ega|ega64|cga|none] [--clock \"MM-DD-YYYY HH:MM:SS\"]\n"
          "            [--plotter FILE|DEVICE] [--plot-picture FILE.svg|.png|.pdf]\n"
-         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n";
+         "            [--recorder FILE.png] [--keep-scans DIR] [--seed N] [--board sim|ports]\n"
+         "            [--web [ADDR:]PORT [--web-token TOKEN]]\n";
 }
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions& out, std::string& error) {
@@ -120,6 +122,11 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--board wants sim or ports, not " + v;
         return false;
       }
+    } else if (a == "--web") {
+      web::ListenAddress address;
+      if (!value(o.web) || !web::parseListenAddress(o.web, address, error)) return false;
+    } else if (a == "--web-token") {
+      if (!value(o.web_token) || !web::acceptableToken(o.web_token, error)) return false;
     } else {
       error = "unknown option " + a;
       return false;
@@ -127,6 +134,10 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   }
   if (o.headless && o.keys_file.empty()) {
     error = "--headless needs --keys FILE";
+    return false;
+  }
+  if (!o.web_token.empty() && o.web.empty()) {
+    error = "--web-token belongs to --web";
     return false;
   }
   if (o.headless && o.real_board) {

@@ -23,6 +23,8 @@ struct LauncherOptions {
   std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
   uint64_t seed = 1;           // --seed N
   bool real_board = false;     // --board ports
+  std::string web;             // --web [ADDR:]PORT: the read-only web view
+  std::string web_token;       // --web-token TOKEN: what its requests must carry
 };
 
 // Parses argv (without the program name). False with a message on a bad option.
