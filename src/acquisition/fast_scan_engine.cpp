@@ -111,6 +111,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);
+    publishAcquisitionState(ws, p);
     int error = 0;
     for (int tries = 1;; ++tries) {
       const LateFastScan late = tries < kMostTries ? LateFastScan::kLeftOut : LateFastScan::kAdded;

@@ -317,6 +317,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);
+    publishAcquisitionState(ws, p);
     clearViewport(s);
     ClearLine(p, 1);
     printText(s, " Starting scan ");

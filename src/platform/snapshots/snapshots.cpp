@@ -1,5 +1,6 @@
 #include "platform/snapshots/snapshots.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -39,9 +40,11 @@ void publishArrays(Snapshots& s, std::vector<ArraySnapshot> arrays) {
     }
     arrays[k].version = k < old.size() ? old[k]->version + 1 : 1;
     next[k] = std::make_shared<const ArraySnapshot>(std::move(arrays[k]));
-    changed.push_back(static_cast<int>(k));
+    if (k < old.size()) changed.push_back(static_cast<int>(k));  // the first are no change
   }
-  if (changed.empty() && next.size() == old.size()) return;
+  if (changed.empty() && next.size() == old.size() &&
+      std::equal(next.begin(), next.end(), old.begin()))
+    return;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     s.current.arrays = std::move(next);

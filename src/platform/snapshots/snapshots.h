@@ -97,7 +97,8 @@ struct Snapshots {
 // ---- Publishing, on the system's thread ----
 
 // Takes the arrays; an array that differs from the one published before gets a new version
-// and an array event. Arrays that did not change keep their shared copy.
+// and an array event (the first publication makes none: there was nothing to change). Arrays
+// that did not change keep their shared copy.
 void publishArrays(Snapshots& s, std::vector<ArraySnapshot> arrays);
 // A change of the acquisition's state, scan or screen context is a state event.
 void publishAcquisition(Snapshots& s, const AcquisitionSnapshot& acquisition);
