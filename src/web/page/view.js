@@ -23,7 +23,7 @@
 
   const $ = (id) => document.getElementById(id);
   const canvas = $("plot");
-  const ctx = canvas.getContext("2d");
+  const ctx = canvas.getContext("2d", { willReadFrequently: true });
   const margin = { left: 72, right: 20, top: 48, bottom: 44 };
 
   function clockText(seconds) {
@@ -272,14 +272,20 @@
     }
   }
 
+  // The events taken are counted on the page, so that one can see the stream works.
+  let taken = 0;
+  const counted = (handle) => (event) => {
+    document.body.dataset.events = String(++taken);
+    handle(event);
+  };
   const events = new EventSource(withToken("/events"));
-  events.addEventListener("state", refresh);
-  events.addEventListener("array", refresh);
-  events.addEventListener("scan", (event) => {
+  events.addEventListener("state", counted(refresh));
+  events.addEventListener("array", counted(refresh));
+  events.addEventListener("scan", counted((event) => {
     const scan = JSON.parse(event.data);
     averages.set(scan.array, scan);
     refresh();
-  });
+  }));
   // The scan under way changes without events; the screen too.
   setInterval(() => { if (!state || state.state === "running") refresh(); else showScreen(); }, 1000);
   refresh();
