@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -12,12 +14,16 @@
 namespace tavi::web {
 
 struct WebView {
+  WebView(Snapshots& s, const WebViewSettings& w) : snapshots(s), settings(w) {}
   Snapshots& snapshots;
   WebViewSettings settings;
   httplib::Server server;
   std::thread thread;
   std::atomic<int> streams{0};
   int port = 0;
+  // The latest event messages, made once for every stream that sends them.
+  std::mutex messagesLock;
+  std::map<uint64_t, std::shared_ptr<const std::string>> messages;
 
   ~WebView() {
     closeSnapshots(snapshots);  // the event streams end first, so the threads can be joined
@@ -59,6 +65,15 @@ std::string stateMessage(uint64_t id) {
   SnapshotEvent e;
   e.id = id;
   return eventMessage(e);
+}
+
+// The message of an event, made by the first stream that sends it.
+std::shared_ptr<const std::string> messageOf(WebView& v, const SnapshotEvent& e) {
+  std::lock_guard<std::mutex> hold(v.messagesLock);
+  auto& kept = v.messages[e.id];
+  if (!kept) kept = std::make_shared<const std::string>(eventMessage(e));
+  while (v.messages.size() > Snapshots::kEventsKept) v.messages.erase(v.messages.begin());
+  return kept;
 }
 
 void refuse(httplib::Response& res, int status, const std::string& text) {
@@ -143,7 +158,7 @@ void routes(WebView& v) {
             }
             if (missed) out += stateMessage(events.back().id);
             for (const SnapshotEvent& e : events)
-              if (!missed || e.kind == SnapshotEvent::kScan) out += eventMessage(e);
+              if (!missed || e.kind == SnapshotEvent::kScan) out += *messageOf(v, e);
             if (!events.empty()) *seen = events.back().id;
             if (out.empty()) out = ": still here\n\n";
           }
@@ -159,10 +174,11 @@ std::unique_ptr<WebView, void (*)(WebView*)> startWebView(Snapshots& snapshots,
                                                           const WebViewSettings& settings,
                                                           std::string& error) {
   auto remove = [](WebView* v) { delete v; };
-  std::unique_ptr<WebView, void (*)(WebView*)> v(new WebView{snapshots, settings, {}, {}, {}, 0},
+  std::unique_ptr<WebView, void (*)(WebView*)> v(new WebView(snapshots, settings),
                                                  remove);
   httplib::Server& s = v->server;
   s.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  s.set_tcp_nodelay(true);  // small replies go at once, not after a delayed acknowledgement
   s.set_read_timeout(5, 0);
   s.set_write_timeout(5, 0);
   s.set_keep_alive_timeout(2);
