@@ -116,7 +116,10 @@ void publishScanPoints(Workspace& ws, Platform& p, int array, int point, int64_t
   LiveScan live;
   live.array = array;
   live.scan = ws.Acquisition.ScanIndex + 1;
-  live.values.assign(ws.ScanSamples.begin(), ws.ScanSamples.begin() + point + 1);
+  // Referred to the scan's first point, as the sums add it, so that it lies on the average.
+  live.values.resize(static_cast<size_t>(point) + 1);
+  for (int i = 0; i <= point; ++i)
+    live.values[i] = static_cast<int16_t>(ws.ScanSamples[i] - ws.ScanSamples[0]);
   publishLiveScan(s, std::move(live));
 }
 

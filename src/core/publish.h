@@ -22,7 +22,8 @@ void publishAcquisitionState(Workspace& ws, Platform& p);
 void publishScanCompleted(Workspace& ws, Platform& p, int array, int k,
                           std::vector<int16_t> average);
 // The slow scan's point `point` (from 0) has been measured at `pointNs` on the program's clock:
-// at most four times a second, a copy of the points of the scan so far.
+// at most four times a second, a copy of the points of the scan so far, each referred to the
+// scan's first point as the running sums take it.
 void publishScanPoints(Workspace& ws, Platform& p, int array, int point, int64_t pointNs);
 
 HeaderSnapshot headerSnapshot(const ArrayHeader& h);

@@ -53,7 +53,7 @@ struct AcquisitionSnapshot {
   }
 };
 
-// The scan under way of a slow run: its points so far, as the converter gave them.
+// The scan under way of a slow run: its points so far, referred to its first point.
 struct LiveScan {
   int array = 0;
   int scan = 0;                 // from 1

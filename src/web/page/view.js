@@ -144,7 +144,7 @@
     const first = lines.length ? lines[0].doc : null;
     const field = first && first.field;
     const frequency = field && first.g ? first.header.frequency : 0;
-    frame = { x0, x1, y0, y1, left, right, top, bottom, first, frequency };
+    frame = { x0, x1, y0, y1, left, right, top, bottom, first: lines.length ? lines[0] : null, frequency };
 
     ctx.save();
     ctx.beginPath();
@@ -222,14 +222,15 @@
     const f = frame;
     if (!f || !f.first || p.x < f.left || p.x > f.right) { $("readout").textContent = ""; return; }
     const x = worldX(f, p.x);
-    const doc = f.first;
+    // The curve drawn first, as drawn: the running average while its run goes on.
+    const doc = f.first.doc, values = f.first.values;
     let best = 0;
-    for (let i = 1; i < doc.values.length; ++i)
+    for (let i = 1; i < values.length; ++i)
       if (Math.abs(xOf(doc, i) - x) < Math.abs(xOf(doc, best) - x)) best = i;
     let text = doc.field ? "Field " + x.toFixed(2) + " G" : "Point " + Math.round(x);
     if (f.frequency > 0 && x > 0) text += "   g " + (f.frequency * state.gaussPerGigahertz / x).toFixed(5);
     text += "   value " + worldY(f, p.y).toFixed(1) + "   array " + doc.index + " at point " + best +
-      ": " + doc.values[best];
+      ": " + values[best];
     $("readout").textContent = text;
   });
   canvas.addEventListener("mousedown", (event) => {

@@ -1,7 +1,8 @@
 // What the system publishes for the web view: each completed scan with its running average (as
 // the array will store it) in either engine, the stored array as an array event, the state from
 // running to completed; an unchanged array keeps its shared copy and makes no event; the slow
-// scan's points so far a few times a second; nothing at all without snapshots.
+// scan's points so far (referred to its first) a few times a second; nothing at all without
+// snapshots.
 #include "platform/snapshots/snapshots.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST(Snapshots, TheSlowScanPointsSoFarAtMostFourTimesASecond) {
   Snapshots s;
   PublishingRig rig(false);
   rig.r.p.snapshots = &s;
-  for (int i = 0; i < kPoints; ++i) rig.ws.ScanSamples[i] = static_cast<int16_t>(10 * i);
+  for (int i = 0; i < kPoints; ++i) rig.ws.ScanSamples[i] = static_cast<int16_t>(2048 + 10 * i);
   rig.ws.Acquisition.ScanIndex = 1;
   const struct {
     int point;
