@@ -54,13 +54,17 @@ pid_t spawn(std::vector<std::string> args, const fs::path& out, const fs::path& 
 
 // A headless run with the web view on a free loopback port, ended when the test is done.
 struct WebRun {
-  explicit WebRun(const std::string& script) {
+  explicit WebRun(const std::string& script, const std::string& token = "") {
     std::ofstream(dir.path / "run.keys") << script;
-    pid = spawn({TAVI_BINARY, "--headless", "--keys", (dir.path / "run.keys").string(), "--screen",
-                 (dir.path / "screen.txt").string(), "--clock", "06-15-2026 10:00:00", "--drive",
-                 "B=" + dir.path.string(), "--web", "127.0.0.1:0"},
-                dir.path / "out.txt", dir.path / "err.txt");
-    const std::regex printed("Web view at http://127\\.0\\.0\\.1:([0-9]+)/\n");
+    std::vector<std::string> args = {TAVI_BINARY, "--headless", "--keys",
+                                     (dir.path / "run.keys").string(), "--screen",
+                                     (dir.path / "screen.txt").string(), "--clock",
+                                     "06-15-2026 10:00:00", "--drive", "B=" + dir.path.string(),
+                                     "--web", "127.0.0.1:0"};
+    if (!token.empty()) args.insert(args.end(), {"--web-token", token});
+    pid = spawn(args, dir.path / "out.txt", dir.path / "err.txt");
+    const std::regex printed("Web view at http://127\\.0\\.0\\.1:([0-9]+)/" +
+                             (token.empty() ? "" : "\\?token=" + token) + "\n");
     for (int k = 0; k < 2000 && pid > 0 && port == 0; ++k) {
       std::smatch m;
       const std::string err = readFile(dir.path / "err.txt");
@@ -87,24 +91,46 @@ struct WebRun {
   int port = 0;
 };
 
+// 999 scans of 3 s: the run outlasts any test by far, and is ended with it.
+std::string longSlowScan() {
+  return startupToMainMenu("Webber") +
+         "keys Enter\n"
+         "wait DATA ACQUISITION MENU\n"
+         "keys Right*4 Enter\n"  // " Scans = "
+         "wait Enter the number of scans\n"
+         "line 999\n"
+         "wait Scans =  999\n"
+         "keys Right*5 Enter\n"  // seconds per scan
+         "wait Enter the time per scan\n"
+         "line 3\n"
+         "wait 3  sec/scan\n"
+         "keys Right Right Enter\n"  // " Acquire data"
+         "wait Starting scan  3\n"
+         "sleep 100000\n"
+         "keys Ctrl-X\n";
+}
+
+TEST(WebViewE2e, ATokenIsPrintedInTheAddressAndAskedOfEveryRequest) {
+  const std::string token = "lab-view-0123456789";
+  WebRun run(longSlowScan(), token);
+  ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
+  httplib::Client c("127.0.0.1", run.port);
+  const struct {
+    std::string path;
+    int status;
+  } cases[] = {{"/api/state", 401}, {"/api/state?token=lab-view-0123456788", 401},
+               {"/api/state?token=" + token, 200}, {"/?token=" + token, 200},
+               {"/screen.png", 401}};
+  for (const auto& k : cases) {
+    const auto res = c.Get(k.path.c_str());
+    ASSERT_TRUE(res) << k.path;
+    EXPECT_EQ(res->status, k.status) << k.path;
+  }
+}
+
 TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
   if (!Chromium::installed()) GTEST_SKIP() << "no Chromium here (tools/install-deps)";
-  // 999 scans of 3 s: the run outlasts the browser by far, and is ended with the test.
-  WebRun run(startupToMainMenu("Webber") +
-             "keys Enter\n"
-             "wait DATA ACQUISITION MENU\n"
-             "keys Right*4 Enter\n"  // " Scans = "
-             "wait Enter the number of scans\n"
-             "line 999\n"
-             "wait Scans =  999\n"
-             "keys Right*5 Enter\n"  // seconds per scan
-             "wait Enter the time per scan\n"
-             "line 3\n"
-             "wait 3  sec/scan\n"
-             "keys Right Right Enter\n"  // " Acquire data"
-             "wait Starting scan  3\n"
-             "sleep 100000\n"
-             "keys Ctrl-X\n");
+  WebRun run(longSlowScan());
   ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
   // The page is opened once two scans are complete.
   nlohmann::json state;
