@@ -26,6 +26,7 @@
 #include "platform/serial/serial.h"
 #include "platform/snapshots/snapshots.h"
 #include "platform/status/status.h"
+#include "scan_rigs.h"
 #include "simulator/simulated_hardware.h"
 #include "web/web_view.h"
 
@@ -34,31 +35,6 @@ namespace {
 
 constexpr int kEventClients = 50;
 constexpr int kStateRequestsPerSecond = 100;
-
-struct NoKeys : KeySource {
-  KeyPress poll(KeyWait wait) override {
-    return wait == KeyWait::kOperator ? KeyPress::character(kKeyEnter) : KeyPress{};
-  }
-};
-
-// As in the acquisition benchmark: a card whose converter and clock never make the board wait.
-struct InstantCard : PortBus {
-  void portWrite(uint16_t port, uint8_t value) override {
-    if (port == 0xC2E2) select = value;
-  }
-  uint8_t portRead(uint16_t port) override {
-    if (port == 0x02E2) return 0;
-    if (port == 0x22E2 && select == 8) {
-      level = !level;
-      return level ? 0x1F : 0x00;
-    }
-    if (port == 0x22E2) return static_cast<uint8_t>(++word & 0xFF);
-    return 0x08;
-  }
-  uint8_t select = 0;
-  bool level = false;
-  uint16_t word = 0;
-};
 
 // A VGA workspace in mode 12 of 32 arrays of 1024 points, with the web view when asked.
 struct WebBench {

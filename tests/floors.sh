@@ -2,7 +2,8 @@
 # The house's floors: every include of the program's sources reaches down a floor or stays on its
 # own, never up. From the ground: the physical constants and the platform's services; its
 # backends (headless, sdl); the card's driver and the simulated hardware; core; the subsystems,
-# which may use one another; the web view over them; the file that attaches them; the launcher. Nothing in src/ includes the tools or the tests.
+# which may use one another; the web view over them; the file that attaches them; the launcher.
+# Nothing in src/ includes the tools or the tests.
 # Prints each include that reaches up and fails if there is one.
 set -euo pipefail
 src="${1:?usage: floors.sh SRC_DIR}"

@@ -15,10 +15,11 @@ std::string stateJson(const SnapshotView& view);
 // One array: values, the field axis in G (and g-values where the header has a frequency),
 // header.
 std::string arrayJson(const ArraySnapshot& a);
-// The array's file name for downloads: its data file's name, or ARRAYnn.
+// The array's file name for downloads: its data file's name (letters, digits, "-" and "_"
+// only), or ARRAYnn.
 std::string downloadName(const ArraySnapshot& a);
-// False with the writer's reason when the data file cannot be written.
 std::string arrayCsv(const ArraySnapshot& a);
+// False with the writer's reason when the data file cannot be written.
 bool arrayDataFile(const ArraySnapshot& a, std::string& text, std::string& error);
 // The screen as a PNG picture; empty when it cannot be encoded.
 std::string screenPng(const Screen& screen);
