@@ -153,7 +153,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
     printText(p.screen, " of");
     printInteger(p.screen, a.NumScans);
     printText(p.screen, " complete.");
-    publishScanCompleted(ws, p, array, k, runningAverage(ws, points, k + 1, true));
+    if (p.snapshots) publishScanCompleted(ws, p, array, k, runningAverage(ws, points, k + 1, true));
 
     const KeyPress key = p.keys.poll(KeyWait::kBackground);
     if (!key.none()) {

@@ -355,7 +355,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
       if (run.family == kBruker) setScanControl(p, b, 1);
     }
     endOfScan(ws, p, run, k);
-    if (a.AcqState == kAcqRunning)
+    if (p.snapshots && a.AcqState == kAcqRunning)
       publishScanCompleted(ws, p, run.array, k, runningAverage(ws, run.n + 1, k + 1, false));
     if (a.WaitOutcome != kWaitNone) break;
   }
