@@ -1,6 +1,8 @@
 #include "web/web_view.h"
 
 #include <httplib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -35,6 +37,21 @@ struct WebView {
 namespace {
 
 constexpr int kEventWaitMs = 15000;  // a comment line keeps a quiet stream open
+
+// The server's threads, each at a lower priority than the program's own: on a busy computer a
+// reader waits, never a scan.
+struct LowPriorityPool : httplib::TaskQueue {
+  explicit LowPriorityPool(size_t threads) : pool(threads) {}
+  void enqueue(std::function<void()> fn) override {
+    pool.enqueue([fn = std::move(fn)] {
+      thread_local const bool lowered = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+      (void)lowered;
+      fn();
+    });
+  }
+  void shutdown() override { pool.shutdown(); }
+  httplib::ThreadPool pool;
+};
 
 const char* const kPolicy = "default-src 'self'; img-src 'self'; frame-ancestors 'none'";
 
@@ -177,7 +194,7 @@ std::unique_ptr<WebView, void (*)(WebView*)> startWebView(Snapshots& snapshots,
   std::unique_ptr<WebView, void (*)(WebView*)> v(new WebView(snapshots, settings),
                                                  remove);
   httplib::Server& s = v->server;
-  s.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  s.new_task_queue = [] { return new LowPriorityPool(kServerThreads); };
   s.set_tcp_nodelay(true);  // small replies go at once, not after a delayed acknowledgement
   s.set_read_timeout(5, 0);
   s.set_write_timeout(5, 0);
