@@ -78,7 +78,7 @@ struct LoadClients {
     for (int k = 0; k < streams; ++k)
       threads_.emplace_back([this] {
         httplib::Client c("127.0.0.1", port_);
-        c.set_read_timeout(2, 0);
+        c.set_read_timeout(30, 0);  // as a browser keeps its stream
         while (!stop_) {
           c.Get("/events", [this](const char*, size_t n) {
             bytes_ += static_cast<int64_t>(n);

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@ struct WebView {
   std::thread thread;
   std::atomic<int> streams{0};
   int port = 0;
+  int listening = -1;  // the listening socket
   // The latest event messages, made once for every stream that sends them.
   std::mutex messagesLock;
   std::map<uint64_t, std::shared_ptr<const std::string>> messages;
@@ -36,7 +38,10 @@ struct WebView {
 
 namespace {
 
-constexpr int kEventWaitMs = 15000;  // a comment line keeps a quiet stream open
+// A quiet stream gets a comment line this often: it stays open through proxies, and a reader
+// that went away is found (its write fails) within two of them, so its thread is freed.
+constexpr int kEventWaitMs = 2000;
+constexpr int kListenBacklog = 128;
 
 // The server's threads, each at a lower priority than the program's own: on a busy computer a
 // reader waits, never a scan.
@@ -226,6 +231,13 @@ std::unique_ptr<WebView, void (*)(WebView*)> startWebView(Snapshots& snapshots,
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content(std::to_string(res.status) + "\n", "text/plain");
   });
+  // SO_REUSEADDR alone: the library's SO_REUSEPORT would let a second program listen on the
+  // same port and take part of the connections, where it should be told the port is taken.
+  s.set_socket_options([&view](int fd) {
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    view.listening = fd;
+  });
   routes(view);
   const std::string& host = settings.address.host;
   if (settings.address.port == 0) {
@@ -241,6 +253,9 @@ std::unique_ptr<WebView, void (*)(WebView*)> startWebView(Snapshots& snapshots,
             std::to_string(settings.address.port);
     return {nullptr, remove};
   }
+  // The library listens with a backlog of 5, which drops the connections of a page's burst of
+  // requests (or of many readers at once) for a second: listening again sets a larger one.
+  if (view.listening >= 0) ::listen(view.listening, kListenBacklog);
   view.thread = std::thread([&view] { view.server.listen_after_bind(); });
   // A stop before the server runs would not reach it: the view is handed out running.
   while (!view.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -262,6 +262,46 @@ TEST(WebServer, TheEventStreamFollowsEveryChange) {
   EXPECT_NE(received.find("event: array\n"), std::string::npos) << received;
 }
 
+TEST(WebServer, EventStreamsAreBoundedAndAReaderGoneFreesItsStream) {
+  ServerRig rig;
+  // Every stream the server takes, each left by its reader after the first message.
+  std::vector<std::thread> readers;
+  for (int k = 0; k < kMostEventStreams; ++k)
+    readers.emplace_back([&] {
+      httplib::Client c = rig.client();
+      c.set_bearer_token_auth(kToken);
+      c.Get("/events", [](const char*, size_t) { return false; });
+    });
+  for (std::thread& t : readers) t.join();
+  // The next is refused while the server still holds the streams, then taken once their
+  // readers are found gone.
+  int status = 0;
+  bool refused = false;
+  for (int k = 0; k < 200 && status != 200; ++k) {
+    httplib::Client c = rig.client();
+    c.set_bearer_token_auth(kToken);
+    status = 0;
+    c.Get("/events", [&](const httplib::Response& r) {
+      status = r.status;
+      return false;
+    }, [](const char*, size_t) { return false; });
+    refused = refused || status == 503;
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(status, 200);
+}
+
+TEST(WebServer, APortTakenIsSaid) {
+  ServerRig rig;
+  Snapshots other;
+  WebViewSettings settings;
+  settings.address.port = rig.port;
+  std::string error;
+  EXPECT_FALSE(startWebView(other, settings, error));
+  EXPECT_EQ(error, "the web view cannot listen on 127.0.0.1:" + std::to_string(rig.port));
+}
+
 TEST(WebServer, StopsWithEventStreamsOpen) {
   auto rig = std::make_unique<ServerRig>();
   std::vector<std::thread> readers;
