@@ -23,6 +23,8 @@ _tavi_options=(
   "--daq file"
   "--list-daq file"
   "--fast-scan-cpu text"
+  "--web text"
+  "--web-token text"
   "--help -"
   "--version -"
 )

@@ -16,6 +16,7 @@
 #include "launcher/comedi_setup.h"
 #include "launcher/device_pictures.h"
 #include "launcher/options.h"
+#include "launcher/web_view.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/headless/key_script.h"
@@ -25,6 +26,7 @@
 #include "platform/screen/screen.h"
 #include "platform/sdl/window.h"
 #include "platform/serial/serial.h"
+#include "platform/status/status.h"
 #include "simulator/plotter_port.h"
 #include "simulator/simulated_hardware.h"
 #include "subsystems.h"
@@ -117,7 +119,13 @@ int runHeadless(const LauncherOptions& o) {
   std::unique_ptr<PortBus> bus = makeCardBus(o, clock, comedi.get(), error);
   if (!bus) return fail(error);
   if (!attachDevicePictures(o, serial, *bus, error)) return fail(error);
-  Platform platform{screen, keys, clock, *bus, files, serial};
+  // The web view reads the scan's progress from the status record, which a headless run
+  // otherwise goes without.
+  StatusRecord progress;
+  Platform platform{screen, keys, clock, *bus, files, serial, o.web.empty() ? nullptr : &progress};
+  LauncherWebView web;
+  if (!startLauncherWebView(o, web, error)) return fail(error, 1);
+  if (web.view) platform.snapshots = &web.snapshots;
 
   int status = kHarnessProgramEnded;
   Workspace ws;
@@ -158,6 +166,9 @@ int runWindow(const LauncherOptions& o) {
   if (!window) return 1;
   clock.setPresenter(&sdlPresenter(*window));
   Platform platform{screen, sdlKeys(*window), clock, *bus, files, *serial, &status};
+  LauncherWebView web;
+  if (!startLauncherWebView(o, web, error)) return fail(error, 1);
+  if (web.view) platform.snapshots = &web.snapshots;
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
   if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;

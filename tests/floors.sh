@@ -2,7 +2,8 @@
 # The house's floors: every include of the program's sources reaches down a floor or stays on its
 # own, never up. From the ground: the physical constants and the platform's services; its
 # backends (headless, sdl); the card's driver and the simulated hardware; core; the subsystems,
-# which may use one another; the file that attaches them; the launcher. Nothing in src/ includes the tools or the tests.
+# which may use one another; the web view over them; the file that attaches them; the launcher.
+# Nothing in src/ includes the tools or the tests.
 # Prints each include that reaches up and fails if there is one.
 set -euo pipefail
 src="${1:?usage: floors.sh SRC_DIR}"
@@ -11,7 +12,7 @@ cd "$src"
 # The rooms a room may include, by the room's folder under src/ (or the top-level file).
 allowed() {
   local services="platform/clock platform/files platform/input platform/ports platform/screen"
-  services+=" platform/serial platform/status platform/text platform/daq platform/errors.h"
+  services+=" platform/serial platform/snapshots platform/status platform/text platform/daq platform/errors.h"
   services+=" platform/platform.h"
   services+=" physics"
   local subsystems="acquisition analysis display files interchange manipulation parameters plotting"
@@ -25,8 +26,9 @@ allowed() {
     acquisition | analysis | display | files | interchange | manipulation | parameters | plotting)
       echo "$services board core $subsystems" ;;
     subsystems) echo "$services board core $subsystems subsystems.h" ;;
+    web) echo "$services board core $subsystems web" ;;
     launcher)
-      echo "$services platform/headless platform/sdl board simulator core $subsystems"
+      echo "$services platform/headless platform/sdl board simulator core $subsystems web"
       echo "subsystems.h launcher" ;;
     *) echo "" ;;
   esac

@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "core/publish.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
 
@@ -101,14 +102,20 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   ws.Session.RedrawPending = 1;
   clearPointTotals(b);
   showRunStarting(ws, p, true, points);
+  publishWorkspace(ws, p);
   struct Ended {
+    Workspace& ws;
     Platform& p;
-    ~Ended() { showRunEnded(p); }
-  } ended{p};
+    ~Ended() {
+      showRunEnded(p);
+      publishWorkspace(ws, p);
+    }
+  } ended{ws, p};
 
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);
+    publishAcquisitionState(ws, p);
     int error = 0;
     for (int tries = 1;; ++tries) {
       const LateFastScan late = tries < kMostTries ? LateFastScan::kLeftOut : LateFastScan::kAdded;
@@ -151,6 +158,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
     printText(p.screen, " of");
     printInteger(p.screen, a.NumScans);
     printText(p.screen, " complete.");
+    if (p.snapshots) publishScanCompleted(ws, p, array, k, runningAverage(ws, points, k + 1, true));
 
     const KeyPress key = p.keys.poll(KeyWait::kBackground);
     if (!key.none()) {

@@ -1,5 +1,6 @@
 #include "acquisition/running_sums.h"
 
+#include "board/board.h"
 #include "core/menu_bar.h"
 #include "platform/screen/screen.h"
 #include "platform/text/numbers.h"
@@ -27,6 +28,16 @@ int16_t averageOfSum(float sum, int scans) {
   if (average > 32767.0f) average = 32767.0f;
   if (average < -32767.0f) average = -32767.0f;
   return static_cast<int16_t>(roundHalfEven(average));
+}
+
+std::vector<int16_t> runningAverage(const Workspace& ws, int points, int scans, bool fast) {
+  std::vector<int16_t> average(static_cast<size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    const float sum = fast ? ws.RunningSums[i] + static_cast<float>(readPointTotal(ws.Board, i))
+                           : ws.RunningSums[i];
+    average[i] = averageOfSum(sum, scans);
+  }
+  return average;
 }
 
 int markerArrayCount(int16_t markerMode) {

@@ -2,6 +2,7 @@
 // What both scan engines share: the running sums of a run, fresh or resumed, and the average
 // they store in the destination array.
 #include <cstdint>
+#include <vector>
 
 #include "core/workspace.h"
 #include "platform/platform.h"
@@ -22,6 +23,10 @@ void prepareRunningSums(Workspace& ws);
 // A sum of `scans` scans as the stored sample: the single-precision quotient, clamped to
 // -32767..32767, rounded to the nearest integer with halves to even.
 int16_t averageOfSum(float sum, int scans);
+
+// The average of the first `points` sums over `scans` scans, as the run would store it; a fast
+// run's sums lack the board's totals until the run stores them, so they are added here.
+std::vector<int16_t> runningAverage(const Workspace& ws, int points, int scans, bool fast);
 
 // The arrays after the destination that MarkerMode fills: 1 for the g-marker alone (8), 2 when
 // the field marker is recorded (16, 24), else 0.

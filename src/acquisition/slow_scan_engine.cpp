@@ -9,6 +9,7 @@
 #include "board/families.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "core/publish.h"
 #include "display/display.h"
 #include "platform/clock/clock.h"
 #include "platform/input/keyboard.h"
@@ -91,6 +92,7 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
                                     ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error, &keys);
     run.edgeNs[i] = ws.Board.lastEdgeNs;
     showScanPoint(p, i);
+    publishScanPoints(ws, p, run.array, i, run.edgeNs[i]);
     if (error) {
       // A stalled converter or clock would stall every further point too: the run ends here.
       ClearLine(p, 1);
@@ -303,13 +305,19 @@ void slowScanEngine(Workspace& ws, Platform& p) {
 
   Screen& s = p.screen;
   showRunStarting(ws, p, false, run.n + 1);
+  publishWorkspace(ws, p);
   struct Ended {
+    Workspace& ws;
     Platform& p;
-    ~Ended() { showRunEnded(p); }
-  } ended{p};
+    ~Ended() {
+      showRunEnded(p);
+      publishWorkspace(ws, p);
+    }
+  } ended{ws, p};
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);
+    publishAcquisitionState(ws, p);
     clearViewport(s);
     ClearLine(p, 1);
     printText(s, " Starting scan ");
@@ -347,6 +355,8 @@ void slowScanEngine(Workspace& ws, Platform& p) {
       if (run.family == kBruker) setScanControl(p, b, 1);
     }
     endOfScan(ws, p, run, k);
+    if (p.snapshots && a.AcqState == kAcqRunning)
+      publishScanCompleted(ws, p, run.array, k, runningAverage(ws, run.n + 1, k + 1, false));
     if (a.WaitOutcome != kWaitNone) break;
   }
   if (a.AcqState == kAcqAborted) a.ResumeScan = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/publish.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
@@ -76,6 +77,7 @@ void drawMenu(Platform& p, std::string_view title, std::span<const MenuItem> ite
 
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
   if (p.status) showContext(p, std::string(p.status->menu), kMenuKeys);
+  publishWorkspace(ws, p);
   resetViewport(p.screen);
   resetWorldWindow(p.screen);
   int shown = current;
@@ -103,6 +105,7 @@ void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current) {
       case kScanHome:
         if (ws.DisplayAction) runDisplayFromMenu(ws, p);
         if (p.status) showContext(p, std::string(p.status->menu), kMenuKeys);
+        publishWorkspace(ws, p);
         break;
       default:
         break;

@@ -6,6 +6,7 @@
 
 #include "core/display_mode_switch.h"
 #include "core/error_report.h"
+#include "core/publish.h"
 #include "display/cursors.h"
 #include "display/display.h"
 #include "platform/screen/screen.h"
@@ -131,6 +132,7 @@ void redrawDisplay(Workspace& ws, Platform& p) {
   ignoreError(setTextWindow(s, 1, 6));
   setPlotViewport(ws, p);
   drawAllCursors(ws, p);
+  publishWorkspace(ws, p);
 }
 
 void overlayArray(Workspace& ws, Platform& p, int k) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/clock/clock.h"
+#include "web/access.h"
 
 namespace tavi {
 namespace {
@@ -44,6 +45,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
     {"--fast-scan-cpu N", "the window's fast scans on CPU N (a core of its own)"},
+    {"--web [ADDR:]PORT", "a read-only web view on PORT (0: any free port)"},
+    {"--web-token TOKEN", "what every request of the web view must carry"},
     {"--help", "show this help and exit"},
     {"--version", "show the version and exit"},
     {"--", "the end of the options"},
@@ -173,6 +176,11 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--fast-scan-cpu wants a CPU number (0, 1, ...), not " + v;
         return false;
       }
+    } else if (a == "--web") {
+      web::ListenAddress address;
+      if (!value(o.web) || !web::parseListenAddress(o.web, address, error)) return false;
+    } else if (a == "--web-token") {
+      if (!value(o.web_token) || !web::acceptableToken(o.web_token, error)) return false;
     } else {
       error = "unknown option " + a;
       return false;
@@ -185,6 +193,10 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   }
   if (o.headless && o.keys_file.empty()) {
     error = "--headless needs --keys FILE";
+    return false;
+  }
+  if (!o.web_token.empty() && o.web.empty()) {
+    error = "--web-token belongs to --web";
     return false;
   }
   if (o.headless && o.real_board) {

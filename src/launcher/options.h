@@ -31,6 +31,8 @@ struct LauncherOptions {
   std::string daq_file;        // --daq FILE: the Comedi wiring
   bool list_daq = false;       // --list-daq [DEVICE]: print a Comedi device's subdevices
   std::string list_daq_device = "/dev/comedi0";
+  std::string web;             // --web [ADDR:]PORT: the read-only web view
+  std::string web_token;       // --web-token TOKEN: what its requests must carry
 };
 
 // Parses argv (without the program name). False with a message on a bad option.

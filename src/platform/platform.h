@@ -10,6 +10,7 @@ struct PortBus;
 struct FileSystem;
 struct SerialPort;
 struct StatusRecord;
+struct Snapshots;
 
 struct Platform {
   Screen& screen;
@@ -20,6 +21,9 @@ struct Platform {
   SerialPort& serial;
   // What the window shows beside the old screen; none in most tests.
   StatusRecord* status = nullptr;
+  // Where the system publishes copies of what it holds for other threads (the web view); none
+  // unless the view is on.
+  Snapshots* snapshots = nullptr;
 };
 
 }  // namespace tavi

@@ -27,6 +27,10 @@ TEST(LauncherOptions, GoodAndBad) {
   EXPECT_EQ(o.adapter, Adapter::kEga64);
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.keep_scans, "kept");
+  ASSERT_TRUE(parseLauncherOptions({"--web", "[::1]:0", "--web-token", "0123456789abcdef-._~"}, o, error))
+      << error;
+  EXPECT_EQ(o.web, "[::1]:0");
+  EXPECT_EQ(o.web_token, "0123456789abcdef-._~");
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"--headless"},
                                              {"--keys", "x"},
@@ -39,6 +43,13 @@ TEST(LauncherOptions, GoodAndBad) {
                                              {"--keep-scans"},
                                              {"--keep-scans", ""},
                                              {"--headless", "--keys", "x", "--board", "ports"},
+                                             {"--web"},
+                                             {"--web", "65536"},
+                                             {"--web", "::1:80"},
+                                             {"--web", ":80"},
+                                             {"--web-token", "0123456789abcdef"},
+                                             {"--web", "80", "--web-token", "short"},
+                                             {"--web", "80", "--web-token", "0123456789abcdef?&"},
                                              {"--verbose"}})
     EXPECT_FALSE(parseLauncherOptions(bad, o, error)) << bad[0];
 }

@@ -1,0 +1,195 @@
+// The web view in a real browser: Chromium opens the page while a headless slow-scan run goes
+// on, and the page it rendered (the state, scan k of N, the plot's ink, the arrays table, an
+// event taken from the stream, the screen picture) is read back from the browser itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rigs/chromium.h"
+#include "rigs/e2e_support.h"
+
+extern char** environ;
+
+namespace tavi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Starts a program with its standard output and error into files; the pid, or -1.
+pid_t spawn(std::vector<std::string> args, const fs::path& out, const fs::path& err) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A headless run with the web view on a free loopback port, ended when the test is done.
+struct WebRun {
+  explicit WebRun(const std::string& script, const std::string& token = "") {
+    std::ofstream(dir.path / "run.keys") << script;
+    std::vector<std::string> args = {TAVI_BINARY, "--headless", "--keys",
+                                     (dir.path / "run.keys").string(), "--screen",
+                                     (dir.path / "screen.txt").string(), "--clock",
+                                     "06-15-2026 10:00:00", "--drive", "B=" + dir.path.string(),
+                                     "--web", "127.0.0.1:0"};
+    if (!token.empty()) args.insert(args.end(), {"--web-token", token});
+    pid = spawn(args, dir.path / "out.txt", dir.path / "err.txt");
+    const std::regex printed("Web view at http://127\\.0\\.0\\.1:([0-9]+)/" +
+                             (token.empty() ? "" : "\\?token=" + token) + "\n");
+    for (int k = 0; k < 2000 && pid > 0 && port == 0; ++k) {
+      std::smatch m;
+      const std::string err = readFile(dir.path / "err.txt");
+      if (std::regex_search(err, m, printed)) port = std::stoi(m[1]);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~WebRun() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  // The state document, or null when the view does not answer.
+  nlohmann::json state() const {
+    httplib::Client c("127.0.0.1", port);
+    const auto res = c.Get("/api/state");
+    return res && res->status == 200 ? nlohmann::json::parse(res->body) : nlohmann::json();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+  TempDirectory dir;
+  pid_t pid = -1;
+  int port = 0;
+};
+
+// 999 scans of 3 s: the run outlasts any test by far, and is ended with it.
+std::string longSlowScan() {
+  return startupToMainMenu("Webber") +
+         "keys Enter\n"
+         "wait DATA ACQUISITION MENU\n"
+         "keys Right*4 Enter\n"  // " Scans = "
+         "wait Enter the number of scans\n"
+         "line 999\n"
+         "wait Scans =  999\n"
+         "keys Right*5 Enter\n"  // seconds per scan
+         "wait Enter the time per scan\n"
+         "line 3\n"
+         "wait 3  sec/scan\n"
+         "keys Right Right Enter\n"  // " Acquire data"
+         "wait Starting scan  3\n"
+         "sleep 100000\n"
+         "keys Ctrl-X\n";
+}
+
+TEST(WebViewE2e, ATokenIsPrintedInTheAddressAndAskedOfEveryRequest) {
+  const std::string token = "lab-view-0123456789";
+  WebRun run(longSlowScan(), token);
+  ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
+  httplib::Client c("127.0.0.1", run.port);
+  const struct {
+    std::string path;
+    int status;
+  } cases[] = {{"/api/state", 401}, {"/api/state?token=lab-view-0123456788", 401},
+               {"/api/state?token=" + token, 200}, {"/?token=" + token, 200},
+               {"/screen.png", 401}};
+  for (const auto& k : cases) {
+    const auto res = c.Get(k.path.c_str());
+    ASSERT_TRUE(res) << k.path;
+    EXPECT_EQ(res->status, k.status) << k.path;
+  }
+}
+
+TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
+  if (!Chromium::installed()) GTEST_SKIP() << "no Chromium here (tools/install-deps)";
+  WebRun run(longSlowScan());
+  ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
+  // The page is opened once two scans are complete.
+  nlohmann::json state;
+  for (int k = 0; k < 3000; ++k) {
+    state = run.state();
+    if (!state.is_null() && state["state"] == "running" && state["scan"]["scan"] >= 3) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(state["state"], "running") << state.dump();
+
+  const fs::path profile = run.dir.path / "chromium";
+  fs::create_directory(profile);
+  Chromium browser(profile);
+  ASSERT_TRUE(browser.open(run.url())) << readFile(profile / "stderr.txt");
+  // What the page shows, read from the browser until it has drawn a curve and taken an event.
+  const std::string rendered = R"(JSON.stringify({
+      state: document.getElementById("state").textContent,
+      scan: document.getElementById("scan").textContent,
+      array: document.getElementById("array").textContent,
+      left: document.getElementById("left").textContent,
+      late: document.getElementById("late").textContent,
+      ink: Number(document.getElementById("plot").dataset.ink),
+      events: Number(document.body.dataset.events || 0),
+      rows: [...document.querySelectorAll("#arrays tbody tr")].map(
+          (r) => [...r.cells].map((c) => c.textContent)),
+      links: [...document.querySelectorAll("#arrays tbody tr:first-child a")].map(
+          (a) => a.getAttribute("href")),
+      screen: document.getElementById("screen").naturalWidth}))";
+  nlohmann::json page;
+  for (int k = 0; k < 150; ++k) {
+    const nlohmann::json text = browser.evaluate(rendered);
+    if (text.is_string()) page = nlohmann::json::parse(text.get<std::string>());
+    if (page.is_object() && page["ink"] > 0 && page["events"] > 0 && page["screen"] > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(page.is_object()) << readFile(profile / "stderr.txt");
+  EXPECT_EQ(page["state"], "running") << page.dump();
+  std::smatch m;
+  const std::string scan = page["scan"];
+  ASSERT_TRUE(std::regex_match(scan, m, std::regex("Scan ([0-9]+) of 999"))) << scan;
+  EXPECT_GE(std::stoi(m[1]), 3);
+  EXPECT_EQ(page["array"], "Array 0");
+  const std::string left = page["left"];
+  EXPECT_TRUE(std::regex_match(left, std::regex("Time left [0-9]+:[0-9]{2}:[0-9]{2}"))) << left;
+  EXPECT_EQ(page["late"], "Late points 0");
+  // The curve's ink, counted by the page in the canvas the browser drew.
+  EXPECT_GT(page["ink"], 500) << "the plot has no curve";
+  EXPECT_GT(page["events"], 0) << "no event came through the stream";
+  EXPECT_EQ(page["screen"], 640);  // the program's screen picture, loaded
+  // The table: a row an array, the first on the display with its points, user and downloads.
+  ASSERT_EQ(page["rows"].size(), 32u);
+  const nlohmann::json& first = page["rows"][0];
+  ASSERT_GE(first.size(), 6u);
+  EXPECT_EQ(first[0], "0");
+  EXPECT_EQ(first[1], "yes");
+  EXPECT_EQ(first[2], "1000");
+  EXPECT_EQ(first[5], "Webber");
+  EXPECT_EQ(page["links"], nlohmann::json({"/api/arrays/0", "/api/arrays/0.csv", "/api/arrays/0.fls"}));
+}
+
+}  // namespace
+}  // namespace tavi
