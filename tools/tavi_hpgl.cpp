@@ -1,6 +1,8 @@
-// tavi-hpgl IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type Other
+// tavi-hpgl [--fit] IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type Other
 // writes, or the emulated plotter's capture) as the page a pen plotter would put on paper, with
-// the renderer the emulated plotter's pictures use. The whole file is one page.
+// the renderer the emulated plotter's pictures use. The whole file is one page; --fit scales the
+// drawing's own extent onto it. What the file asks for and the page does not show is named on
+// standard error, once each.
 //
 // The input is read as the program reads its data files: a regular file only, refused at once
 // otherwise (a FIFO would block, /dev/zero would never end), and of bounded size. The output
@@ -23,10 +25,11 @@ constexpr uint64_t kLargestPlotMiB = 64;
 constexpr uint64_t kLargestPlotBytes = kLargestPlotMiB << 20;
 
 std::string usage() {
-  return "usage: tavi-hpgl IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
+  return "usage: tavi-hpgl [--fit] IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
          "  draws the HP-GL file IN (a regular file of at most " +
          std::to_string(kLargestPlotMiB) +
          " MiB) as one plotter page;\n"
+         "  --fit scales the drawing to fill the page\n"
          "  an existing OUT is replaced only once the new page is complete\n";
 }
 
@@ -60,19 +63,26 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
+  const bool fit = argc > 1 && std::strcmp(argv[1], "--fit") == 0;
+  const char* in = fit ? argv[2] : argv[1];
+  const char* out = fit ? argv[3] : argv[2];
   tavi::PictureFormat format;
-  if (argc != 3 || !tavi::pictureFormatOf(argv[2], format)) {
+  if (argc != (fit ? 4 : 3) || !tavi::pictureFormatOf(out, format)) {
     std::cerr << usage();
     return 2;
   }
   std::string stream;
-  if (const tavi::ErrorNumber error = tavi::readRegularFile(argv[1], kLargestPlotBytes, stream)) {
-    std::cerr << "tavi-hpgl: cannot read " << argv[1] << ": " << readFailure(argv[1], error)
-              << '\n';
+  if (const tavi::ErrorNumber error = tavi::readRegularFile(in, kLargestPlotBytes, stream)) {
+    std::cerr << "tavi-hpgl: cannot read " << in << ": " << readFailure(in, error) << '\n';
     return 1;
   }
-  if (tavi::writePagePicture(tavi::interpretHpgl(stream), argv[2]) != tavi::kNoError) {
-    std::cerr << "tavi-hpgl: cannot write " << argv[2] << '\n';
+  tavi::HpglDrawing drawing = tavi::interpretHpgl(stream);
+  for (const auto& [mnemonic, count] : drawing.skipped)
+    std::cerr << "tavi-hpgl: " << in << ": " << mnemonic << " not drawn (" << count
+              << (count == 1 ? " time)\n" : " times)\n");
+  if (fit) tavi::fitHpglDrawing(drawing);
+  if (tavi::writePagePicture(drawing, out) != tavi::kNoError) {
+    std::cerr << "tavi-hpgl: cannot write " << out << '\n';
     return 1;
   }
   return 0;
