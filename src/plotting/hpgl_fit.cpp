@@ -19,9 +19,8 @@ struct Extent {
   bool empty() const { return box.x1 < box.x0; }
 };
 
-}  // namespace
-
-bool hpglExtent(const HpglDrawing& drawing, HpglWindow& extent) {
+// The extent of the marks, with the ink of the pens around lines or without.
+bool extentOf(const HpglDrawing& drawing, bool with_pens, HpglWindow& extent) {
   Extent e;
   for (const HpglMark& m : drawing.marks) {
     if (m.points.empty()) continue;
@@ -37,7 +36,7 @@ bool hpglExtent(const HpglDrawing& drawing, HpglWindow& extent) {
         e.add(o.x + along * c - up * s, o.y + along * s + up * c);
       continue;
     }
-    const double half = m.kind == HpglMark::kLine ? m.width / 2 : 0;
+    const double half = with_pens && m.kind == HpglMark::kLine ? m.width / 2 : 0;
     for (const HpglPoint& p : m.points) {
       e.add(p.x - half, p.y - half);
       e.add(p.x + half, p.y + half);
@@ -48,13 +47,25 @@ bool hpglExtent(const HpglDrawing& drawing, HpglWindow& extent) {
   return true;
 }
 
+}  // namespace
+
+bool hpglExtent(const HpglDrawing& drawing, HpglWindow& extent) {
+  return extentOf(drawing, true, extent);
+}
+
 void fitHpglDrawing(HpglDrawing& drawing) {
   HpglWindow extent;
-  if (!hpglExtent(drawing, extent)) return;
+  if (!extentOf(drawing, false, extent)) return;
+  // The pens keep their width, so the geometry fills the sheet less their ink at the edges.
+  double pad = 0;
+  for (const HpglMark& m : drawing.marks)
+    if (m.kind == HpglMark::kLine) pad = std::max(pad, m.width / 2);
   const HpglSheetSize& size = hpglSheetSize(drawing.sheet);
+  const double room_x = std::max(size.limit_x - 2 * pad, 1.0);
+  const double room_y = std::max(size.limit_y - 2 * pad, 1.0);
   const double w = extent.x1 - extent.x0, h = extent.y1 - extent.y0;
   // A drawing of one point or one straight line keeps its size along the other way.
-  double k = std::min(w > 0 ? size.limit_x / w : 1e300, h > 0 ? size.limit_y / h : 1e300);
+  double k = std::min(w > 0 ? room_x / w : 1e300, h > 0 ? room_y / h : 1e300);
   if (!(k < 1e300)) k = 1;
   const double ox = (size.limit_x - k * w) / 2 - k * extent.x0;
   const double oy = (size.limit_y - k * h) / 2 - k * extent.y0;

@@ -294,10 +294,18 @@ struct Reader {
     }
     if (dashed() && s.line.type < 0) {
       // Adaptive: the pattern stretched or shrunk so that a whole number of them fills the line.
+      // The dot where the pen came down is part of the first.
+      if (s.open_line >= 0 && static_cast<size_t>(s.open_line) + 1 == drawing.marks.size() &&
+          drawing.marks.back().points.size() == 1) {
+        drawing.marks.pop_back();
+        mark_rotation.pop_back();
+      }
       endLine();
       auto adapt = [&](HpglMark& m, double length) {
         const double n = std::max(1.0, std::round(length / patternLength()));
-        m.dashes = scaledPattern(s.line.type, length > 0 ? length / n : patternLength());
+        // A hair longer, so that rounding leaves no sliver of a next pattern at the end.
+        m.dashes = scaledPattern(s.line.type,
+                                 length > 0 ? length / n * (1 + 1e-9) : patternLength());
         m.dash_offset = 0;
       };
       HpglPoint from = s.at;
@@ -449,7 +457,6 @@ struct Reader {
     endLine();
     s.residue = residue;
     s.at = back;
-    if (s.down && s.pen > 0 && !dotted()) startLine(back);
   }
 
   void fillRings(const std::vector<std::vector<HpglPoint>>& rings, bool even_odd) {
@@ -474,7 +481,6 @@ struct Reader {
       drawing.marks.pop_back();
       mark_rotation.pop_back();
     }
-    if (s.down && s.pen > 0) startLine(s.at);
   }
 
   std::vector<HpglPoint> circleRing(HpglPoint centre, double radius, double tolerance) const {
@@ -541,7 +547,6 @@ struct Reader {
     }
     s.residue = residue;
     s.at = back;
-    if (s.down && !dotted()) startLine(back);
   }
 
   // ---- Ticks and labels --------------------------------------------------------------------
@@ -639,8 +644,7 @@ struct Reader {
             m.angle_rad = c.angle;
             m.char_width = c.w;
             m.char_height = c.h;
-            m.slant = s.slant;
-            reach(s.at);
+            m.slant = s.slant;  // labels choose no sheet: they are kept beyond its limits
           }
           drawing.marks[static_cast<size_t>(run_mark)].text += static_cast<char>(ch);
         }
@@ -675,7 +679,6 @@ struct Reader {
     drawText(std::string(1, s.symbol));
     s.label_origin = origin;
     s.at = back;
-    if (s.down && s.pen > 0 && !dotted()) startLine(back);
   }
 
   // ---- Instructions ------------------------------------------------------------------------
@@ -783,7 +786,6 @@ struct Reader {
     } else {
       s.at = {s.at.x + c.line_feed.x, s.at.y + c.line_feed.y};  // CP; one line down
     }
-    if (s.down && s.pen > 0 && !dotted()) startLine(s.at);
   }
 
   void instruction(char a, char b, const std::vector<double>& v) {
@@ -880,7 +882,6 @@ struct Reader {
         if (mode == 2) {
           s.rings.pop_back();
           s.polygon = false;
-          if (s.down && s.pen > 0 && !dotted()) startLine(s.at);
         }
       }
     } else if (m == "EP") {
