@@ -1,8 +1,8 @@
-// tavi-hpgl [--fit] IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type Other
-// writes, or the emulated plotter's capture) as the page a pen plotter would put on paper, with
-// the renderer the emulated plotter's pictures use. The whole file is one page; --fit scales the
-// drawing's own extent onto it. What the file asks for and the page does not show is named on
-// standard error, once each.
+// tavi-hpgl [--fit] IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type
+// Other writes, or the emulated plotter's capture) as the page a pen plotter would put on paper,
+// with the renderer the emulated plotter's pictures use. The whole file is one page; --fit
+// scales the drawing's own extent onto it. What the file asks for and the page does not show is
+// named on standard error, once each.
 //
 // The input is read as the program reads its data files: a regular file only, refused at once
 // otherwise (a FIFO would block, /dev/zero would never end), and of bounded size. The output

@@ -31,8 +31,8 @@ bool extentOf(const HpglDrawing& drawing, bool with_pens, HpglWindow& extent) {
       const double length = n > 0 ? (n - 1) * 1.5 * m.char_width + m.char_width : 0;
       const double c = std::cos(m.angle_rad), s = std::sin(m.angle_rad);
       const HpglPoint o = m.points[0];
-      for (const auto& [along, up] : {std::pair{0.0, 0.0}, {length, 0.0}, {0.0, m.char_height},
-                                      {length, m.char_height}})
+      for (const auto& [along, up] :
+           {std::pair{0.0, 0.0}, {length, 0.0}, {0.0, m.char_height}, {length, m.char_height}})
         e.add(o.x + along * c - up * s, o.y + along * s + up * c);
       continue;
     }

@@ -101,9 +101,9 @@ constexpr double kUnitsPerMm = 40;
 constexpr HpglWindow kNoWindow{-1e7, -1e7, 1e7, 1e7};
 
 struct LineType {
-  int type = 0;              // 0 dots; 1 to 8 fixed, -1 to -8 adaptive patterns
+  int type = 0;  // 0 dots; 1 to 8 fixed, -1 to -8 adaptive patterns
   bool solid = true;
-  double length = 4;         // percent of the P1-P2 diagonal, or mm
+  double length = 4;  // percent of the P1-P2 diagonal, or mm
   bool length_in_mm = false;
 };
 
@@ -137,12 +137,13 @@ struct Pen {
   uint8_t terminator = kEndOfText;
   LineType line, line_before;
   double residue = 0;  // how far into its pattern a fixed line type has come
-  double chord = 5;  // an angle, or a deviation in units
+  double chord = 5;    // an angle, or a deviation in units
   bool chord_deviation = false;
   HpglFill fill;
   int fill_code = 1;
   double hatch_spacing = 0, hatch_angle = 0;  // plotter units (0: 1 % of P1-P2), degrees
-  std::map<int, double> widths;  // plotter units, by pen; kPenWidthUnits for the others
+  double all_widths = kPenWidthUnits;  // plotter units, of the pens PW named none for
+  std::map<int, double> widths;         // by pen
   bool width_relative = false;
   bool polygon = false;
   std::vector<Ring> rings;
@@ -156,6 +157,7 @@ struct Reader {
   Pen s;
   std::vector<int> mark_rotation;   // the frame each mark was drawn in
   bool sheet_chosen = false;        // by PS
+  size_t chord_points = 0;          // made for arcs so far
   double reach_x = 0, reach_y = 0;  // the farthest P1, P2 or mark, for choosing the sheet
 
   // ---- The frame: the sheet's plotting area, turned by RO ----------------------------------
@@ -168,19 +170,27 @@ struct Reader {
   HpglPoint onSheet(HpglPoint p, int rotation) const {
     const HpglSheetSize& size = hpglSheetSize(s.sheet);
     switch (rotation) {
-      case 90: return {size.limit_x - p.y, p.x};
-      case 180: return {size.limit_x - p.x, size.limit_y - p.y};
-      case 270: return {p.y, size.limit_y - p.x};
-      default: return p;
+      case 90:
+        return {size.limit_x - p.y, p.x};
+      case 180:
+        return {size.limit_x - p.x, size.limit_y - p.y};
+      case 270:
+        return {p.y, size.limit_y - p.x};
+      default:
+        return p;
     }
   }
   HpglPoint inFrame(HpglPoint q) const {  // the inverse of onSheet for the frame in force
     const HpglSheetSize& size = hpglSheetSize(s.sheet);
     switch (s.rotation) {
-      case 90: return {q.y, size.limit_x - q.x};
-      case 180: return {size.limit_x - q.x, size.limit_y - q.y};
-      case 270: return {size.limit_y - q.y, q.x};
-      default: return q;
+      case 90:
+        return {q.y, size.limit_x - q.x};
+      case 180:
+        return {size.limit_x - q.x, size.limit_y - q.y};
+      case 270:
+        return {size.limit_y - q.y, q.x};
+      default:
+        return q;
     }
   }
   void defaultScalingPoints() {
@@ -210,7 +220,7 @@ struct Reader {
   double diagonal() const { return std::hypot(s.p2.x - s.p1.x, s.p2.y - s.p1.y); }
   double penWidth() const {
     const auto w = s.widths.find(s.pen);
-    return w == s.widths.end() ? kPenWidthUnits : w->second;
+    return w == s.widths.end() ? s.all_widths : w->second;
   }
 
   void defaults() {
@@ -304,8 +314,8 @@ struct Reader {
       auto adapt = [&](HpglMark& m, double length) {
         const double n = std::max(1.0, std::round(length / patternLength()));
         // A hair longer, so that rounding leaves no sliver of a next pattern at the end.
-        m.dashes = scaledPattern(s.line.type,
-                                 length > 0 ? length / n * (1 + 1e-9) : patternLength());
+        m.dashes =
+            scaledPattern(s.line.type, length > 0 ? length / n * (1 + 1e-9) : patternLength());
         m.dash_offset = 0;
       };
       HpglPoint from = s.at;
@@ -336,8 +346,8 @@ struct Reader {
     for (const HpglPoint& p : path) {
       drawing.marks[static_cast<size_t>(s.open_line)].points.push_back(p);
       reach(p);
-      if (dashed()) s.residue = std::fmod(s.residue + std::hypot(p.x - from.x, p.y - from.y),
-                                          patternLength());
+      if (dashed())
+        s.residue = std::fmod(s.residue + std::hypot(p.x - from.x, p.y - from.y), patternLength());
       from = p;
     }
   }
@@ -427,10 +437,25 @@ struct Reader {
     return s.chord_deviation ? plotterLength(t) : t;
   }
 
-  void arc(HpglPoint centre, double sweep, double tolerance) {
+  // The chords of an arc, within a budget for the whole stream: a file of a few megabytes of
+  // circles in the finest chords cannot take all the memory. Past it an arc is not drawn
+  // (it is named), and the pen still goes to its end.
+  std::vector<HpglPoint> chords(HpglPoint centre, HpglPoint from, double sweep, double tolerance,
+                                const char* mnemonic) {
+    constexpr size_t kChordPointBudget = size_t{1} << 25;
+    if (chord_points > kChordPointBudget) {
+      skip(mnemonic);
+      const std::vector<HpglPoint> fine = arcPoints(centre, from, sweep, 180, false);
+      return {fine.back()};
+    }
+    std::vector<HpglPoint> points = arcPoints(centre, from, sweep, tolerance, s.chord_deviation);
+    chord_points += points.size();
+    return points;
+  }
+
+  void arc(HpglPoint centre, double sweep, double tolerance, const char* mnemonic) {
     if (!reachable(centre)) return;
-    const std::vector<HpglPoint> path = arcPoints(centre, s.at, sweep, tolerance,
-                                                  s.chord_deviation);
+    const std::vector<HpglPoint> path = chords(centre, s.at, sweep, tolerance, mnemonic);
     if (s.polygon) {
       for (const HpglPoint& p : path) addToPolygon(p, s.down);
     } else if (s.down && s.pen > 0) {
@@ -483,24 +508,24 @@ struct Reader {
     }
   }
 
-  std::vector<HpglPoint> circleRing(HpglPoint centre, double radius, double tolerance) const {
+  std::vector<HpglPoint> circleRing(HpglPoint centre, double radius, double tolerance) {
     // A negative radius starts the circle at 180 degrees.
     const HpglPoint from{centre.x + radius, centre.y};
     std::vector<HpglPoint> ring{from};
-    std::vector<HpglPoint> rest = arcPoints(centre, from, 360, tolerance, s.chord_deviation);
+    std::vector<HpglPoint> rest = chords(centre, from, 360, tolerance, "CI");
+    if (rest.size() < 2) return {};
     ring.insert(ring.end(), rest.begin(), rest.end() - 1);
     return ring;
   }
 
-  std::vector<HpglPoint> wedgeRing(const std::vector<double>& v) const {
+  std::vector<HpglPoint> wedgeRing(const std::vector<double>& v, const char* mnemonic) {
     if (v.size() < 3) return {};
     double radius = plotterLength(v[0]), start = v[1];
     if (v[0] < 0) start += 180;
     const double sweep = std::clamp(v[2], -360.0, 360.0);
     const double a = start * std::numbers::pi / 180;
     const HpglPoint from{s.at.x + radius * std::cos(a), s.at.y + radius * std::sin(a)};
-    std::vector<HpglPoint> arc = arcPoints(s.at, from, sweep, chordTolerance(v, 3),
-                                           s.chord_deviation);
+    std::vector<HpglPoint> arc = chords(s.at, from, sweep, chordTolerance(v, 3), mnemonic);
     std::vector<HpglPoint> ring;
     if (std::abs(sweep) < 360) ring.push_back(s.at);  // a whole turn has no radii
     ring.push_back(from);
@@ -510,11 +535,19 @@ struct Reader {
 
   std::vector<HpglPoint> rectangleRing(const std::vector<double>& v, bool relative) const {
     if (v.size() < 2) return {};
-    const HpglPoint c = relative ? HpglPoint{s.at.x + plotterStep(v[0], v[1]).x,
-                                             s.at.y + plotterStep(v[0], v[1]).y}
-                                 : plotterPoint(v[0], v[1]);
+    const HpglPoint c =
+        relative ? HpglPoint{s.at.x + plotterStep(v[0], v[1]).x, s.at.y + plotterStep(v[0], v[1]).y}
+                 : plotterPoint(v[0], v[1]);
     if (!reachable(c)) return {};
     return {s.at, {c.x, s.at.y}, c, {s.at.x, c.y}};
+  }
+
+  // Rectangles and wedges are made in the polygon buffer: an EP or FP after one draws it again.
+  void keepInBuffer(const std::vector<HpglPoint>& ring) {
+    s.rings.clear();
+    if (ring.empty()) return;
+    s.rings.push_back(Ring{ring, std::vector<bool>(ring.size(), true)});
+    s.rings.back().down[0] = false;
   }
 
   std::vector<std::vector<HpglPoint>> polygonRings() const {
@@ -603,8 +636,10 @@ struct Reader {
     int n = 0;
     for (; i < body.size() && body[i] != '\r' && body[i] != '\n'; ++i) {
       const auto c = static_cast<uint8_t>(body[i]);
-      if (c == '\b') --n;
-      else if (c >= ' ' && c != 127) ++n;
+      if (c == '\b')
+        --n;
+      else if (c >= ' ' && c != 127)
+        ++n;
     }
     return std::max(n, 0);
   }
@@ -730,6 +765,7 @@ struct Reader {
 
   void penWidth(const std::vector<double>& v) {
     newPattern();
+    s.all_widths = kPenWidthUnits;
     if (v.empty()) {
       s.widths.clear();
       return;
@@ -742,8 +778,7 @@ struct Reader {
       s.widths[static_cast<int>(v[1])] = w;
     } else {
       s.widths.clear();
-      for (int pen = 0; pen <= std::max(8, s.pens); ++pen) s.widths[pen] = w;
-      s.widths[s.pen] = w;
+      s.all_widths = w;
     }
   }
 
@@ -794,6 +829,7 @@ struct Reader {
       raisePen();
       s.rotation = 0;
       s.widths.clear();
+      s.all_widths = kPenWidthUnits;
       s.width_relative = false;
       s.pens = 0;
       defaultScalingPoints();
@@ -863,7 +899,7 @@ struct Reader {
       const HpglPoint c = m == "AA" ? plotterPoint(v[0], v[1])
                                     : HpglPoint{s.at.x + plotterStep(v[0], v[1]).x,
                                                 s.at.y + plotterStep(v[0], v[1]).y};
-      arc(c, v[2], chordTolerance(v, 3));
+      arc(c, v[2], chordTolerance(v, 3), m == "AA" ? "AA" : "AR");
     } else if (m == "CI") {
       if (v.empty()) return;
       outline(circleRing(s.at, (v[0] < 0 ? -1 : 1) * plotterLength(v[0]), chordTolerance(v, 1)));
@@ -895,13 +931,14 @@ struct Reader {
         fillRings({ring}, true);
       else
         outline(ring);
-      s.rings.clear();
+      keepInBuffer(ring);
     } else if (m == "WG" || m == "EW") {
-      const std::vector<HpglPoint> ring = wedgeRing(v);
+      const std::vector<HpglPoint> ring = wedgeRing(v, m == "WG" ? "WG" : "EW");
       if (m == "WG" && !s.polygon)
         fillRings({ring}, true);
       else
         outline(ring);
+      if (!s.polygon) keepInBuffer(ring);
     } else if (m == "FT") {
       fillType(v);
     } else if (m == "AC") {
@@ -1052,11 +1089,13 @@ struct Reader {
         if (!number(x) || !number(y)) break;
         x *= fraction;
         y *= fraction;
-        if (up_next) raisePen();
-        else if (!s.down) lowerPen();
-        const HpglPoint to = absolute_next ? plotterPoint(x, y)
-                                           : HpglPoint{s.at.x + plotterStep(x, y).x,
-                                                       s.at.y + plotterStep(x, y).y};
+        if (up_next)
+          raisePen();
+        else if (!s.down)
+          lowerPen();
+        const HpglPoint to =
+            absolute_next ? plotterPoint(x, y)
+                          : HpglPoint{s.at.x + plotterStep(x, y).x, s.at.y + plotterStep(x, y).y};
         moveTo(to);
         up_next = absolute_next = false;
       } else {

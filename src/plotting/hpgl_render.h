@@ -113,7 +113,7 @@ struct HpglMark {
   std::string text;
   double angle_rad = 0;  // direction of the line of text, counter-clockwise from +X
   double char_width = 0, char_height = 0;  // plotter units; a cell is 1.5 x 2 of these
-  double slant = 0;  // tangent of the characters' lean to the right
+  double slant = 0;                        // tangent of the characters' lean to the right
 };
 
 struct HpglDrawing {

@@ -199,8 +199,8 @@ void drawPage(cairo_t* cr, const HpglDrawing& d, double dots_per_inch) {
       // for a whole trace. Each line of the path starts its pattern afresh at the offset.
       cairo_new_path(cr);
       cairo_set_line_width(cr, m.width);
-      if (!m.dashes.empty()) cairo_set_dash(cr, m.dashes.data(), static_cast<int>(m.dashes.size()),
-                                            m.dash_offset);
+      if (!m.dashes.empty())
+        cairo_set_dash(cr, m.dashes.data(), static_cast<int>(m.dashes.size()), m.dash_offset);
       for (; i < marks.size() && marks[i].kind == HpglMark::kLine && marks[i].pen == m.pen &&
              marks[i].window == m.window && marks[i].width == m.width &&
              marks[i].dashes == m.dashes && marks[i].dash_offset == m.dash_offset;

@@ -17,11 +17,14 @@ std::vector<HpglPoint> arcPoints(HpglPoint centre, HpglPoint from, double sweep_
   // strays from the arc by the deviation.
   double chord = 5 * std::numbers::pi / 180;
   if (deviation) {
-    if (tolerance > 0 && tolerance < radius) chord = 2 * std::acos(1 - tolerance / radius);
-    else if (tolerance >= radius) chord = std::numbers::pi;
+    if (tolerance > 0 && tolerance < radius)
+      chord = 2 * std::acos(1 - tolerance / radius);
+    else if (tolerance >= radius)
+      chord = std::numbers::pi;
   } else if (tolerance != 0) {
-    chord = std::clamp(std::abs(tolerance), 0.5, 180.0) * std::numbers::pi / 180;
+    chord = std::abs(tolerance) * std::numbers::pi / 180;
   }
+  chord = std::clamp(chord, 0.5 * std::numbers::pi / 180, std::numbers::pi);
   // Whole chords of equal angle, so that the arc ends where it should; a bound keeps an arc of
   // a million turns from taking all the memory.
   const double chords = std::min(std::ceil(std::abs(sweep) / chord - 1e-9), 100000.0);
@@ -38,14 +41,14 @@ std::vector<HpglPoint> arcPoints(HpglPoint centre, HpglPoint from, double sweep_
 const std::vector<double>& linePatternPercent(int type) {
   static const std::vector<double> kPatterns[9] = {
       {},
-      {0, 100},                           // dots, one at each pattern's start
-      {50, 50},                           // half dashes
-      {70, 30},                           // long dashes
-      {80, 10, 0, 10},                    // dash dot
-      {70, 10, 10, 10},                   // long and short dashes
-      {50, 10, 10, 10, 10, 10},           // one long, two short
-      {70, 10, 0, 10, 0, 10},             // dash, two dots
-      {50, 10, 0, 10, 10, 10, 0, 10},     // dash, dot, short dash, dot
+      {0, 100},                        // dots, one at each pattern's start
+      {50, 50},                        // half dashes
+      {70, 30},                        // long dashes
+      {80, 10, 0, 10},                 // dash dot
+      {70, 10, 10, 10},                // long and short dashes
+      {50, 10, 10, 10, 10, 10},        // one long, two short
+      {70, 10, 0, 10, 0, 10},          // dash, two dots
+      {50, 10, 0, 10, 10, 10, 0, 10},  // dash, dot, short dash, dot
   };
   const int t = std::abs(type);
   return t >= 1 && t <= 8 ? kPatterns[t] : kPatterns[0];

@@ -539,12 +539,20 @@ TEST(HpglRender, PolygonsRectanglesAndWedges) {
   };
   const Case cases[] = {
       {"PA1000,1000;RA3000,2000;PD;PU;",
-       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}}, true, {{{1000, 1000}}}},
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}},
+       true,
+       {{{1000, 1000}}}},
       {"PA1000,1000;RR2000,1000;PD;PU;",
-       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}}, true, {{{1000, 1000}}}},
-      {"PA1000,1000;EA3000,2000;PD;PU;", {}, true,
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}},
+       true,
+       {{{1000, 1000}}}},
+      {"PA1000,1000;EA3000,2000;PD;PU;",
+       {},
+       true,
        {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}, {1000, 1000}}, {{1000, 1000}}}},
-      {"PA1000,1000;ER2000,1000;", {}, true,
+      {"PA1000,1000;ER2000,1000;",
+       {},
+       true,
        {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}, {1000, 1000}}}},
       // The buffer: two rings, filled even-odd, or by non-zero winding with FP 1.
       {"PA1000,1000;PM0;PD3000,1000,3000,3000,1000,3000;PM1;PU1500,1500;"
@@ -554,20 +562,37 @@ TEST(HpglRender, PolygonsRectanglesAndWedges) {
        true,
        {}},
       {"PA1000,1000;PM0;PD3000,1000,3000,3000;PM2;FP1;",
-       {{{1000, 1000}, {3000, 1000}, {3000, 3000}}}, false, {}},
+       {{{1000, 1000}, {3000, 1000}, {3000, 3000}}},
+       false,
+       {}},
       // EP draws the pen-down edges and closes the ring; the pen-up edge stays blank.
-      {"PA1000,1000;PM0;PD3000,1000,3000,3000;PU1000,3000;PM2;EP;", {}, true,
+      {"PA1000,1000;PM0;PD3000,1000,3000,3000;PU1000,3000;PM2;EP;",
+       {},
+       true,
        {{{1000, 1000}, {3000, 1000}, {3000, 3000}}, {{1000, 3000}, {1000, 1000}}}},
       // A circle in the buffer is a ring of its own.
       {"PA5000,5000;PM0;CI1000,90;PM2;FP;",
-       {{{6000, 5000}, {5000, 6000}, {4000, 5000}, {5000, 4000}}}, true, {}},
+       {{{6000, 5000}, {5000, 6000}, {4000, 5000}, {5000, 4000}}},
+       true,
+       {}},
       // Wedges: centre, radius out, the arc; a whole turn has no radii. The pen stays put.
       {"PA5000,5000;WG1000,0,90,45;PD;PU;",
-       {{{5000, 5000}, {6000, 5000}, {5000 + r, 5000 + r}, {5000, 6000}}}, true, {{{5000, 5000}}}},
+       {{{5000, 5000}, {6000, 5000}, {5000 + r, 5000 + r}, {5000, 6000}}},
+       true,
+       {{{5000, 5000}}}},
       {"PA5000,5000;WG-1000,0,360,90;",
-       {{{4000, 5000}, {5000, 4000}, {6000, 5000}, {5000, 6000}}}, true, {}},
-      {"PA5000,5000;EW1000,0,90,45;", {}, true,
+       {{{4000, 5000}, {5000, 4000}, {6000, 5000}, {5000, 6000}}},
+       true,
+       {}},
+      {"PA5000,5000;EW1000,0,90,45;",
+       {},
+       true,
        {{{5000, 5000}, {6000, 5000}, {5000 + r, 5000 + r}, {5000, 6000}, {5000, 5000}}}},
+      // A rectangle is left in the buffer: EP edges it again.
+      {"PA1000,1000;RA3000,2000;EP;",
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}},
+       true,
+       {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}, {1000, 1000}}}},
       // Nothing is drawn while the buffer fills.
       {"PA1000,1000;PM0;PD2000,1000;LBX\x03XT;PM2;", {}, true, {}},
   };
@@ -580,9 +605,10 @@ TEST(HpglRender, PolygonsRectanglesAndWedges) {
       ASSERT_EQ(f.ring_ends.size(), c.rings.size()) << c.stream << " gave " << describe({f.points});
       size_t begin = 0;
       for (size_t k = 0; k < c.rings.size(); ++k) {
-        const std::vector<HpglPoint> ring(f.points.begin() + begin, f.points.begin() + f.ring_ends[k]);
-        EXPECT_TRUE(samePoints(ring, c.rings[k])) << c.stream << " ring " << k << " gave "
-                                                  << describe({ring});
+        const std::vector<HpglPoint> ring(f.points.begin() + begin,
+                                          f.points.begin() + f.ring_ends[k]);
+        EXPECT_TRUE(samePoints(ring, c.rings[k]))
+            << c.stream << " ring " << k << " gave " << describe({ring});
         begin = f.ring_ends[k];
       }
       EXPECT_EQ(f.fill.even_odd, c.even_odd) << c.stream;
@@ -707,6 +733,40 @@ TEST(HpglRender, LabelOriginsPlaceEachLineAboutThePen) {
   }
 }
 
+TEST(HpglRender, CharacterPlotSymbolsAndSlant) {
+  // Characters 100 x 160 in cells of 150 x 320, as above.
+  const std::string setup = "IN;IP0,0,10000,8000;SR1,2;SP1;PA1000,1000;";
+  struct Case {
+    const char* stream;
+    HpglPoint after;
+  };
+  const Case moves[] = {
+      {"CP2,1;", {1300, 1320}},  // two cells on, a line up
+      {"CP;", {1000, 680}},      // a line down
+      {"DR0,1;CP1,1;", {680, 1150}},
+  };
+  for (const Case& c : moves) {
+    const auto lines = linesOf(interpretHpgl(setup + c.stream + "PD;PU;"));
+    ASSERT_EQ(lines.size(), 1u) << c.stream;
+    EXPECT_TRUE(samePoints(lines[0], {c.after})) << c.stream << " gave " << describe(lines);
+  }
+  // SM: the symbol centred on every point moved to, until SM; ends it.
+  const HpglDrawing d = interpretHpgl(setup + "SM*;PA2000,2000;PD3000,2000;PU;SM;PA4000,4000;");
+  std::vector<std::vector<HpglPoint>> stars;
+  for (const HpglMark* m : marksOf(d, HpglMark::kLabel))
+    if (m->text == "*") stars.push_back(m->points);
+  ASSERT_EQ(stars.size(), 2u) << describe(stars);
+  EXPECT_TRUE(samePoints(stars[0], {{1950, 1920}})) << describe(stars);
+  EXPECT_TRUE(samePoints(stars[1], {{2950, 1920}})) << describe(stars);
+  const auto lines = linesOf(d);
+  ASSERT_EQ(lines.size(), 1u) << describe(lines);
+  EXPECT_TRUE(samePoints(lines[0], {{2000, 2000}, {3000, 2000}})) << describe(lines);
+  // SL: the tangent of the lean.
+  const HpglDrawing slanted = interpretHpgl(setup + "SL.5;LBA\x03SL;LBB\x03");
+  EXPECT_DOUBLE_EQ(labelWithText(slanted, "A")->slant, 0.5);
+  EXPECT_DOUBLE_EQ(labelWithText(slanted, "B")->slant, 0);
+}
+
 TEST(HpglRender, LabelsBeyondTheSheetsLimitsAreKept) {
   // A header above the A sheet's plotting area (its top is y 7962), on the paper's margin: kept,
   // and the sheet stays A. A window the stream sets still clips labels.
@@ -730,12 +790,12 @@ TEST(HpglRender, PenWidths) {
   const double diagonal = std::hypot(10000.0, 7200.0);
   const Case cases[] = {
       {"SP1;PD100,0;", {kPenWidthUnits}},
-      {"PW1;SP1;PD100,0;", {40}},                          // 1 mm
+      {"PW1;SP1;PD100,0;", {40}},  // 1 mm
       {"PW0.5,2;SP1;PD100,0;SP2;PD200,0;", {kPenWidthUnits, 20}},
-      {"WU1;PW1;SP1;PD100,0;", {diagonal / 100}},         // percent of the P1-P2 diagonal
+      {"WU1;PW1;SP1;PD100,0;", {diagonal / 100}},  // percent of the P1-P2 diagonal
       {"PW1;PW;SP1;PD100,0;", {kPenWidthUnits}},
-      {"PW0;SP1;PD100,0;", {4}},                           // the thinnest: 0.1 mm
-      {"PW1;DF;SP1;PD100,0;", {40}},                       // DF keeps the widths
+      {"PW0;SP1;PD100,0;", {4}},      // the thinnest: 0.1 mm
+      {"PW1;DF;SP1;PD100,0;", {40}},  // DF keeps the widths
       {"PW1;IN;SP1;PD100,0;", {kPenWidthUnits}},
   };
   for (const Case& c : cases) {
@@ -823,8 +883,9 @@ TEST(HpglRender, WhatIsNotDrawnIsCounted) {
 TEST(HpglRender, FitScalesTheDrawingsExtentOntoItsSheet) {
   // Written for a larger plotter: beyond the B sheet, clipped there; fitted, the whole line
   // fills the B sheet's width, centred across.
-  HpglDrawing d = interpretHpgl("IN;SP1;PA20000,20000;PD40000,30000;PU;SI1,1;PA25000,29000;"
-                                "LBA\x03");
+  HpglDrawing d = interpretHpgl(
+      "IN;SP1;PA20000,20000;PD40000,30000;PU;SI1,1;PA25000,29000;"
+      "LBA\x03");
   ASSERT_EQ(d.sheet, HpglSheet::kB);
   fitHpglDrawing(d);
   HpglWindow extent;
