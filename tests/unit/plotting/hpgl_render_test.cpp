@@ -799,7 +799,8 @@ TEST(HpglRender, PenWidths) {
       {"PW1;IN;SP1;PD100,0;", {kPenWidthUnits}},
   };
   for (const Case& c : cases) {
-    const auto lines = marksOf(interpretHpgl("IN;"s + c.stream), HpglMark::kLine);
+    const HpglDrawing d = interpretHpgl("IN;"s + c.stream);
+    const auto lines = marksOf(d, HpglMark::kLine);
     ASSERT_EQ(lines.size(), c.widths.size()) << c.stream;
     for (size_t k = 0; k < lines.size(); ++k)
       EXPECT_NEAR(lines[k]->width, c.widths[k], 1e-6) << c.stream;
