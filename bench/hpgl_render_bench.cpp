@@ -29,19 +29,6 @@ void BM_HpglPixelsOf8192Points(benchmark::State& state) {
 }
 BENCHMARK(BM_HpglPixelsOf8192Points)->Unit(benchmark::kMillisecond);
 
-void BM_HpglPage(benchmark::State& state, PictureFormat format) {
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string page = pagePicture(interpretHpgl(plotStream()), format);
-    bytes = page.size();
-    benchmark::DoNotOptimize(page.data());
-  }
-  state.counters["page_bytes"] = static_cast<double>(bytes);
-}
-BENCHMARK_CAPTURE(BM_HpglPage, Svg8192Points, PictureFormat::kSvg)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HpglPage, Png8192Points, PictureFormat::kPng)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HpglPage, Pdf8192Points, PictureFormat::kPdf)->Unit(benchmark::kMillisecond);
-
 // 1600 cells of a 40 x 40 grid, each with a figure of its own kind, under a dashed grid.
 const std::string& draftingStream() {
   static const std::string stream = [] {
@@ -98,18 +85,28 @@ void BM_HpglMarksOfADraftingSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_HpglMarksOfADraftingSheet)->Unit(benchmark::kMillisecond);
 
-void BM_HpglDraftingPage(benchmark::State& state, PictureFormat format) {
+// A page of a stream in a format, from the stream's marks.
+void BM_HpglPage(benchmark::State& state, const std::string& (*stream)(), PictureFormat format) {
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string page = pagePicture(interpretHpgl(draftingStream()), format);
+    const std::string page = pagePicture(interpretHpgl(stream()), format);
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }
   state.counters["page_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK_CAPTURE(BM_HpglDraftingPage, Svg, PictureFormat::kSvg)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HpglDraftingPage, Png, PictureFormat::kPng)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HpglDraftingPage, Pdf, PictureFormat::kPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, Svg8192Points, plotStream, PictureFormat::kSvg)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, Png8192Points, plotStream, PictureFormat::kPng)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, Pdf8192Points, plotStream, PictureFormat::kPdf)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, SvgDraftingSheet, draftingStream, PictureFormat::kSvg)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, PngDraftingSheet, draftingStream, PictureFormat::kPng)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, PdfDraftingSheet, draftingStream, PictureFormat::kPdf)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavi

@@ -97,6 +97,12 @@ bool marksNoPaper(const std::string& m) {
 }
 
 constexpr double kUnitsPerMm = 40;
+
+// A parameter as the integer it stands for; one beyond any integer's range (1e99, a
+// corrupted file) is the largest that is, and one that is no number 0.
+int integer(double v) {
+  return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0;
+}
 // A label outside every window the stream set is kept, whatever the sheet's limits.
 constexpr HpglWindow kNoWindow{-1e7, -1e7, 1e7, 1e7};
 
@@ -442,7 +448,7 @@ struct Reader {
   // (it is named), and the pen still goes to its end.
   std::vector<HpglPoint> chords(HpglPoint centre, HpglPoint from, double sweep, double tolerance,
                                 const char* mnemonic) {
-    constexpr size_t kChordPointBudget = size_t{1} << 25;
+    constexpr size_t kChordPointBudget = size_t{1} << 23;
     if (chord_points > kChordPointBudget) {
       skip(mnemonic);
       const std::vector<HpglPoint> fine = arcPoints(centre, from, sweep, 180, false);
@@ -724,7 +730,7 @@ struct Reader {
       endLine();
       return;
     }
-    const int type = static_cast<int>(v[0]);
+    const int type = integer(v[0]);
     if (type == 99) {
       if (s.line.solid && !s.line_before.solid) s.line = s.line_before;
       endLine();
@@ -740,7 +746,7 @@ struct Reader {
   }
 
   void fillType(const std::vector<double>& v) {
-    const int code = v.empty() ? 1 : static_cast<int>(v[0]);
+    const int code = v.empty() ? 1 : integer(v[0]);
     s.fill_code = code;
     switch (code) {
       case 1:
@@ -775,7 +781,7 @@ struct Reader {
     if (!(w > 0)) w = 0.1 * kUnitsPerMm;
     w = std::min(w, 100 * kUnitsPerMm);
     if (v.size() >= 2) {
-      s.widths[static_cast<int>(v[1])] = w;
+      s.widths[integer(v[1])] = w;
     } else {
       s.widths.clear();
       s.all_widths = w;
@@ -783,7 +789,7 @@ struct Reader {
   }
 
   void rotate(const std::vector<double>& v) {
-    const int angle = v.empty() ? 0 : static_cast<int>(v[0]);
+    const int angle = v.empty() ? 0 : integer(v[0]);
     if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return;
     if (angle == s.rotation) return;
     newPattern();
@@ -879,9 +885,9 @@ struct Reader {
     } else if (m == "SP") {
       raisePen();  // the pen is lifted to change it
       s.residue = 0;
-      s.pen = v.empty() ? 0 : std::max(0, static_cast<int>(v[0]));
+      s.pen = v.empty() ? 0 : std::max(0, integer(v[0]));
     } else if (m == "NP") {
-      s.pens = v.empty() ? 0 : std::max(0, static_cast<int>(v[0]));
+      s.pens = v.empty() ? 0 : std::max(0, integer(v[0]));
     } else if (m == "PU") {
       raisePen();
       moves(v);
@@ -906,7 +912,7 @@ struct Reader {
     } else if (m == "CT") {
       s.chord_deviation = !v.empty() && v[0] == 1;
     } else if (m == "PM") {
-      const int mode = v.empty() ? 0 : static_cast<int>(v[0]);
+      const int mode = v.empty() ? 0 : integer(v[0]);
       if (mode == 0) {
         endLine();
         s.polygon = true;
@@ -975,7 +981,7 @@ struct Reader {
     } else if (m == "SL") {
       s.slant = v.empty() ? 0 : std::clamp(v[0], -1e3, 1e3);
     } else if (m == "LO") {
-      const int origin = v.empty() ? 1 : static_cast<int>(v[0]);
+      const int origin = v.empty() ? 1 : integer(v[0]);
       if ((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19)) s.label_origin = origin;
     } else if (m == "CP") {
       characterPlot(v);

@@ -11,8 +11,13 @@ std::vector<HpglPoint> arcPoints(HpglPoint centre, HpglPoint from, double sweep_
                                  double tolerance, bool deviation) {
   const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
   const double start = std::atan2(from.y - centre.y, from.x - centre.x);
+  if (!(radius > 0) || sweep_deg == 0 || !std::isfinite(sweep_deg) || !std::isfinite(radius))
+    return {from};
+  // Beyond a turn the pen goes over the circle again: one turn and the rest, ending where the
+  // whole sweep ends.
+  if (std::abs(sweep_deg) > 360)
+    sweep_deg = std::copysign(360 + std::fmod(std::abs(sweep_deg), 360.0), sweep_deg);
   const double sweep = sweep_deg * std::numbers::pi / 180;
-  if (radius == 0 || sweep == 0 || !std::isfinite(sweep)) return {from};
   // The chord angle: given, within the plotters' 0.5 to 180 degrees, or the one whose chord
   // strays from the arc by the deviation.
   double chord = 5 * std::numbers::pi / 180;
@@ -24,11 +29,10 @@ std::vector<HpglPoint> arcPoints(HpglPoint centre, HpglPoint from, double sweep_
   } else if (tolerance != 0) {
     chord = std::abs(tolerance) * std::numbers::pi / 180;
   }
+  if (!std::isfinite(chord)) chord = 5 * std::numbers::pi / 180;
   chord = std::clamp(chord, 0.5 * std::numbers::pi / 180, std::numbers::pi);
-  // Whole chords of equal angle, so that the arc ends where it should; a bound keeps an arc of
-  // a million turns from taking all the memory.
-  const double chords = std::min(std::ceil(std::abs(sweep) / chord - 1e-9), 100000.0);
-  const int n = std::max(1, static_cast<int>(chords));
+  // Whole chords of equal angle, so that the arc ends where it should.
+  const int n = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / chord - 1e-9)));
   std::vector<HpglPoint> points;
   points.reserve(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) {

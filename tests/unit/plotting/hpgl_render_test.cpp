@@ -507,6 +507,9 @@ TEST(HpglRender, ArcsAndCirclesInChordsAndWhereThePenEnds) {
       // Scaled: the radius in X units (1 is 200 plotter units here).
       {"IP0,0,2000,2000;SC0,10,0,20;PA5,10;CI1,90;",
        {{{1200, 1000}, {1000, 1200}, {800, 1000}, {1000, 800}, {1200, 1000}}}},
+      // Beyond a turn the circle again, and the end where the whole sweep ends.
+      {"PA1000,0;PD;AA0,0,450,90;",
+       {{{1000, 0}, {0, 1000}, {-1000, 0}, {0, -1000}, {1000, 0}, {0, 1000}}}},
       // A drawing line is ended by the circle and goes on from the centre.
       {"PA0,0;PD100,0;CI50,180;PD200,0;",
        {{{0, 0}, {100, 0}}, {{150, 0}, {50, 0}, {150, 0}}, {{100, 0}, {200, 0}}}},
@@ -838,6 +841,17 @@ TEST(HpglRender, RotationTurnsTheFrameOnTheSheet) {
   EXPECT_NEAR(a->angle_rad, std::numbers::pi / 2, 1e-9);
   EXPECT_TRUE(samePoints(a->points, {{10365, 0}}));
   EXPECT_EQ(d.marks.back().window, (HpglWindow{8365, 0, 10365, 1000}));
+  // IR: P1 and P2 in percent of the frame's limits, turned or not.
+  struct Relative {
+    const char* stream;
+    double char_width;  // SR 1: 1 % of P1-P2 across
+  };
+  const Relative relative[] = {{"IR0,0,50,50;", 51.825}, {"RO90;IR0,0,50,50;", 39.81}};
+  for (const Relative& r : relative) {
+    const HpglDrawing rd = interpretHpgl("IN;"s + r.stream + "SP1;SR1,1;LBA\x03");
+    ASSERT_NE(labelWithText(rd, "A"), nullptr) << r.stream;
+    EXPECT_NEAR(labelWithText(rd, "A")->char_width, r.char_width, 1e-6) << r.stream;
+  }
 }
 
 TEST(HpglRender, EncodedPolylines) {
