@@ -28,9 +28,41 @@ bool isLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z
 char upperLetter(uint8_t b) { return static_cast<char>(b >= 'a' ? b - 'a' + 'A' : b); }
 bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// After an ESC at `i`: the index past its device-control instruction.
+// After an ESC at `i`: the index past its device-control instruction, or past the printer
+// language around HP-GL/2 in files for printers and large-format plotters: ESC E, ESC % with its
+// number (0B enters HP-GL/2, -12345X leaves for the job language) and the PCL sequences ESC & ...,
+// ESC * ... with their values (and the bytes of a raster row or a download).
 size_t skipDeviceControl(std::string_view s, size_t i) {
-  if (i + 1 >= s.size() || s[i + 1] != '.') return i + 1;  // a lone ESC is no instruction
+  if (i + 1 >= s.size()) return i + 1;
+  const char kind = s[i + 1];
+  if (kind == 'E') return i + 2;
+  if (kind == '%') {
+    i += 2;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    while (i < s.size() && isDigit(static_cast<uint8_t>(s[i]))) ++i;
+    return i < s.size() && isLetter(static_cast<uint8_t>(s[i])) ? i + 1 : i;
+  }
+  if (kind >= '!' && kind <= '/' && kind != '.') {
+    // ESC, the parameter byte, the group, then values each ended by a letter: lower case when
+    // another follows, upper case at the end. W (and X after ESC & p) carry that many bytes.
+    i += 2;
+    if (i < s.size() && s[i] >= '`' && s[i] <= '~') ++i;
+    while (i < s.size()) {
+      double value = 0;
+      if (s[i] == '-' || s[i] == '+') ++i;
+      while (i < s.size() && (isDigit(static_cast<uint8_t>(s[i])) || s[i] == '.')) {
+        if (s[i] != '.') value = std::min(value * 10 + (s[i] - '0'), 1e12);
+        ++i;
+      }
+      if (i >= s.size() || !isLetter(static_cast<uint8_t>(s[i]))) return i;
+      const char end = s[i++];
+      if (end == 'W' || end == 'w' || (kind == '&' && (end == 'X' || end == 'x')))
+        i = std::min(s.size(), i + static_cast<size_t>(value));
+      if (end >= 'A' && end <= 'Z') return i;
+    }
+    return i;
+  }
+  if (kind != '.') return i + 1;  // a lone ESC is no instruction
   if (i + 2 >= s.size()) return s.size();
   const char c = s[i + 2];
   i += 3;
@@ -39,6 +71,13 @@ size_t skipDeviceControl(std::string_view s, size_t i) {
     if (i < s.size() && s[i] == ':') ++i;
   }
   return i;
+}
+
+// A line of the printer job language (@PJL ...), which wraps files for printers: from `i` to
+// the index past its line end.
+size_t skipJobLanguage(std::string_view s, size_t i) {
+  const size_t end = s.find('\n', i);
+  return end == std::string_view::npos ? s.size() : end + 1;
 }
 
 // Parameters of an instruction from `i`: numbers separated by blanks, commas, CR or LF, up to
@@ -998,6 +1037,10 @@ struct Reader {
       const auto c = static_cast<uint8_t>(text[i]);
       if (c == kEscape) {
         i = skipDeviceControl(text, i);
+        continue;
+      }
+      if (c == '@' && text.substr(i, 4) == "@PJL") {
+        i = skipJobLanguage(text, i);
         continue;
       }
       if (!isLetter(c) || i + 1 >= text.size() || !isLetter(static_cast<uint8_t>(text[i + 1]))) {

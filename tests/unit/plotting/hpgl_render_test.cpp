@@ -882,6 +882,20 @@ TEST(HpglRender, EncodedPolylines) {
   }
 }
 
+TEST(HpglRender, ThePrinterLanguageAroundHpgl2IsPassedOver) {
+  // A job for a large-format printer: the job language, a reset, PCL settings, the switch into
+  // HP-GL/2 and out, a raster row of three bytes among the instructions (read as HP-GL, they
+  // would draw a circle).
+  const HpglDrawing d = interpretHpgl(
+      "\x1b%-12345X@PJL JOB NAME=\"PLOT\"\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1b" "E\x1b&l1O"
+      "\x1b&u600D\x1b*r0F\x1b%1BIN;SP1;PA100,100;PD200,200;\x1b*b3WCI9PU;\x1b%0A"
+      "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X");
+  const auto lines = linesOf(d);
+  ASSERT_EQ(lines.size(), 1u) << describe(lines);
+  EXPECT_TRUE(samePoints(lines[0], {{100, 100}, {200, 200}})) << describe(lines);
+  EXPECT_TRUE(d.skipped.empty()) << d.skipped.begin()->first;
+}
+
 TEST(HpglRender, WhatIsNotDrawnIsCounted) {
   const HpglDrawing d =
       interpretHpgl("IN;VS5;FS2;SP1;UC1,2;UC;ZZ;PA100,100;ZZ5,5;PD;PU;FT11;CS0;CS7;OI;");
