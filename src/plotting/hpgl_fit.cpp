@@ -28,7 +28,8 @@ bool extentOf(const HpglDrawing& drawing, bool with_pens, HpglWindow& extent) {
       // The label's character bodies: from the first cell's corner along the text, one body
       // high.
       const double n = static_cast<double>(m.text.size());
-      const double length = n > 0 ? (n - 1) * 1.5 * m.char_width + m.char_width : 0;
+      const double step = m.char_step != 0 ? m.char_step : 1.5 * m.char_width;
+      const double length = n > 0 ? (n - 1) * step + m.char_width : 0;
       const double c = std::cos(m.angle_rad), s = std::sin(m.angle_rad);
       const HpglPoint o = m.points[0];
       for (const auto& [along, up] :
@@ -85,6 +86,7 @@ void fitHpglDrawing(HpglDrawing& drawing) {
     }
     m.char_width *= k;
     m.char_height *= k;
+    m.char_step *= k;
     for (double& d : m.dashes) d *= k;
     m.dash_offset *= k;
     m.fill.spacing *= k;

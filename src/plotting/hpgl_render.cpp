@@ -177,6 +177,8 @@ struct Pen {
   bool direction_relative = true;
   double run = 1, rise = 0;
   double slant = 0;  // SL: tangent of the characters' slant
+  double extra_space = 0, extra_lines = 0;  // ES: in cells and lines
+  std::string buffered_label;               // BL
   int label_origin = 1;
   char symbol = 0;  // SM: a character drawn at every point moved to
   uint8_t terminator = kEndOfText;
@@ -280,6 +282,8 @@ struct Reader {
     s.run = 1;
     s.rise = 0;
     s.slant = 0;
+    s.extra_space = s.extra_lines = 0;
+    s.buffered_label.clear();
     s.label_origin = 1;
     s.symbol = 0;
     s.terminator = kEndOfText;
@@ -644,6 +648,7 @@ struct Reader {
 
   struct Cell {
     double w, h, angle;
+    double step;  // from one character to the next
     HpglPoint advance, line_feed;
   };
   Cell cell() const {
@@ -654,8 +659,10 @@ struct Reader {
     const double run = s.direction_relative ? s.run * (s.p2.x - s.p1.x) : s.run;
     const double rise = s.direction_relative ? s.rise * (s.p2.y - s.p1.y) : s.rise;
     if (run != 0 || rise != 0) c.angle = std::atan2(rise, run);
-    c.advance = {1.5 * c.w * std::cos(c.angle), 1.5 * c.w * std::sin(c.angle)};
-    c.line_feed = {2 * c.h * std::sin(c.angle), -2 * c.h * std::cos(c.angle)};
+    c.step = 1.5 * c.w * (1 + s.extra_space);
+    const double line = 2 * c.h * (1 + s.extra_lines);
+    c.advance = {c.step * std::cos(c.angle), c.step * std::sin(c.angle)};
+    c.line_feed = {line * std::sin(c.angle), -line * std::cos(c.angle)};
     return c;
   }
 
@@ -665,7 +672,7 @@ struct Reader {
     const bool offset = origin > 10;
     if (offset) origin -= 10;
     const int across = (origin - 1) / 3, up = (origin - 1) % 3;  // left/centre/right, low/mid/top
-    const double length = count > 0 ? (count - 1) * 1.5 * c.w + c.w : 0;
+    const double length = count > 0 ? (count - 1) * c.step + c.w : 0;
     double along = -across * length / 2;
     double rise = -up * c.h / 2;
     if (offset) {
@@ -724,6 +731,7 @@ struct Reader {
             m.angle_rad = c.angle;
             m.char_width = c.w;
             m.char_height = c.h;
+            if (s.extra_space != 0) m.char_step = c.step;
             m.slant = s.slant;  // labels choose no sheet: they are kept beyond its limits
           }
           drawing.marks[static_cast<size_t>(run_mark)].text += static_cast<char>(ch);
@@ -736,6 +744,15 @@ struct Reader {
   // The label from `i` up to the terminator; returns the index past it.
   size_t label(std::string_view text, size_t i) {
     std::string body;
+    i = labelText(text, i, body);
+    if (!s.polygon) drawText(body);
+    return i;
+  }
+
+  // The text of a label from `i` up to the terminator, device control left out; returns the
+  // index past the terminator.
+  size_t labelText(std::string_view text, size_t i, std::string& body) const {
+    body.clear();
     while (i < text.size()) {
       const auto c = static_cast<uint8_t>(text[i]);
       if (c == kEscape) {
@@ -746,7 +763,6 @@ struct Reader {
       if (c == s.terminator) break;
       body += static_cast<char>(c);
     }
-    if (!s.polygon) drawText(body);
     return i;
   }
 
@@ -1024,6 +1040,17 @@ struct Reader {
       if ((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19)) s.label_origin = origin;
     } else if (m == "CP") {
       characterPlot(v);
+    } else if (m == "ES") {
+      s.extra_space = v.empty() ? 0 : std::clamp(v[0], -1e3, 1e3);
+      s.extra_lines = v.size() >= 2 ? std::clamp(v[1], -1e3, 1e3) : 0;
+    } else if (m == "PB") {
+      if (!s.polygon) drawText(s.buffered_label);
+    } else if (m == "UC") {
+      // A character of the file's own strokes, not drawn; the pen goes on to the next cell.
+      skip(m);
+      endLine();
+      const Cell c = cell();
+      s.at = {s.at.x + c.advance.x, s.at.y + c.advance.y};
     } else if (m == "CS" || m == "CA") {
       if (!v.empty() && v[0] != 0) skip(m);  // only the ASCII set is drawn
     } else if (!marksNoPaper(m)) {
@@ -1051,6 +1078,8 @@ struct Reader {
       i += 2;
       if (a == 'L' && b == 'B') {
         i = label(text, i);
+      } else if (a == 'B' && b == 'L') {
+        i = labelText(text, i, s.buffered_label);
       } else if (a == 'D' && b == 'T') {
         if (i < text.size()) {
           const auto t = static_cast<uint8_t>(text[i++]);

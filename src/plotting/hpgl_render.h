@@ -37,10 +37,13 @@
 //   XT YT    a tick at the pen: TL tp,tn in percent of P1-P2 (Y extent for XT, X extent for YT)
 //   LB text  a label up to the terminator (DT sets it); CR, LF and BS move as on the plotter;
 //            LO 1 to 9 and 11 to 19 place each line of it about the pen
-//   CP n,l   the pen moved by character cells
+//   CP n,l   the pen moved by character cells; ES s,l extra space between characters and lines,
+//            in cells; BL text kept, PB draws it as a label
 //   SR SI    character size relative (percent of P1-P2) or absolute (cm)
 //   DR DI    label direction relative (to P1-P2) or absolute
-//   ESC "."  device control: skipped with its parameters, wherever it comes
+//   ESC "."  device control: skipped with its parameters, wherever it comes, as are the printer
+//            language around HP-GL/2 (@PJL lines, ESC E, ESC %, PCL sequences and their data)
+//   UC       not drawn: the pen goes on one character cell
 // Labels are clipped by a window the stream sets, never by the sheet's limits: instruments
 // write header text beyond them. Instructions that leave no mark on paper (VS, FS, the
 // plotter's answers OA, OC ...) are followed silently; others the renderer does not draw are
@@ -114,6 +117,7 @@ struct HpglMark {
   double angle_rad = 0;  // direction of the line of text, counter-clockwise from +X
   double char_width = 0, char_height = 0;  // plotter units; a cell is 1.5 x 2 of these
   double slant = 0;                        // tangent of the characters' lean to the right
+  double char_step = 0;  // from one character to the next; 0 is a cell, 1.5 char_width
 };
 
 struct HpglDrawing {

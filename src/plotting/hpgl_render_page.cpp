@@ -75,7 +75,7 @@ void drawLabel(cairo_t* cr, const HpglMark& m, const TypeMetrics& t) {
   cairo_matrix_t font;
   // Page Y runs up, the font's down; a slant leans each character by its height above the line.
   cairo_matrix_init(&font, sx, 0, -sy * m.slant, -sy, 0, 0);
-  const double step = 1.5 * m.char_width;
+  const double step = m.char_step != 0 ? m.char_step : 1.5 * m.char_width;
   const double ux = std::cos(m.angle_rad), uy = std::sin(m.angle_rad);
   for (size_t k = 0; k < m.text.size(); ++k) {
     const auto pc = static_cast<uint8_t>(m.text[k]);

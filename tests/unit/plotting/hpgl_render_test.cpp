@@ -747,6 +747,9 @@ TEST(HpglRender, CharacterPlotSymbolsAndSlant) {
       {"CP2,1;", {1300, 1320}},  // two cells on, a line up
       {"CP;", {1000, 680}},      // a line down
       {"DR0,1;CP1,1;", {680, 1150}},
+      {"ES1;LBAB\x03", {1600, 1000}},     // a cell of extra space after each character
+      {"ES0,1;LB\r\n\x03", {1000, 360}},  // a line of extra space
+      {"UC1,2,99,3,-4;", {1150, 1000}},    // a character of its own strokes: not drawn, a cell on
   };
   for (const Case& c : moves) {
     const auto lines = linesOf(interpretHpgl(setup + c.stream + "PD;PU;"));
@@ -764,6 +767,14 @@ TEST(HpglRender, CharacterPlotSymbolsAndSlant) {
   const auto lines = linesOf(d);
   ASSERT_EQ(lines.size(), 1u) << describe(lines);
   EXPECT_TRUE(samePoints(lines[0], {{2000, 2000}, {3000, 2000}})) << describe(lines);
+  // ES spaces the characters apart; BL keeps a label, PB draws it where the pen is.
+  const HpglDrawing spaced = interpretHpgl(setup + "ES.5;LBAB\x03" "BLCD\x03PA2000,2000;PB;");
+  ASSERT_NE(labelWithText(spaced, "AB"), nullptr);
+  EXPECT_DOUBLE_EQ(labelWithText(spaced, "AB")->char_step, 225);
+  ASSERT_NE(labelWithText(spaced, "CD"), nullptr);
+  EXPECT_TRUE(samePoints(labelWithText(spaced, "CD")->points, {{2000, 2000}}));
+  const HpglDrawing hh = interpretHpgl(setup + "ES1;LBHH\x03");
+  expectBox(inkBox(renderPageImage(hh)), pageBox(hh.sheet, {{1000, 1000}, {1400, 1160}}), "ES 1");
   // SL: the tangent of the lean.
   const HpglDrawing slanted = interpretHpgl(setup + "SL.5;LBA\x03SL;LBB\x03");
   EXPECT_DOUBLE_EQ(labelWithText(slanted, "A")->slant, 0.5);
