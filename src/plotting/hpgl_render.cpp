@@ -163,7 +163,9 @@ struct Pen {
   int rotation = 0;  // RO: 0, 90, 180 or 270
   HpglPoint p1, p2;
   bool scaled = false;
-  double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+  double xmin = 0, xmax = 1, ymin = 0, ymax = 1;  // SC; for type 2 xmax and ymax are factors
+  int scale_type = 0;  // 0 anisotropic, 1 isotropic, 2 point factors
+  double scale_left = 50, scale_bottom = 50;  // isotropic: where the spare room goes, percent
   HpglWindow window;
   bool window_set = false;  // by an IW with corners
   bool relative_moves = false;
@@ -421,13 +423,31 @@ struct Reader {
   // Plotter units of a point in the units in force.
   HpglPoint plotterPoint(double x, double y) const {
     if (!s.scaled) return {x, y};
-    return {s.p1.x + (x - s.xmin) * (s.p2.x - s.p1.x) / (s.xmax - s.xmin),
-            s.p1.y + (y - s.ymin) * (s.p2.y - s.p1.y) / (s.ymax - s.ymin)};
+    const HpglPoint f = scaleFactors();
+    double ox = s.p1.x, oy = s.p1.y;
+    if (s.scale_type == 1) {
+      // The spare room of the longer side, left and below in the given parts.
+      ox += (s.p2.x - s.p1.x - f.x * (s.xmax - s.xmin)) * s.scale_left / 100;
+      oy += (s.p2.y - s.p1.y - f.y * (s.ymax - s.ymin)) * s.scale_bottom / 100;
+    }
+    return {ox + (x - s.xmin) * f.x, oy + (y - s.ymin) * f.y};
   }
   HpglPoint plotterStep(double dx, double dy) const {
     if (!s.scaled) return {dx, dy};
-    return {dx * (s.p2.x - s.p1.x) / (s.xmax - s.xmin), dy * (s.p2.y - s.p1.y) / (s.ymax - s.ymin)};
+    const HpglPoint f = scaleFactors();
+    return {dx * f.x, dy * f.y};
   }
+  // Plotter units to a user unit along X and Y.
+  HpglPoint scaleFactors() const {
+    if (s.scale_type == 2) return {s.xmax, s.ymax};
+    const double fx = (s.p2.x - s.p1.x) / (s.xmax - s.xmin);
+    const double fy = (s.p2.y - s.p1.y) / (s.ymax - s.ymin);
+    if (s.scale_type == 0) return {fx, fy};
+    // Isotropic: the smaller of the two, with each axis's own sense.
+    const double f = std::min(std::abs(fx), std::abs(fy));
+    return {std::copysign(f, fx), std::copysign(f, fy)};
+  }
+
   // A length along X in the units in force (radii, spacings, deviations).
   double plotterLength(double d) const { return std::abs(plotterStep(d, 0).x); }
 
@@ -921,12 +941,17 @@ struct Reader {
       reach(s.p2);
     } else if (m == "SC") {
       newPattern();
-      s.scaled = v.size() >= 4 && v[0] != v[1] && v[2] != v[3];
+      // SC xmin,xmax,ymin,ymax[,type[,left,bottom]], or xmin,xfactor,ymin,yfactor,2.
+      const int type = v.size() >= 5 ? integer(v[4]) : 0;
+      s.scaled = v.size() >= 4 && (type == 2 ? v[1] != 0 && v[3] != 0 : v[0] != v[1] && v[2] != v[3]);
       if (s.scaled) {
         s.xmin = v[0];
         s.xmax = v[1];
         s.ymin = v[2];
         s.ymax = v[3];
+        s.scale_type = type == 1 || type == 2 ? type : 0;
+        s.scale_left = v.size() >= 7 ? std::clamp(v[5], 0.0, 100.0) : 50;
+        s.scale_bottom = v.size() >= 7 ? std::clamp(v[6], 0.0, 100.0) : 50;
       }
     } else if (m == "IW") {
       newPattern();

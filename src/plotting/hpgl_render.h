@@ -12,7 +12,9 @@
 //   PS n     sheet: 0 and 1 the B sheet (11 x 17 in), 2 to 4 the A sheet (8.5 x 11 in); a
 //            length in plotter units (HP-GL/2) takes the smallest sheet that holds it
 //   IP IR    scaling points P1, P2 (two parameters move P1 and keep P2 at the same offset)
-//   SC       user units: xmin xmax ymin ymax at P1 and P2; SC; plotter units again
+//   SC       user units: xmin xmax ymin ymax at P1 and P2 (type 1 the same scale on both axes,
+//            the spare room placed by left and bottom percentages; type 2 xmin xfactor ymin
+//            yfactor); SC; plotter units again
 //   IW       input window in plotter units, within the sheet: it clips lines, ticks and labels
 //   RO n     the frame turned by 0, 90, 180 or 270 degrees on the sheet; P1, P2 and the window
 //            are the turned sheet's

@@ -823,6 +823,29 @@ TEST(HpglRender, PenWidths) {
   expectBox(inkBox(image), pageBox(HpglSheet::kA, {{1000, 3000}, {5000, 3000}}, 40), "2 mm");
 }
 
+TEST(HpglRender, IsotropicAndFactorScaling) {
+  // P1-P2 4000 x 2000: 0..10 on both axes is 200 units a unit, the spare 2000 across split by the
+  // left percentage; type 2 gives the units' plotter units outright.
+  struct Case {
+    const char* scale;
+    std::vector<HpglPoint> line;
+  };
+  const Case cases[] = {
+      {"SC0,10,0,10,1;", {{1000, 0}, {3000, 2000}}},
+      {"SC0,10,0,10,1,0,0;", {{0, 0}, {2000, 2000}}},
+      {"SC0,10,0,10,1,100,100;", {{2000, 0}, {4000, 2000}}},
+      {"SC0,10,10,0,1;", {{1000, 2000}, {3000, 0}}},  // Y running down
+      {"SC0,25,0,40,2;", {{0, 0}, {250, 400}}},
+      {"SC0,10,0,10,0;", {{0, 0}, {4000, 2000}}},
+  };
+  for (const Case& c : cases) {
+    const auto lines =
+        linesOf(interpretHpgl("IN;IP0,0,4000,2000;"s + c.scale + "SP1;PA0,0;PD;PR10,10;"));
+    ASSERT_EQ(lines.size(), 1u) << c.scale;
+    EXPECT_TRUE(samePoints(lines[0], c.line)) << c.scale << " gave " << describe(lines);
+  }
+}
+
 TEST(HpglRender, RotationTurnsTheFrameOnTheSheet) {
   // The A sheet's limits are 10365 x 7962: RO 90 puts the frame's origin at the lower right, its
   // X running up. P1-P2 is the turned sheet's: 7200 wide, 10000 high.
