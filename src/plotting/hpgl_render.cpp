@@ -139,9 +139,7 @@ constexpr double kUnitsPerMm = 40;
 
 // A parameter as the integer it stands for; one beyond any integer's range (1e99, a
 // corrupted file) is the largest that is, and one that is no number 0.
-int integer(double v) {
-  return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0;
-}
+int integer(double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
 // A label outside every window the stream set is kept, whatever the sheet's limits.
 constexpr HpglWindow kNoWindow{-1e7, -1e7, 1e7, 1e7};
 
@@ -164,8 +162,8 @@ struct Pen {
   HpglPoint p1, p2;
   bool scaled = false;
   double xmin = 0, xmax = 1, ymin = 0, ymax = 1;  // SC; for type 2 xmax and ymax are factors
-  int scale_type = 0;  // 0 anisotropic, 1 isotropic, 2 point factors
-  double scale_left = 50, scale_bottom = 50;  // isotropic: where the spare room goes, percent
+  int scale_type = 0;                             // 0 anisotropic, 1 isotropic, 2 point factors
+  double scale_left = 50, scale_bottom = 50;      // isotropic: where the spare room goes, percent
   HpglWindow window;
   bool window_set = false;  // by an IW with corners
   bool relative_moves = false;
@@ -178,7 +176,7 @@ struct Pen {
   double size_w = 0.75, size_h = 1.5;  // percent of P1-P2, or cm
   bool direction_relative = true;
   double run = 1, rise = 0;
-  double slant = 0;  // SL: tangent of the characters' slant
+  double slant = 0;                         // SL: tangent of the characters' slant
   double extra_space = 0, extra_lines = 0;  // ES: in cells and lines
   std::string buffered_label;               // BL
   int label_origin = 1;
@@ -186,13 +184,11 @@ struct Pen {
   uint8_t terminator = kEndOfText;
   LineType line, line_before;
   double residue = 0;  // how far into its pattern a fixed line type has come
-  double chord = 5;    // an angle, or a deviation in units
   bool chord_deviation = false;
   HpglFill fill;
-  int fill_code = 1;
   double hatch_spacing = 0, hatch_angle = 0;  // plotter units (0: 1 % of P1-P2), degrees
-  double all_widths = kPenWidthUnits;  // plotter units, of the pens PW named none for
-  std::map<int, double> widths;         // by pen
+  double all_widths = kPenWidthUnits;         // plotter units, of the pens PW named none for
+  std::map<int, double> widths;               // by pen
   bool width_relative = false;
   bool polygon = false;
   std::vector<Ring> rings;
@@ -291,10 +287,8 @@ struct Reader {
     s.terminator = kEndOfText;
     s.line = s.line_before = LineType{};
     s.residue = 0;
-    s.chord = 5;
     s.chord_deviation = false;
     s.fill = HpglFill{};
-    s.fill_code = 1;
     s.hatch_spacing = s.hatch_angle = 0;
     s.polygon = false;
     s.rings.clear();
@@ -501,15 +495,21 @@ struct Reader {
   }
 
   // ---- Arcs, circles, wedges, rectangles ---------------------------------------------------
-  double chordTolerance(const std::vector<double>& v, size_t k) const {
-    const double t = v.size() > k ? v[k] : s.chord;
-    return s.chord_deviation ? plotterLength(t) : t;
+  // The chord tolerance of an arc: parameter k if there is one, in CT's sense; none is the
+  // chord angle of 5 degrees.
+  struct Chord {
+    double tolerance = 0;
+    bool deviation = false;
+  };
+  Chord chordOf(const std::vector<double>& v, size_t k) const {
+    if (v.size() <= k) return {};
+    return {s.chord_deviation ? plotterLength(v[k]) : v[k], s.chord_deviation};
   }
 
   // The chords of an arc, within a budget for the whole stream: a file of a few megabytes of
   // circles in the finest chords cannot take all the memory. Past it an arc is not drawn
   // (it is named), and the pen still goes to its end.
-  std::vector<HpglPoint> chords(HpglPoint centre, HpglPoint from, double sweep, double tolerance,
+  std::vector<HpglPoint> chords(HpglPoint centre, HpglPoint from, double sweep, Chord chord,
                                 const char* mnemonic) {
     constexpr size_t kChordPointBudget = size_t{1} << 23;
     if (chord_points > kChordPointBudget) {
@@ -517,14 +517,15 @@ struct Reader {
       const std::vector<HpglPoint> fine = arcPoints(centre, from, sweep, 180, false);
       return {fine.back()};
     }
-    std::vector<HpglPoint> points = arcPoints(centre, from, sweep, tolerance, s.chord_deviation);
+    std::vector<HpglPoint> points =
+        arcPoints(centre, from, sweep, chord.tolerance, chord.deviation);
     chord_points += points.size();
     return points;
   }
 
-  void arc(HpglPoint centre, double sweep, double tolerance, const char* mnemonic) {
+  void arc(HpglPoint centre, double sweep, Chord chord, const char* mnemonic) {
     if (!reachable(centre)) return;
-    const std::vector<HpglPoint> path = chords(centre, s.at, sweep, tolerance, mnemonic);
+    const std::vector<HpglPoint> path = chords(centre, s.at, sweep, chord, mnemonic);
     if (s.polygon) {
       for (const HpglPoint& p : path) addToPolygon(p, s.down);
     } else if (s.down && s.pen > 0) {
@@ -577,11 +578,11 @@ struct Reader {
     }
   }
 
-  std::vector<HpglPoint> circleRing(HpglPoint centre, double radius, double tolerance) {
+  std::vector<HpglPoint> circleRing(HpglPoint centre, double radius, Chord chord) {
     // A negative radius starts the circle at 180 degrees.
     const HpglPoint from{centre.x + radius, centre.y};
     std::vector<HpglPoint> ring{from};
-    std::vector<HpglPoint> rest = chords(centre, from, 360, tolerance, "CI");
+    std::vector<HpglPoint> rest = chords(centre, from, 360, chord, "CI");
     if (rest.size() < 2) return {};
     ring.insert(ring.end(), rest.begin(), rest.end() - 1);
     return ring;
@@ -594,7 +595,7 @@ struct Reader {
     const double sweep = std::clamp(v[2], -360.0, 360.0);
     const double a = start * std::numbers::pi / 180;
     const HpglPoint from{s.at.x + radius * std::cos(a), s.at.y + radius * std::sin(a)};
-    std::vector<HpglPoint> arc = chords(s.at, from, sweep, chordTolerance(v, 3), mnemonic);
+    std::vector<HpglPoint> arc = chords(s.at, from, sweep, chordOf(v, 3), mnemonic);
     std::vector<HpglPoint> ring;
     if (std::abs(sweep) < 360) ring.push_back(s.at);  // a whole turn has no radii
     ring.push_back(from);
@@ -822,7 +823,6 @@ struct Reader {
 
   void fillType(const std::vector<double>& v) {
     const int code = v.empty() ? 1 : integer(v[0]);
-    s.fill_code = code;
     switch (code) {
       case 1:
       case 2:
@@ -943,7 +943,8 @@ struct Reader {
       newPattern();
       // SC xmin,xmax,ymin,ymax[,type[,left,bottom]], or xmin,xfactor,ymin,yfactor,2.
       const int type = v.size() >= 5 ? integer(v[4]) : 0;
-      s.scaled = v.size() >= 4 && (type == 2 ? v[1] != 0 && v[3] != 0 : v[0] != v[1] && v[2] != v[3]);
+      s.scaled =
+          v.size() >= 4 && (type == 2 ? v[1] != 0 && v[3] != 0 : v[0] != v[1] && v[2] != v[3]);
       if (s.scaled) {
         s.xmin = v[0];
         s.xmax = v[1];
@@ -985,10 +986,10 @@ struct Reader {
       const HpglPoint c = m == "AA" ? plotterPoint(v[0], v[1])
                                     : HpglPoint{s.at.x + plotterStep(v[0], v[1]).x,
                                                 s.at.y + plotterStep(v[0], v[1]).y};
-      arc(c, v[2], chordTolerance(v, 3), m == "AA" ? "AA" : "AR");
+      arc(c, v[2], chordOf(v, 3), m == "AA" ? "AA" : "AR");
     } else if (m == "CI") {
       if (v.empty()) return;
-      outline(circleRing(s.at, (v[0] < 0 ? -1 : 1) * plotterLength(v[0]), chordTolerance(v, 1)));
+      outline(circleRing(s.at, (v[0] < 0 ? -1 : 1) * plotterLength(v[0]), chordOf(v, 1)));
     } else if (m == "CT") {
       s.chord_deviation = !v.empty() && v[0] == 1;
     } else if (m == "PM") {

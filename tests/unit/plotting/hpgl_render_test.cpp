@@ -520,12 +520,16 @@ TEST(HpglRender, ArcsAndCirclesInChordsAndWhereThePenEnds) {
     for (size_t k = 0; k < lines.size(); ++k)
       EXPECT_TRUE(samePoints(lines[k], c.lines[k])) << c.stream << " gave " << describe(lines);
   }
-  // The default chord angle is 5 degrees: a circle of 72 chords, on the circle, closed.
-  const auto circle = linesOf(interpretHpgl("IN;SP1;PA5000,5000;CI1000;"));
-  ASSERT_EQ(circle.size(), 1u);
-  ASSERT_EQ(circle[0].size(), 73u);
-  for (const HpglPoint& p : circle[0]) EXPECT_NEAR(std::hypot(p.x - 5000, p.y - 5000), 1000, 1e-6);
-  EXPECT_TRUE(samePoints({circle[0].back()}, {{6000, 5000}}));
+  // The default chord angle is 5 degrees, in either CT mode: a circle of 72 chords, on the
+  // circle, closed.
+  for (const char* ct : {"CT0;", "CT1;"}) {
+    const auto circle = linesOf(interpretHpgl("IN;SP1;"s + ct + "PA5000,5000;CI1000;"));
+    ASSERT_EQ(circle.size(), 1u) << ct;
+    ASSERT_EQ(circle[0].size(), 73u) << ct;
+    for (const HpglPoint& p : circle[0])
+      EXPECT_NEAR(std::hypot(p.x - 5000, p.y - 5000), 1000, 1e-6) << ct;
+    EXPECT_TRUE(samePoints({circle[0].back()}, {{6000, 5000}})) << ct;
+  }
   // The ink of a circle on the page: its box.
   const PageImage image = renderPageImage(interpretHpgl("IN;SP1;PA5000,4000;CI2000;"));
   expectBox(inkBox(image), pageBox(HpglSheet::kA, {{3000, 2000}, {7000, 6000}}, kPenWidthUnits / 2),
@@ -749,7 +753,7 @@ TEST(HpglRender, CharacterPlotSymbolsAndSlant) {
       {"DR0,1;CP1,1;", {680, 1150}},
       {"ES1;LBAB\x03", {1600, 1000}},     // a cell of extra space after each character
       {"ES0,1;LB\r\n\x03", {1000, 360}},  // a line of extra space
-      {"UC1,2,99,3,-4;", {1150, 1000}},    // a character of its own strokes: not drawn, a cell on
+      {"UC1,2,99,3,-4;", {1150, 1000}},   // a character of its own strokes: not drawn, a cell on
   };
   for (const Case& c : moves) {
     const auto lines = linesOf(interpretHpgl(setup + c.stream + "PD;PU;"));
@@ -768,7 +772,9 @@ TEST(HpglRender, CharacterPlotSymbolsAndSlant) {
   ASSERT_EQ(lines.size(), 1u) << describe(lines);
   EXPECT_TRUE(samePoints(lines[0], {{2000, 2000}, {3000, 2000}})) << describe(lines);
   // ES spaces the characters apart; BL keeps a label, PB draws it where the pen is.
-  const HpglDrawing spaced = interpretHpgl(setup + "ES.5;LBAB\x03" "BLCD\x03PA2000,2000;PB;");
+  const HpglDrawing spaced = interpretHpgl(setup +
+                                           "ES.5;LBAB\x03"
+                                           "BLCD\x03PA2000,2000;PB;");
   ASSERT_NE(labelWithText(spaced, "AB"), nullptr);
   EXPECT_DOUBLE_EQ(labelWithText(spaced, "AB")->char_step, 225);
   ASSERT_NE(labelWithText(spaced, "CD"), nullptr);
@@ -921,9 +927,11 @@ TEST(HpglRender, ThePrinterLanguageAroundHpgl2IsPassedOver) {
   // HP-GL/2 and out, a raster row of three bytes among the instructions (read as HP-GL, they
   // would draw a circle).
   const HpglDrawing d = interpretHpgl(
-      "\x1b%-12345X@PJL JOB NAME=\"PLOT\"\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1b" "E\x1b&l1O"
+      "\x1b%-12345X@PJL JOB NAME=\"PLOT\"\r\n@PJL ENTER LANGUAGE=PCL\r\n\x1b"
+      "E\x1b&l1O"
       "\x1b&u600D\x1b*r0F\x1b%1BIN;SP1;PA100,100;PD200,200;\x1b*b3WCI9PU;\x1b%0A"
-      "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X");
+      "\x1b"
+      "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X");
   const auto lines = linesOf(d);
   ASSERT_EQ(lines.size(), 1u) << describe(lines);
   EXPECT_TRUE(samePoints(lines[0], {{100, 100}, {200, 200}})) << describe(lines);
