@@ -600,6 +600,8 @@ TEST(HpglRender, PolygonsRectanglesAndWedges) {
        {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}},
        true,
        {{{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}, {1000, 1000}}}},
+      // DF empties the buffer.
+      {"PA1000,1000;PM0;PD2000,1000,2000,2000;PM2;DF;FP;EP;", {}, true, {}},
       // Nothing is drawn while the buffer fills.
       {"PA1000,1000;PM0;PD2000,1000;LBX\x03XT;PM2;", {}, true, {}},
   };
@@ -827,6 +829,17 @@ TEST(HpglRender, PenWidths) {
   }
   const PageImage image = renderPageImage(interpretHpgl("IN;PW2;SP1;PA1000,3000;PD5000,3000;"));
   expectBox(inkBox(image), pageBox(HpglSheet::kA, {{1000, 3000}, {5000, 3000}}, 40), "2 mm");
+  // NP: pens beyond the carousel's number come round again.
+  struct Pens {
+    const char* stream;
+    int pen;
+  };
+  for (const Pens& p : {Pens{"SP6;", 6}, Pens{"NP4;SP6;", 2}, Pens{"NP4;SP4;", 4},
+                        Pens{"NP4;IN;SP6;", 6}}) {
+    const HpglDrawing d = interpretHpgl("IN;"s + p.stream + "PD100,0;");
+    ASSERT_EQ(d.marks.size(), 1u) << p.stream;
+    EXPECT_EQ(d.marks[0].pen, p.pen) << p.stream;
+  }
 }
 
 TEST(HpglRender, IsotropicAndFactorScaling) {
