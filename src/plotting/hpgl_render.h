@@ -24,7 +24,8 @@
 //            line carries over to the next), -1 to -8 adaptive (each line holds whole
 //            patterns), LT; solid, LT99 the type before; l the pattern's length in percent of
 //            the P1-P2 diagonal, or mm when m is 1
-//   AA AR    arcs about a centre, from the pen, by an angle; the pen stays at the arc's end
+//   AA AR    arcs about a centre, from the pen, by an angle; the pen stays at the arc's end;
+//            AT RT through a point to an end; BZ BR cubic Bezier curves
 //   CI       a circle about the pen, drawn whatever the pen's state; the pen back at the centre
 //   CT n     chord tolerance: 0 the parameter of arcs is a chord angle, 1 a deviation in units
 //   PM n     polygon mode: 0 starts the buffer at the pen, 1 closes a ring, 2 closes and ends;

@@ -507,6 +507,11 @@ TEST(HpglRender, ArcsAndCirclesInChordsAndWhereThePenEnds) {
       // Scaled: the radius in X units (1 is 200 plotter units here).
       {"IP0,0,2000,2000;SC0,10,0,20;PA5,10;CI1,90;",
        {{{1200, 1000}, {1000, 1200}, {800, 1000}, {1000, 800}, {1200, 1000}}}},
+      // Through a point to an end: the half circle above, or below, about (0, 0).
+      {"PA1000,0;PD;AT0,1000,-1000,0,90;", {{{1000, 0}, {0, 1000}, {-1000, 0}}}},
+      {"PA1000,0;PD;AT0,-1000,-1000,0,90;", {{{1000, 0}, {0, -1000}, {-1000, 0}}}},
+      {"PA1000,0;PD;RT-1000,1000,-2000,0,90;", {{{1000, 0}, {0, 1000}, {-1000, 0}}}},
+      {"PA1000,0;PD;AT2000,0,3000,0;", {{{1000, 0}, {3000, 0}}}},  // in a line: a line
       // Beyond a turn the circle again, and the end where the whole sweep ends.
       {"PA1000,0;PD;AA0,0,450,90;",
        {{{1000, 0}, {0, 1000}, {-1000, 0}, {0, -1000}, {1000, 0}, {0, 1000}}}},
@@ -519,6 +524,19 @@ TEST(HpglRender, ArcsAndCirclesInChordsAndWhereThePenEnds) {
     ASSERT_EQ(lines.size(), c.lines.size()) << c.stream << " gave " << describe(lines);
     for (size_t k = 0; k < lines.size(); ++k)
       EXPECT_TRUE(samePoints(lines[k], c.lines[k])) << c.stream << " gave " << describe(lines);
+  }
+  // A Bezier curve ends on its last control point, its middle three quarters of the way from the
+  // ends' midpoint to the inner points' (BR: from the curve's start).
+  for (const char* curve : {"BZ0,1000,1000,1000,1000,0;", "BR0,1000,1000,1000,1000,0;"}) {
+    const auto bezier = linesOf(interpretHpgl("IN;SP1;PA0,0;PD;"s + curve + "PD1000,-500;"));
+    ASSERT_EQ(bezier.size(), 1u) << curve;
+    ASSERT_GE(bezier[0].size(), 6u) << curve;
+    EXPECT_TRUE(samePoints({bezier[0].back()}, {{1000, -500}})) << curve;
+    const std::vector<HpglPoint>& b = bezier[0];
+    EXPECT_TRUE(samePoints({b[b.size() - 2]}, {{1000, 0}})) << curve;
+    const HpglPoint mid = b[(b.size() - 2) / 2];
+    EXPECT_NEAR(mid.x, 500, 1e-6) << curve;
+    EXPECT_NEAR(mid.y, 750, 1e-6) << curve;
   }
   // The default chord angle is 5 degrees, in either CT mode: a circle of 72 chords, on the
   // circle, closed.
