@@ -43,7 +43,8 @@
 //   CP n,l   the pen moved by character cells; ES s,l extra space between characters and lines,
 //            in cells; BL text kept, PB draws it as a label
 //   SR SI    character size relative (percent of P1-P2) or absolute (cm)
-//   DR DI    label direction relative (to P1-P2) or absolute
+//   DR DI    label direction relative (to P1-P2) or absolute; SL the characters' slant (tangent)
+//   SM c     the character c centred on every point the pen moves to; SM; none
 //   ESC "."  device control: skipped with its parameters, wherever it comes, as are the printer
 //            language around HP-GL/2 (@PJL lines, ESC E, ESC %, PCL sequences and their data)
 //   UC       not drawn: the pen goes on one character cell
@@ -52,8 +53,8 @@
 // plotter's answers OA, OC ...) are followed silently; others the renderer does not draw are
 // read with their parameters and counted in `skipped`.
 //
-// Without PS the sheet is the one the plotter would need: A, unless P1, P2 or a mark reaches
-// beyond the A sheet's plotting area.
+// Without PS the sheet is the one the plotter would need: A, unless P1, P2, a line or a fill
+// reaches beyond the A sheet's plotting area.
 #include <cstdint>
 #include <map>
 #include <string>
