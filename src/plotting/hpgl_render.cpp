@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,10 @@ std::vector<double> readParameters(std::string_view s, size_t& i) {
   }
   return values;
 }
+
+// An instruction's two letters as one number, to tell instructions apart fast.
+constexpr int mnemonic(char a, char b) { return a << 8 | b; }
+constexpr int mnemonic(const char (&m)[3]) { return mnemonic(m[0], m[1]); }
 
 // Instructions that leave no mark on paper: pen speed and force, the plotter's answers to the
 // computer, its interface and display. Followed by passing them over, never named.
@@ -341,7 +346,7 @@ struct Reader {
 
   // A line drawn from the pen to each of `path`'s points in turn, with the line type in force;
   // `one_line` makes an adaptive pattern fit the whole path (an arc) rather than each piece.
-  void drawPath(const std::vector<HpglPoint>& path, bool one_line) {
+  void drawPath(std::span<const HpglPoint> path, bool one_line) {
     if (s.pen <= 0 || path.empty()) return;
     if (dotted()) {
       for (const HpglPoint& p : path) dot(p);
@@ -477,7 +482,7 @@ struct Reader {
     if (s.polygon) {
       addToPolygon(to, s.down);
     } else if (s.down && s.pen > 0) {
-      drawPath({to}, false);
+      drawPath({&to, 1}, false);
     }
     s.at = to;
     if (s.symbol && !s.polygon) symbolAt(to);
@@ -694,7 +699,7 @@ struct Reader {
       for (size_t k = 1; k < r.points.size(); ++k) {
         s.at = r.points[k - 1];
         if (r.down[k]) {
-          drawPath({r.points[k]}, false);
+          drawPath({&r.points[k], 1}, false);
           any_down = true;
         } else {
           endLine();
@@ -702,7 +707,7 @@ struct Reader {
       }
       // The ring closes itself when it is drawn at all.
       s.at = r.points.back();
-      if (any_down) drawPath({r.points[0]}, false);
+      if (any_down) drawPath({&r.points[0], 1}, false);
       endLine();
     }
     s.residue = residue;
@@ -963,7 +968,8 @@ struct Reader {
 
   void instruction(char a, char b, const std::vector<double>& v) {
     const std::string m{a, b};
-    if (m == "IN") {
+    const int k = mnemonic(a, b);
+    if (k == mnemonic("IN")) {
       raisePen();
       s.rotation = 0;
       s.widths.clear();
@@ -972,18 +978,18 @@ struct Reader {
       s.pens = 0;
       defaultScalingPoints();
       defaults();
-    } else if (m == "DF") {
+    } else if (k == mnemonic("DF")) {
       endLine();
       defaults();
-    } else if (m == "PS") {
+    } else if (k == mnemonic("PS")) {
       sheetSize(v);
-    } else if (m == "RO") {
+    } else if (k == mnemonic("RO")) {
       rotate(v);
-    } else if (m == "IP" || m == "IR") {
+    } else if (k == mnemonic("IP") || k == mnemonic("IR")) {
       newPattern();
       // IR: P1 and P2 in percent of the frame.
       std::vector<double> p = v;
-      if (m == "IR")
+      if (k == mnemonic("IR"))
         for (size_t k = 0; k < p.size(); ++k) p[k] = p[k] / 100 * (k % 2 ? limits().y : limits().x);
       if (p.size() >= 4) {
         s.p1 = {p[0], p[1]};
@@ -996,7 +1002,7 @@ struct Reader {
       }
       reach(s.p1);
       reach(s.p2);
-    } else if (m == "SC") {
+    } else if (k == mnemonic("SC")) {
       newPattern();
       // SC xmin,xmax,ymin,ymax[,type[,left,bottom]], or xmin,xfactor,ymin,yfactor,2.
       const int type = v.size() >= 5 ? integer(v[4]) : 0;
@@ -1011,7 +1017,7 @@ struct Reader {
         s.scale_left = v.size() >= 7 ? std::clamp(v[5], 0.0, 100.0) : 50;
         s.scale_bottom = v.size() >= 7 ? std::clamp(v[6], 0.0, 100.0) : 50;
       }
-    } else if (m == "IW") {
+    } else if (k == mnemonic("IW")) {
       newPattern();
       defaultWindow();
       if (v.size() >= 4) {
@@ -1020,46 +1026,46 @@ struct Reader {
                     std::min(lim.x, std::max(v[0], v[2])), std::min(lim.y, std::max(v[1], v[3]))};
         s.window_set = true;
       }
-    } else if (m == "SP") {
+    } else if (k == mnemonic("SP")) {
       raisePen();  // the pen is lifted to change it
       s.residue = 0;
       s.pen = v.empty() ? 0 : std::max(0, integer(v[0]));
-    } else if (m == "NP") {
+    } else if (k == mnemonic("NP")) {
       s.pens = v.empty() ? 0 : std::max(0, integer(v[0]));
-    } else if (m == "PU") {
+    } else if (k == mnemonic("PU")) {
       raisePen();
       moves(v);
-    } else if (m == "PD") {
+    } else if (k == mnemonic("PD")) {
       lowerPen();
       moves(v);
-    } else if (m == "PA") {
+    } else if (k == mnemonic("PA")) {
       s.relative_moves = false;
       moves(v);
-    } else if (m == "PR") {
+    } else if (k == mnemonic("PR")) {
       s.relative_moves = true;
       moves(v);
-    } else if (m == "AA" || m == "AR") {
+    } else if (k == mnemonic("AA") || k == mnemonic("AR")) {
       if (v.size() < 3) return;
-      const HpglPoint c = m == "AA" ? plotterPoint(v[0], v[1])
-                                    : HpglPoint{s.at.x + plotterStep(v[0], v[1]).x,
-                                                s.at.y + plotterStep(v[0], v[1]).y};
-      arc(c, v[2], chordOf(v, 3), m == "AA" ? "AA" : "AR");
-    } else if (m == "AT" || m == "RT") {
+      const HpglPoint c = k == mnemonic("AA") ? plotterPoint(v[0], v[1])
+                                              : HpglPoint{s.at.x + plotterStep(v[0], v[1]).x,
+                                                          s.at.y + plotterStep(v[0], v[1]).y};
+      arc(c, v[2], chordOf(v, 3), k == mnemonic("AA") ? "AA" : "AR");
+    } else if (k == mnemonic("AT") || k == mnemonic("RT")) {
       if (v.size() < 4) return;
-      const bool rel = m == "RT";
+      const bool rel = k == mnemonic("RT");
       auto point = [&](double x, double y) {
         return rel ? HpglPoint{s.at.x + plotterStep(x, y).x, s.at.y + plotterStep(x, y).y}
                    : plotterPoint(x, y);
       };
       threePointArc(point(v[0], v[1]), point(v[2], v[3]), chordOf(v, 4), rel ? "RT" : "AT");
-    } else if (m == "BZ" || m == "BR") {
-      beziers(v, m == "BR");
-    } else if (m == "CI") {
+    } else if (k == mnemonic("BZ") || k == mnemonic("BR")) {
+      beziers(v, k == mnemonic("BR"));
+    } else if (k == mnemonic("CI")) {
       if (v.empty()) return;
       outline(circleRing(s.at, (v[0] < 0 ? -1 : 1) * plotterLength(v[0]), chordOf(v, 1)));
-    } else if (m == "CT") {
+    } else if (k == mnemonic("CT")) {
       s.chord_deviation = !v.empty() && v[0] == 1;
-    } else if (m == "PM") {
+    } else if (k == mnemonic("PM")) {
       const int mode = v.empty() ? 0 : integer(v[0]);
       if (mode == 0) {
         endLine();
@@ -1074,11 +1080,12 @@ struct Reader {
           s.polygon = false;
         }
       }
-    } else if (m == "EP") {
+    } else if (k == mnemonic("EP")) {
       if (!s.polygon) edgePolygon();
-    } else if (m == "FP") {
+    } else if (k == mnemonic("FP")) {
       if (!s.polygon) fillRings(polygonRings(), v.empty() || v[0] != 1);
-    } else if (m == "RA" || m == "RR" || m == "EA" || m == "ER") {
+    } else if (k == mnemonic("RA") || k == mnemonic("RR") || k == mnemonic("EA") ||
+               k == mnemonic("ER")) {
       if (s.polygon) return;
       const std::vector<HpglPoint> ring = rectangleRing(v, m[1] == 'R');
       if (m[0] == 'R')
@@ -1086,34 +1093,34 @@ struct Reader {
       else
         outline(ring);
       keepInBuffer(ring);
-    } else if (m == "WG" || m == "EW") {
-      const std::vector<HpglPoint> ring = wedgeRing(v, m == "WG" ? "WG" : "EW");
-      if (m == "WG" && !s.polygon)
+    } else if (k == mnemonic("WG") || k == mnemonic("EW")) {
+      const std::vector<HpglPoint> ring = wedgeRing(v, k == mnemonic("WG") ? "WG" : "EW");
+      if (k == mnemonic("WG") && !s.polygon)
         fillRings({ring}, true);
       else
         outline(ring);
       if (!s.polygon) keepInBuffer(ring);
-    } else if (m == "FT") {
+    } else if (k == mnemonic("FT")) {
       fillType(v);
-    } else if (m == "AC") {
+    } else if (k == mnemonic("AC")) {
       newPattern();
       s.fill.anchor = v.size() >= 2 ? plotterPoint(v[0], v[1]) : HpglPoint{0, 0};
-    } else if (m == "LT") {
+    } else if (k == mnemonic("LT")) {
       lineType(v);
-    } else if (m == "PW") {
+    } else if (k == mnemonic("PW")) {
       penWidth(v);
-    } else if (m == "WU") {
+    } else if (k == mnemonic("WU")) {
       s.width_relative = !v.empty() && v[0] == 1;
       penWidth({});
-    } else if (m == "XT") {
+    } else if (k == mnemonic("XT")) {
       tick(true);
-    } else if (m == "YT") {
+    } else if (k == mnemonic("YT")) {
       tick(false);
-    } else if (m == "TL") {
+    } else if (k == mnemonic("TL")) {
       s.tick_plus = v.empty() ? 0.5 : v[0];
       s.tick_minus = v.size() >= 2 ? v[1] : (v.empty() ? 0.5 : 0);
-    } else if (m == "SR" || m == "SI") {
-      s.size_relative = m == "SR";
+    } else if (k == mnemonic("SR") || k == mnemonic("SI")) {
+      s.size_relative = k == mnemonic("SR");
       if (v.size() >= 2) {
         s.size_w = v[0];
         s.size_h = v[1];
@@ -1122,29 +1129,29 @@ struct Reader {
         s.size_w = 0.75;
         s.size_h = 1.5;
       }
-    } else if (m == "DR" || m == "DI") {
-      s.direction_relative = m == "DR";
+    } else if (k == mnemonic("DR") || k == mnemonic("DI")) {
+      s.direction_relative = k == mnemonic("DR");
       s.run = v.size() >= 2 ? v[0] : 1;
       s.rise = v.size() >= 2 ? v[1] : 0;
-    } else if (m == "SL") {
+    } else if (k == mnemonic("SL")) {
       s.slant = v.empty() ? 0 : std::clamp(v[0], -1e3, 1e3);
-    } else if (m == "LO") {
+    } else if (k == mnemonic("LO")) {
       const int origin = v.empty() ? 1 : integer(v[0]);
       if ((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19)) s.label_origin = origin;
-    } else if (m == "CP") {
+    } else if (k == mnemonic("CP")) {
       characterPlot(v);
-    } else if (m == "ES") {
+    } else if (k == mnemonic("ES")) {
       s.extra_space = v.empty() ? 0 : std::clamp(v[0], -1e3, 1e3);
       s.extra_lines = v.size() >= 2 ? std::clamp(v[1], -1e3, 1e3) : 0;
-    } else if (m == "PB") {
+    } else if (k == mnemonic("PB")) {
       if (!s.polygon) drawText(s.buffered_label);
-    } else if (m == "UC") {
+    } else if (k == mnemonic("UC")) {
       // A character of the file's own strokes, not drawn; the pen goes on to the next cell.
       skip(m);
       endLine();
       const Cell c = cell();
       s.at = {s.at.x + c.advance.x, s.at.y + c.advance.y};
-    } else if (m == "CS" || m == "CA") {
+    } else if (k == mnemonic("CS") || k == mnemonic("CA")) {
       if (!v.empty() && v[0] != 0) skip(m);  // only the ASCII set is drawn
     } else if (!marksNoPaper(m)) {
       skip(m);
