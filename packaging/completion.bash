@@ -40,6 +40,7 @@ _tavi_convert_options=(
 )
 
 _tavi_hpgl_options=(
+  "--fit -"
   "--help -"
   "--version -"
 )

@@ -1,6 +1,8 @@
-// tavi-hpgl IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type Other
-// writes, or the emulated plotter's capture) as the page a pen plotter would put on paper, with
-// the renderer the emulated plotter's pictures use. The whole file is one page.
+// tavi-hpgl [--fit] IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type
+// Other writes, or the emulated plotter's capture) as the page a pen plotter would put on paper,
+// with the renderer the emulated plotter's pictures use. The whole file is one page; --fit
+// scales the drawing's own extent onto it. What the file asks for and the page does not show is
+// named on standard error, once each.
 //
 // The input is read as the program reads its data files: a regular file only, refused at once
 // otherwise (a FIFO would block, /dev/zero would never end), and of bounded size. The output
@@ -25,12 +27,13 @@ constexpr uint64_t kLargestPlotBytes = kLargestPlotMiB << 20;
 
 // What --help prints.
 std::string usage() {
-  return "usage: tavi-hpgl IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
+  return "usage: tavi-hpgl [--fit] IN.PLT OUT.svg|OUT.png|OUT.pdf\n"
          "       tavi-hpgl --help | --version\n"
          "  draws the HP-GL file IN (a regular file of at most " +
          std::to_string(kLargestPlotMiB) +
          " MiB) as one plotter\n"
          "  page; an existing OUT is replaced only once the new page is complete\n"
+         "  --fit      scale the drawing's own extent to fill the page\n"
          "  --help     show this help and exit (-h too)\n"
          "  --version  show the version and exit\n";
 }
@@ -78,21 +81,32 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // The tool has no other options; a name that starts with - is reached as ./-NAME.
-  for (const std::string& a : args)
-    if (a.size() > 1 && a[0] == '-') return badCommandLine("unknown option " + a);
-  if (args.size() != 2) return badCommandLine("give one HP-GL file and one picture file");
+  // --fit is the tool's one option; a name that starts with - is reached as ./-NAME.
+  bool fit = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--fit") fit = true;
+    else if (a.size() > 1 && a[0] == '-') return badCommandLine("unknown option " + a);
+    else files.push_back(a);
+  }
+  if (files.size() != 2) return badCommandLine("give one HP-GL file and one picture file");
   tavi::PictureFormat format;
-  if (!tavi::pictureFormatOf(args[1], format))
-    return badCommandLine(args[1] + ": not a .svg, .png or .pdf picture");
+  if (!tavi::pictureFormatOf(files[1], format))
+    return badCommandLine(files[1] + ": not a .svg, .png or .pdf picture");
+  const char* in = files[0].c_str();
+  const char* out = files[1].c_str();
   std::string stream;
-  if (const tavi::ErrorNumber error = tavi::readRegularFile(argv[1], kLargestPlotBytes, stream)) {
-    std::cerr << "tavi-hpgl: cannot read " << argv[1] << ": " << readFailure(argv[1], error)
-              << '\n';
+  if (const tavi::ErrorNumber error = tavi::readRegularFile(in, kLargestPlotBytes, stream)) {
+    std::cerr << "tavi-hpgl: cannot read " << in << ": " << readFailure(in, error) << '\n';
     return 1;
   }
-  if (tavi::writePagePicture(tavi::interpretHpgl(stream), argv[2]) != tavi::kNoError) {
-    std::cerr << "tavi-hpgl: cannot write " << argv[2] << '\n';
+  tavi::HpglDrawing drawing = tavi::interpretHpgl(stream);
+  for (const auto& [mnemonic, count] : drawing.skipped)
+    std::cerr << "tavi-hpgl: " << in << ": " << mnemonic << " not drawn (" << count
+              << (count == 1 ? " time)\n" : " times)\n");
+  if (fit) tavi::fitHpglDrawing(drawing);
+  if (tavi::writePagePicture(drawing, out) != tavi::kNoError) {
+    std::cerr << "tavi-hpgl: cannot write " << out << '\n';
     return 1;
   }
   return 0;

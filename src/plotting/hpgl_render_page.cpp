@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ void setPenColour(cairo_t* cr, int pen) {
 // Lines and labels stop at the window the pen's centre may not leave; the ink around the
 // centre reaches half a pen width beyond.
 void clipToWindow(cairo_t* cr, const HpglWindow& w) {
+  if (w.x0 < -1e6 && w.y0 < -1e6 && w.x1 > 1e6 && w.y1 > 1e6) return;  // no window: the paper's
   const double half = kPenWidthUnits / 2;
   cairo_rectangle(cr, w.x0 - half, w.y0 - half, w.x1 - w.x0 + 2 * half, w.y1 - w.y0 + 2 * half);
   cairo_clip(cr);
@@ -71,8 +73,9 @@ void drawLabel(cairo_t* cr, const HpglMark& m, const TypeMetrics& t) {
   if (std::abs(m.char_width) < 1e-6 || std::abs(m.char_height) < 1e-6 || m.points.empty()) return;
   const double sx = m.char_width / t.ink_width, sy = m.char_height / t.cap_height;
   cairo_matrix_t font;
-  cairo_matrix_init(&font, sx, 0, 0, -sy, 0, 0);  // page Y runs up, the font's down
-  const double step = 1.5 * m.char_width;
+  // Page Y runs up, the font's down; a slant leans each character by its height above the line.
+  cairo_matrix_init(&font, sx, 0, -sy * m.slant, -sy, 0, 0);
+  const double step = m.char_step != 0 ? m.char_step : 1.5 * m.char_width;
   const double ux = std::cos(m.angle_rad), uy = std::sin(m.angle_rad);
   for (size_t k = 0; k < m.text.size(); ++k) {
     const auto pc = static_cast<uint8_t>(m.text[k]);
@@ -87,6 +90,73 @@ void drawLabel(cairo_t* cr, const HpglMark& m, const TypeMetrics& t) {
     cairo_show_text(cr, glyph.c_str());
     cairo_restore(cr);
   }
+}
+
+void addRings(cairo_t* cr, const HpglMark& m) {
+  size_t begin = 0;
+  for (size_t end : m.ring_ends) {
+    if (end > m.points.size() || end <= begin) break;
+    cairo_move_to(cr, m.points[begin].x, m.points[begin].y);
+    for (size_t k = begin + 1; k < end; ++k) cairo_line_to(cr, m.points[k].x, m.points[k].y);
+    cairo_close_path(cr);
+    begin = end;
+  }
+}
+
+// Parallel lines `spacing` apart at `angle_deg` through the anchor, across the fill's corners.
+void addHatching(cairo_t* cr, const HpglMark& m, double angle_deg) {
+  const double a = angle_deg * std::numbers::pi / 180;
+  const double dx = std::cos(a), dy = std::sin(a);  // along the lines
+  const double nx = -dy, ny = dx;                   // across them
+  double lo = 1e300, hi = -1e300, along_lo = 1e300, along_hi = -1e300;
+  for (const HpglPoint& p : m.points) {
+    const double rx = p.x - m.fill.anchor.x, ry = p.y - m.fill.anchor.y;
+    lo = std::min(lo, rx * nx + ry * ny);
+    hi = std::max(hi, rx * nx + ry * ny);
+    along_lo = std::min(along_lo, rx * dx + ry * dy);
+    along_hi = std::max(along_hi, rx * dx + ry * dy);
+  }
+  const double first = std::ceil(lo / m.fill.spacing), last = std::floor(hi / m.fill.spacing);
+  for (double k = first; k <= last; ++k) {
+    const double ox = m.fill.anchor.x + k * m.fill.spacing * nx;
+    const double oy = m.fill.anchor.y + k * m.fill.spacing * ny;
+    cairo_move_to(cr, ox + along_lo * dx, oy + along_lo * dy);
+    cairo_line_to(cr, ox + along_hi * dx, oy + along_hi * dy);
+  }
+}
+
+void drawFill(cairo_t* cr, const HpglMark& m) {
+  if (m.points.empty()) return;
+  cairo_new_path(cr);
+  addRings(cr, m);
+  cairo_set_fill_rule(cr, m.fill.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  const bool hatched = m.fill.type == HpglFill::kHatch || m.fill.type == HpglFill::kCrossHatch;
+  // Lines closer than a tenth of the pen's width, or too many to draw, look solid and are.
+  double lo_x = 1e300, hi_x = -1e300, lo_y = 1e300, hi_y = -1e300;
+  for (const HpglPoint& p : m.points) {
+    lo_x = std::min(lo_x, p.x);
+    hi_x = std::max(hi_x, p.x);
+    lo_y = std::min(lo_y, p.y);
+    hi_y = std::max(hi_y, p.y);
+  }
+  const double span = std::hypot(hi_x - lo_x, hi_y - lo_y);
+  if (!hatched || !(m.fill.spacing > m.width / 10) || span / m.fill.spacing > 1e5) {
+    if (m.fill.type == HpglFill::kShade) {
+      const uint32_t c = penColour(m.pen);
+      const double ink = m.fill.shade_percent / 100;
+      auto channel = [&](int shift) { return 1 - ink * (1 - ((c >> shift) & 0xFF) / 255.0); };
+      cairo_set_source_rgb(cr, channel(16), channel(8), channel(0));
+    }
+    cairo_fill(cr);
+    return;
+  }
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  cairo_set_line_width(cr, m.width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  addHatching(cr, m, m.fill.angle_deg);
+  if (m.fill.type == HpglFill::kCrossHatch) addHatching(cr, m, m.fill.angle_deg + 90);
+  cairo_stroke(cr);
 }
 
 HpglPoint margins(const HpglSheetSize& size) {
@@ -125,13 +195,21 @@ void drawPage(cairo_t* cr, const HpglDrawing& d, double dots_per_inch) {
     clipToWindow(cr, m.window);
     setPenColour(cr, m.pen);
     if (m.kind == HpglMark::kLine) {
-      // One path for the run of lines in the same pen and window: one stroke for a whole trace.
+      // One path for the run of lines in the same pen, width, pattern and window: one stroke
+      // for a whole trace. Each line of the path starts its pattern afresh at the offset.
       cairo_new_path(cr);
+      cairo_set_line_width(cr, m.width);
+      if (!m.dashes.empty())
+        cairo_set_dash(cr, m.dashes.data(), static_cast<int>(m.dashes.size()), m.dash_offset);
       for (; i < marks.size() && marks[i].kind == HpglMark::kLine && marks[i].pen == m.pen &&
-             marks[i].window == m.window;
+             marks[i].window == m.window && marks[i].width == m.width &&
+             marks[i].dashes == m.dashes && marks[i].dash_offset == m.dash_offset;
            ++i)
         addPolyline(cr, marks[i]);
       cairo_stroke(cr);
+    } else if (m.kind == HpglMark::kFill) {
+      drawFill(cr, m);
+      ++i;
     } else {
       drawLabel(cr, m, type);
       ++i;

@@ -1,5 +1,5 @@
-# The readers of files from outside under libFuzzer: the data-file reader, and the converter's
-# BES3T and CSV readers. Built with clang beside the main build (which may use another compiler)
+# The readers of files from outside under libFuzzer: the data-file reader, the converter's
+# BES3T and CSV readers, and the HP-GL interpreter of tavi-hpgl. Built with clang beside the main build (which may use another compiler)
 # from the few sources each needs, and run by CTest for a bounded time, seeded with the
 # hand-written files of tests/fixtures. Skipped without clang, and in the sanitizer build, since
 # the fuzzers carry AddressSanitizer and UBSan themselves.
@@ -78,4 +78,12 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/arrays_fuzz.cpp ${converter}
             ${CMAKE_SOURCE_DIR}/src/interchange/workspace_arrays.cpp
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/csv)
+  # HP-GL files of plotters and instruments, as tavi-hpgl reads them, seeded with the program's
+  # own plot and a small file per family of instructions.
+  tavi_fuzz_target(hpgl_fuzz HpglFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_fuzz.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_render.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_shapes.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_fit.cpp
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_seeds)
 endif()

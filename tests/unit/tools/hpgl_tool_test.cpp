@@ -107,6 +107,34 @@ TEST(HpglTool, DrawsAFileAsAPage) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HpglTool, NamesWhatItDoesNotDrawAndFitsOnRequest) {
+  TempDir d;
+  const fs::path in = d.path / "BIG.PLT", out = d.path / "out.png";
+  // A drawing for a plotter far larger than the B sheet, with two instructions not drawn.
+  std::ofstream(in, std::ios::binary) << "IN;SP1;UC1,2;PA40000,40000;PD80000,60000;UC;QQ5;";
+  const ToolRun plain = runGuarded({in.string(), out.string()}, d.path.string() + ".stderr");
+  EXPECT_EQ(plain.status, 0);
+  // The first lines: a sanitized build may add its report after them.
+  const std::string named = "tavi-hpgl: " + in.string() + ": QQ not drawn (1 time)\n" +
+                            "tavi-hpgl: " + in.string() + ": UC not drawn (2 times)\n";
+  EXPECT_EQ(plain.errors.substr(0, named.size()), named);
+  EXPECT_EQ(plain.errors.find("tavi-hpgl", named.size()), std::string::npos) << plain.errors;
+  const uint64_t clipped = fs::file_size(out);  // blank: the line is beyond the sheet
+  const ToolRun fitted =
+      runGuarded({"--fit", in.string(), out.string()}, d.path.string() + ".stderr");
+  EXPECT_EQ(fitted.status, 0);
+  EXPECT_EQ(fitted.errors.substr(0, named.size()), named);
+  EXPECT_GT(fs::file_size(out), clipped);  // the line is on the page
+  EXPECT_EQ(runTool("--fit " + in.string()), 2);
+  EXPECT_EQ(runTool("--fit"), 2);
+  // The system's own plot names nothing.
+  const fs::path own = d.path / "PLOT01.PLT";
+  std::ofstream(own, std::ios::binary) << sample::partStream(64);
+  const ToolRun quiet = runGuarded({own.string(), out.string()}, d.path.string() + ".stderr");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors.find("tavi-hpgl"), std::string::npos) << quiet.errors;
+}
+
 TEST(HpglTool, RefusesWhatIsNoPlotFileAtOnceAndWritesNothing) {
   TempDir d;
   const fs::path out = d.path / "out.svg";
