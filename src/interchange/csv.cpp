@@ -274,8 +274,9 @@ std::string axisColumnName(const NamedAxis& axis) {
                ? "frequency"
            : isTimeOrFrequencyUnit(axis.unit) ? "time"
                                               : "x";
-  // The unit as valid UTF-8 on one line, since a note line names the column too.
-  std::string unit = utf8Text(pcText(axis.unit));
+  // The unit as valid UTF-8 on one line, since a note line names the column too; a unit of
+  // blanks is none (the reader trims column names, so blanks at the end would not match).
+  std::string unit = trimmed(utf8Text(pcText(axis.unit)));
   for (char& c : unit)
     if ((c >= 0 && c < ' ') || c == 0x7F) c = '?';
   return unit.empty() ? name : name + "_" + unit;
@@ -353,7 +354,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     const std::string_view note = text.substr(reader.position, end - reader.position);
     if (note.rfind("# sample: ", 0) == 0) sample = std::string(note.substr(10));
     if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
-      axisNamed = std::string(note.substr(2 + kAxisNote.size()));
+      axisNamed = trimmed(note.substr(2 + kAxisNote.size()));
     reader.position = end;
     reader.takeLineEnd();
   }

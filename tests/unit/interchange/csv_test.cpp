@@ -180,6 +180,26 @@ TEST(CsvRoundTrip, OwnCsvGivesBackValuesAndAxes) {
   }
 }
 
+// An axis of another unit comes back as the axis, whatever blanks its name or unit carry (a
+// BES3T XUNI of ' '): the column's name is the one its note line gives.
+TEST(CsvRoundTrip, AnAxisWhoseUnitIsBlanksStaysTheAxis) {
+  for (const char* unit : {" ", "ns ", "\t"}) {
+    SCOPED_TRACE(std::string("unit '") + unit + "'");
+    Spectra s;
+    setPoints(s, 3);
+    s.values = {8, -6, 5};
+    s.imaginary = {4, 8, 1};
+    s.x = {" ", unit, {10.5, 12.5, 14.5}};
+    std::vector<std::string> notes;
+    Spectra back;
+    std::string error;
+    ASSERT_TRUE(readCsvText("X.CSV", csvText(s, notes), back, error)) << error;
+    EXPECT_EQ(back.values, s.values);
+    EXPECT_EQ(back.imaginary, s.imaginary);
+    EXPECT_EQ(back.x.values, s.x.values);
+  }
+}
+
 }  // namespace
 }  // namespace tavi::interchange
 
