@@ -1,10 +1,7 @@
 // The built tavi-convert, run as a user runs it: the README's examples, the exit statuses, the
 // notes on standard error, and nothing written when a conversion is refused.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +11,8 @@
 
 #include "interchange/conversion.h"
 #include "rigs/convert_support.h"
+#include "rigs/processes.h"
 
-extern char** environ;
 
 namespace tavi::interchange {
 namespace {
@@ -59,22 +56,10 @@ struct ToolDir {
   ToolRun run(std::vector<std::string> args) const {
     const fs::path err = fs::path(dir.string() + ".stderr");
     args.insert(args.begin(), TAVI_CONVERT);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ProcessFiles files = outputTo("/dev/null", err);
+    files.dir = dir;
     ToolRun r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-      int wstatus = 0;
-      waitpid(pid, &wstatus, 0);
-      r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    r.status = runProcess(std::move(args), files);
     r.errors = readAll(err);
     fs::remove(err);
     return r;

@@ -3,7 +3,6 @@
 // be written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,9 +19,9 @@
 #include <vector>
 
 #include "rigs/plot_stream_sample.h"
+#include "rigs/processes.h"
 #include "rigs/small_disk.h"
 
-extern char** environ;
 
 namespace tavi {
 namespace {
@@ -51,21 +50,8 @@ struct ToolRun {
 // only guards; a run that hits it fails with status 124.
 ToolRun runGuarded(std::vector<std::string> args, const fs::path& errors) {
   args.insert(args.begin(), {"timeout", "120", TAVI_HPGL_TOOL});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  run.status = runProcess(std::move(args), outputTo("", errors));
   run.errors = readAll(errors);
   fs::remove(errors);
   return run;
