@@ -103,14 +103,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   clearPointTotals(b);
   showRunStarting(ws, p, true, points);
   publishWorkspace(ws, p);
-  struct Ended {
-    Workspace& ws;
-    Platform& p;
-    ~Ended() {
-      showRunEnded(p);
-      publishWorkspace(ws, p);
-    }
-  } ended{ws, p};
+  const RunEndGuard ended{ws, p};
 
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);

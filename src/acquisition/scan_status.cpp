@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/publish.h"
 #include "platform/clock/clock.h"
 #include "platform/status/status.h"
 
@@ -61,6 +62,11 @@ void showScanPoint(Platform& p, int point) {
 void showRunEnded(Platform& p) {
   if (!p.status) return;
   showScanProgress(p, ScanProgress{});
+}
+
+RunEndGuard::~RunEndGuard() {
+  showRunEnded(p);
+  publishWorkspace(ws, p);
 }
 
 }  // namespace tavi

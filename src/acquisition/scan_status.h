@@ -17,4 +17,11 @@ void showScanPoint(Platform& p, int point);
 // The run is over: no progress left in the panel.
 void showRunEnded(Platform& p);
 
+// On every way out of a run (its end, an abort, an error): the end shown and published.
+struct RunEndGuard {
+  Workspace& ws;
+  Platform& p;
+  ~RunEndGuard();
+};
+
 }  // namespace tavi

@@ -306,14 +306,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   showRunStarting(ws, p, false, run.n + 1);
   publishWorkspace(ws, p);
-  struct Ended {
-    Workspace& ws;
-    Platform& p;
-    ~Ended() {
-      showRunEnded(p);
-      publishWorkspace(ws, p);
-    }
-  } ended{ws, p};
+  const RunEndGuard ended{ws, p};
   for (int k = a.ResumeScan; k < a.NumScans; ++k) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);

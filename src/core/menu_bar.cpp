@@ -134,6 +134,22 @@ uint8_t ReadKey(Platform& p) {
   }
 }
 
+void OperationsMenu(Workspace& ws, Platform& p, std::string_view title,
+                    std::span<const MenuOperation> operations,
+                    void (*run)(Workspace&, Platform&, Attachment)) {
+  constexpr int kExitItem = 3;
+  std::vector<MenuItem> items = {{kExitItem, " EXIT to MAIN MENU"}};
+  for (const MenuOperation& o : operations) items.push_back({o.item, o.label});
+  int selection = kExitItem + 1;
+  for (;;) {
+    drawMenu(p, title, items);
+    SelectItem(ws, p, kExitItem, operations.back().item, selection);
+    if (selection == kExitItem) return;
+    for (const MenuOperation& o : operations)
+      if (o.item == selection) run(ws, p, o.operation);
+  }
+}
+
 void PauseForEnter(Workspace&, Platform& p) {
   printText(p.screen, " Hit ENTER to continue.");
   static const std::vector<KeyHelp> kPauseKeys = {{"Enter", "go on"}};

@@ -36,6 +36,17 @@ void BuildHighlightBox(Workspace& ws, Platform& p);
 // and comes back to the same menu. `current` is the item on entry and the chosen item on return.
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current);
 
+// A menu of operations below " EXIT to MAIN MENU" (item 3), opening on item 4 and shown again
+// after each: `run` runs the chosen one (in the frame its menu gives it), until EXIT.
+struct MenuOperation {
+  int item;
+  const char* label;
+  Attachment operation;
+};
+void OperationsMenu(Workspace& ws, Platform& p, std::string_view title,
+                    std::span<const MenuOperation> operations,
+                    void (*run)(Workspace&, Platform&, Attachment));
+
 // What ReadKey gives for Enter (the old code "cc"); extended keys give their scan code.
 inline constexpr uint8_t kReadKeyEnter = 'c';
 

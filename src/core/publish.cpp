@@ -112,7 +112,6 @@ void publishScanPoints(Workspace& ws, Platform& p, int array, int point, int64_t
   if (!p.snapshots) return;
   Snapshots& s = *p.snapshots;
   if (point > 0 && pointNs - s.lastLiveNs < kLiveIntervalNs) return;
-  s.lastLiveNs = pointNs;
   LiveScan live;
   live.array = array;
   live.scan = ws.Acquisition.ScanIndex + 1;
@@ -120,7 +119,8 @@ void publishScanPoints(Workspace& ws, Platform& p, int array, int point, int64_t
   live.values.resize(static_cast<size_t>(point) + 1);
   for (int i = 0; i <= point; ++i)
     live.values[i] = static_cast<int16_t>(ws.ScanSamples[i] - ws.ScanSamples[0]);
-  publishLiveScan(s, std::move(live));
+  // A reader holding the lock just now: the next point tries again.
+  if (publishLiveScan(s, std::move(live))) s.lastLiveNs = pointNs;
 }
 
 }  // namespace tavi

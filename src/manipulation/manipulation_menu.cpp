@@ -1,8 +1,5 @@
 #include "manipulation/manipulation_menu.h"
 
-#include <iterator>
-#include <vector>
-
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "manipulation/operations.h"
@@ -11,14 +8,7 @@
 namespace tavi {
 namespace {
 
-struct Operation {
-  int item;
-  const char* label;
-  Attachment run;
-};
-
-constexpr int kExitItem = 3;
-constexpr Operation kOperations[] = {
+constexpr MenuOperation kOperations[] = {
     {4, " Vertical offset", verticalOffset},
     {5, " Scale by constant", scaleByConstant},
     {6, " Spectral subtraction", spectralSubtraction},
@@ -32,13 +22,6 @@ constexpr Operation kOperations[] = {
     {14, " Double integral", doubleIntegral},
     {15, " Peak heights", peakHeights},
 };
-constexpr int kLastItem = kOperations[std::size(kOperations) - 1].item;
-
-std::vector<MenuItem> menuItems() {
-  std::vector<MenuItem> items = {{kExitItem, " EXIT to MAIN MENU"}};
-  for (const Operation& o : kOperations) items.push_back({o.item, o.label});
-  return items;
-}
 
 }  // namespace
 
@@ -51,15 +34,7 @@ void runOperation(Workspace& ws, Platform& p, Attachment operation) {
 }
 
 void manipulationMenu(Workspace& ws, Platform& p) {
-  static const std::vector<MenuItem> items = menuItems();
-  int selection = 4;
-  for (;;) {
-    drawMenu(p, "DATA MANIPULATION MENU", items);
-    SelectItem(ws, p, kExitItem, kLastItem, selection);
-    if (selection == kExitItem) return;
-    for (const Operation& o : kOperations)
-      if (o.item == selection) runOperation(ws, p, o.run);
-  }
+  OperationsMenu(ws, p, "DATA MANIPULATION MENU", kOperations, runOperation);
 }
 
 }  // namespace tavi

@@ -88,11 +88,14 @@ void publishCompletedScan(Snapshots& s, int array, int scan, int scans,
   s.changed.notify_all();
 }
 
-void publishLiveScan(Snapshots& s, LiveScan live) {
+bool publishLiveScan(Snapshots& s, LiveScan live) {
   auto copy = std::make_shared<const LiveScan>(std::move(live));
-  std::lock_guard<std::mutex> hold(s.lock);
-  s.current.live = std::move(copy);
+  std::unique_lock<std::mutex> hold(s.lock, std::try_to_lock);
+  if (!hold.owns_lock()) return false;
+  s.current.live.swap(copy);  // the old copy goes after the lock
   ++s.current.version;
+  hold.unlock();
+  return true;
 }
 
 void closeSnapshots(Snapshots& s) {

@@ -105,7 +105,9 @@ void publishAcquisition(Snapshots& s, const AcquisitionSnapshot& acquisition);
 void publishScreen(Snapshots& s, const Screen& screen);
 // Scan k of N completed in `array`, with the running average of the scans so far.
 void publishCompletedScan(Snapshots& s, int array, int scan, int scans, std::vector<int16_t> average);
-void publishLiveScan(Snapshots& s, LiveScan live);
+// From inside a scan's point loop, which never waits: false, and nothing published, when a
+// reader holds the lock at that moment.
+bool publishLiveScan(Snapshots& s, LiveScan live);
 // Readers waiting for events stop; called before the readers are stopped.
 void closeSnapshots(Snapshots& s);
 
