@@ -6,14 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "acquisition/acquisition_menu.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
+#include "platform/snapshots/snapshots.h"
 #include "platform/status/status.h"
 #include "rigs/acquisition_rig.h"
 #include "rigs/held_up_card.h"
+#include "rigs/kept_scans_reader.h"
+#include "interchange/kept_scans.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {
@@ -461,6 +468,15 @@ TEST(SlowScanLongPoints, APauseInsideAPointThenTheResumeGiveTheValuesOfAnUnpause
 // so that every scan of a family measures the same values. The program is held up for one
 // point period in chosen tries (after their 1000th conversion): a held-up point spans two
 // periods. On the virtual clock nothing is late otherwise.
+struct TemporaryDirectory {
+  TemporaryDirectory() {
+    char name[] = "/tmp/tavi-late-scans-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
 struct LateSlowRun {
   // holds[k]: how many tries of scan k are held up (Varian external scan: 0 or 1).
   LateSlowRun(int16_t family, std::vector<int> holds) : r{63, settings()} {
@@ -582,6 +598,94 @@ TEST(SlowScanLatePoints, ALateScanIsMeasuredAgainAndTheFourthTryKept) {
       EXPECT_EQ(held.errors.find("tavi: slow scan"), held.errors.rfind("tavi: slow scan"))
           << "said once: " << held.errors;
     }
+  }
+}
+
+// The kept-scans file holds the scans of the average, not the late tries measured again: a scan
+// kept with late points names them after its start, its other rows are as ever, the mean of the
+// rows is the stored array, and the program's own reader takes the file as before and says
+// which scan carries late points.
+TEST(SlowScanLatePoints, TheKeptScansRowsNameTheirLatePoints) {
+  for (int16_t family : {kBruker, kVarianExternal}) {
+    TemporaryDirectory dir;
+    LateSlowRun held(family, {0, family == kBruker ? 4 : 1});
+    held.r.files.kept_scans_directory = dir.path;
+    const std::vector<int16_t> stored = held.run();
+    ASSERT_EQ(held.a.AcqState, kAcqRunning) << family;
+    const std::vector<std::filesystem::path> files = filesIn(dir.path);
+    ASSERT_EQ(files.size(), 1u) << family;
+    const KeptScansRead file = readKeptScans(files[0]);
+    ASSERT_TRUE(file.wellFormed) << family;
+    ASSERT_EQ(file.rows.size(), 2u) << family;
+    EXPECT_EQ(file.rows[0].start.size(), 23u) << file.rows[0].start;  // on time: no mark
+    const std::string& marked = file.rows[1].start;
+    ASSERT_GT(marked.size(), 29u) << family;
+    EXPECT_EQ(marked.substr(23, 6), " late ") << marked;
+    std::istringstream points(marked.substr(29));
+    std::vector<int> late;
+    for (int i; points >> i;) late.push_back(i);
+    EXPECT_EQ(static_cast<int>(late.size()), held.a.LatePoints) << marked;
+    EXPECT_TRUE(std::is_sorted(late.begin(), late.end())) << marked;
+    for (int i : late) EXPECT_TRUE(i >= 1 && i < 64) << marked;
+    EXPECT_EQ(roundedMeans(file.rows), std::vector<long>(stored.begin(), stored.end())) << family;
+
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    interchange::Spectra read;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(interchange::readKeptScansText("RUN.scans.csv", text, {}, read, error, notes))
+        << error;
+    ASSERT_EQ(read.values.size(), 64u);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(read.values[i], stored[i]) << i;
+    EXPECT_EQ(notes.front(), "RUN.scans.csv: scan 1 has late points at " + marked.substr(29));
+  }
+}
+
+// While the end of a run with late points waits for Enter, the screen, the window's panel and
+// the web view's state tell the same: the last scan complete, no time left, the late points the
+// average holds, the kept-scans file; and the web view's run is over. Once Enter is pressed the
+// panel shows no run and the web view keeps the figures.
+TEST(SlowScanLatePoints, TheRunsEndIsTheSameOnTheScreenThePanelAndTheWebView) {
+  for (int16_t family : {kBruker, kVarianExternal}) {
+    TemporaryDirectory dir;
+    LateSlowRun held(family, {0, family == kBruker ? 4 : 1});
+    held.r.files.kept_scans_directory = dir.path;
+    StatusRecord status;
+    Snapshots snapshots;
+    held.r.p.status = &status;
+    held.r.p.snapshots = &snapshots;
+    ScanProgress panel;
+    AcquisitionSnapshot web;
+    held.r.keys.atOperator = [&] {
+      panel = status.scan;
+      const std::lock_guard<std::mutex> lock(snapshots.lock);
+      web = snapshots.current.acquisition;
+    };
+    held.run();
+    ASSERT_EQ(held.r.keys.operatorScreens.size(), 1u) << family;
+    const auto& screen = held.r.keys.operatorScreens[0];
+    EXPECT_EQ(screen[1], "Scan 2  of 2  complete.");
+    const std::string count = std::to_string(held.a.LatePoints);
+    EXPECT_EQ(screen[2], family == kVarianExternal
+                             ? "late points: " + count + "  Hit ENTER to continue."
+                             : "Late points remain in 1  of 2  scans. Hit ENTER to continue.");
+    EXPECT_EQ(panel.scan, 2) << family;
+    EXPECT_EQ(panel.scans, 2);
+    EXPECT_EQ(panel.point, 64);
+    EXPECT_EQ(panel.secondsLeft, 0);
+    EXPECT_EQ(panel.latePoints, held.a.LatePoints);
+    EXPECT_GT(panel.latePoints, 0);
+    EXPECT_EQ(panel.keptScansFile, filesIn(dir.path).at(0).string());
+    EXPECT_EQ(web.state, "completed") << family;
+    EXPECT_EQ(web.scan.latePoints, held.a.LatePoints);
+    EXPECT_EQ(web.scan.scan, 2);
+    EXPECT_EQ(web.scan.secondsLeft, 0);
+    EXPECT_EQ(web.keptLateScans, family == kBruker ? 1 : 0);
+    // After Enter: no run in the panel; the web view keeps the run's figures.
+    EXPECT_FALSE(status.scan.running);
+    EXPECT_EQ(snapshots.current.acquisition.state, "completed");
+    EXPECT_EQ(snapshots.current.acquisition.scan.latePoints, held.a.LatePoints);
   }
 }
 
