@@ -86,7 +86,21 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   int16_t scanBase = 0;
   PointKeys keys;
   keys.pauseEnds = display != 0;
+  BoardState& b = ws.Board;
+  // Where the points rest between their samples, the loop runs under real-time scheduling (when
+  // permitted) within the kernel's real-time budget; a loop that polls all the time would use
+  // the budget up within a second.
+  RealTimeSection realTime;
+  if (b.restInPoints && b.realTimeScans) realTime = enterRealTime(b.realTime);
+  // The edge each point expects: the timer's period in Varian external scan; in the
+  // spectrometer's own clocks the shortest span of this scan once three spans are known (learnt
+  // afresh each scan, so that spans that came late can never teach a period too long).
+  const int64_t timerPeriod = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
+  int64_t shortest = 0;
   for (int i = 0; i <= n; ++i) {
+    const int64_t period = timerPeriod > 0 ? timerPeriod : i > 3 ? shortest : 0;
+    b.pointPeriodNs = period;
+    b.pointDueNs = i > 0 && period > 0 ? run.edgeNs[i - 1] + period : 0;
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
     if (run.family == kBruker)
@@ -97,6 +111,9 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
                                     ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error, &keys);
     run.edgeNs[i] = ws.Board.lastEdgeNs;
+    if (i > 0 && (shortest <= 0 || run.edgeNs[i] - run.edgeNs[i - 1] < shortest))
+      shortest = run.edgeNs[i] - run.edgeNs[i - 1];
+    keepRealTimeBudget(realTime);
     showScanPoint(p, i);
     publishScanPoints(ws, p, run.array, i, run.edgeNs[i]);
     if (error) {
@@ -133,6 +150,8 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
       break;
     }
   }
+  leaveRealTime(realTime, b.realTime);
+  b.pointDueNs = b.pointPeriodNs = 0;
   parkSweep(ws, p, run);
 }
 

@@ -299,12 +299,14 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
   selectGroup(bus, base, kSelectAnalog);
   writePair(bus, reg(base, kConverterControl), 1, 0);
   uint16_t word = 0;
+  board_detail::PointRest rest{p.clock, b};
   LineWait high{p.clock, limit_ns, keys};
   for (;;) {  // the rest of the high phase
     if (!takeSample(bus, p.clock, b, word)) return ended();
     add(word);
     if (!(selectAndReadLines(bus, b) & clock_line)) break;
     if (high.expired()) return ended();
+    rest();
   }
   LineWait low{p.clock, limit_ns, keys};
   for (;;) {  // the whole low phase, up to the rising edge
@@ -312,6 +314,7 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
     add(word);
     if (selectAndReadLines(bus, b) & clock_line) break;
     if (low.expired()) return ended();
+    rest();
   }
 
   b.lastEdgeNs = p.clock.elapsedNs();

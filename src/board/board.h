@@ -99,7 +99,16 @@ struct BoardState {
   uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
   int64_t lastEdgeNs = 0;        // clock at the rising edge that ended it, nanoseconds
 
-  bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
+  // Resting inside a slow scan's points (on the real clock): between samples the point sleeps,
+  // a sample every period / kRestSamples or so, until kRestGuardNs before the edge expected at
+  // pointDueNs (the caller's estimate, 0 unknown: then it naps kRestNapNs between samples), and
+  // polls only that last stretch; so a point costs the CPU a small part of its period and a
+  // real-time scan leaves the kernel's real-time budget alone. Off: every sample back to back.
+  bool restInPoints = false;
+  int64_t pointDueNs = 0;
+  int64_t pointPeriodNs = 0;  // the caller's estimate of the point clock's period; 0 unknown
+
+  bool realTimeScans = true;  // ask for real-time scheduling during a scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)
 
   // Today's card through Comedi, when one is wired (board/comedi_card.h): every operation

@@ -155,6 +155,8 @@ PointEnd hostPoint(ComediCard& c, const BoardState& b, Clock& clock, double& sum
   const int64_t period = std::max<int64_t>(periodNs(b), 1);
   const int64_t start = clock.elapsedNs();
   edge = c.clockOriginNs + ((start - c.clockOriginNs) / period + 1) * period;
+  // The edge is the host's own: rest up to it whatever the caller expected.
+  board_detail::PointRest rest{clock, b.restInPoints, edge, period};
   for (;;) {
     double v = 0;
     if (!sampleVolts(c, v)) return PointEnd::kFailed;
@@ -164,6 +166,7 @@ PointEnd hostPoint(ComediCard& c, const BoardState& b, Clock& clock, double& sum
     }
     if (count >= 2 && clock.elapsedNs() >= edge) return PointEnd::kDone;
     if (pointEndedByKey(keys, clock)) return PointEnd::kKey;
+    rest();
   }
 }
 
@@ -180,17 +183,20 @@ PointEnd linePoint(ComediCard& c, const BoardState& b, Clock& clock, DaqSignal c
     }
     return true;
   };
+  board_detail::PointRest rest{clock, b};
   LineWait high{clock, b.stallLimitNs, keys};
   for (;;) {
     if (!add()) return PointEnd::kFailed;
     if (!readLine(c, clockLine)) break;
     if (high.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
+    rest();
   }
   LineWait low{clock, b.stallLimitNs, keys};
   for (;;) {
     if (!add()) return PointEnd::kFailed;
     if (readLine(c, clockLine)) break;
     if (low.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
+    rest();
   }
   return PointEnd::kDone;
 }

@@ -86,4 +86,45 @@ struct LineWait {
   }
 };
 
+// Sleeping between a slow point's samples (BoardState::restInPoints). `step` after each sample
+// until the last stretch before the expected edge, which is polled; with no edge expected, short
+// naps, so that an edge is still seen within about one and the thread still sleeps most of the
+// time. Never longer than the keyboard's look interval, so a long point still sees Ctrl-X.
+inline constexpr int64_t kRestGuardNs = 300'000;
+inline constexpr int64_t kRestNapNs = 100'000;
+inline constexpr int kRestSamples = 16;
+inline constexpr int64_t kLeastRestStepNs = 250'000;
+
+struct PointRest {
+  PointRest(Clock& c, const BoardState& b)
+      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs) {}
+  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns) : clock(c) {
+    resting = rests;
+    if (!resting) return;
+    if (due_ns > 0 && period_ns > 0) {
+      wake_ns = due_ns - std::min(kRestGuardNs, period_ns / 4);
+      step_ns = std::clamp(period_ns / kRestSamples, kLeastRestStepNs, kPointKeysEveryNs);
+    } else {
+      wake_ns = kNever;
+      step_ns = kRestNapNs;
+    }
+  }
+
+  // After a sample: sleeps until the next one, or ends the resting for the rest of the point.
+  void operator()() {
+    if (!resting) return;
+    const int64_t now = clock.elapsedNs();
+    if (now >= wake_ns) {
+      resting = false;
+      return;
+    }
+    clock.sleepUntilNs(std::min(now + step_ns, wake_ns));
+  }
+
+  Clock& clock;
+  bool resting = false;
+  int64_t wake_ns = kNever;
+  int64_t step_ns = 0;
+};
+
 }  // namespace tavi::board_detail
