@@ -394,7 +394,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
       ws.ArrayHeaders[run.array].time = p.clock.timeText();
 
       if (run.family == kVarianExternal) {
-        a.WaitOutcome = waitSeconds(p, a.ScanInterval);
+        a.WaitOutcome = waitSeconds(p, a.ScanInterval, b.restInPoints);
       } else {
         int error = 0;
         a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);

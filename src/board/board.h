@@ -203,14 +203,16 @@ int32_t readLastScanValue(const BoardState& b, int index);
 
 // Waits whole seconds of the time of day, across midnight, polling the keyboard: Ctrl-W (23)
 // pauses, Ctrl-X (24) aborts; other keys are dropped. One pending key is dropped first. With
-// seconds <= 0 nothing is read and the outcome is none.
-BoardWaitOutcome waitSeconds(Platform& p, int seconds);
+// seconds <= 0 nothing is read and the outcome is none. `naps`: a millisecond's sleep between
+// polls (on the real clock, BoardState::restInPoints), so that a wait does not take a core.
+BoardWaitOutcome waitSeconds(Platform& p, int seconds, bool naps = false);
 
 // Waits for the spectrometer to start a new scan (busy, input bit 0, rising), waiting out a scan
 // in progress first, and prints on line 3 what it waits for. Ctrl-W pauses, Ctrl-X aborts (then
 // the text window shows "CTRL-X pressed while waiting for scan to start"). A busy line that does
 // not change for spectrometerLimitNs gives abort with error 24. spectrometerFamily 2 (Bruker)
-// adds " or be put in REMOTE" to the first message.
+// adds " or be put in REMOTE" to the first message. With restInPoints it naps between polls, as
+// waitSeconds does.
 BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectrometerFamily,
                                      int& error);
 

@@ -159,10 +159,12 @@ PointEnd hostPoint(ComediCard& c, const BoardState& b, Clock& clock, double& sum
   board_detail::PointRest rest{clock, b.restInPoints, edge, period};
   for (;;) {
     double v = 0;
-    if (!sampleVolts(c, v)) return PointEnd::kFailed;
-    if (count < kSampleCap) {
-      sum += v;
-      ++count;
+    if (rest.sampleDue()) {
+      if (!sampleVolts(c, v)) return PointEnd::kFailed;
+      if (count < kSampleCap) {
+        sum += v;
+        ++count;
+      }
     }
     if (count >= 2 && clock.elapsedNs() >= edge) return PointEnd::kDone;
     if (pointEndedByKey(keys, clock)) return PointEnd::kKey;
@@ -186,14 +188,14 @@ PointEnd linePoint(ComediCard& c, const BoardState& b, Clock& clock, DaqSignal c
   board_detail::PointRest rest{clock, b};
   LineWait high{clock, b.stallLimitNs, keys};
   for (;;) {
-    if (!add()) return PointEnd::kFailed;
+    if (rest.sampleDue() && !add()) return PointEnd::kFailed;
     if (!readLine(c, clockLine)) break;
     if (high.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
     rest();
   }
   LineWait low{clock, b.stallLimitNs, keys};
   for (;;) {
-    if (!add()) return PointEnd::kFailed;
+    if (rest.sampleDue() && !add()) return PointEnd::kFailed;
     if (readLine(c, clockLine)) break;
     if (low.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
     rest();

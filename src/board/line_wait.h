@@ -86,10 +86,12 @@ struct LineWait {
   }
 };
 
-// Sleeping between a slow point's samples (BoardState::restInPoints). `step` after each sample
-// until the last stretch before the expected edge, which is polled; with no edge expected, short
-// naps, so that an edge is still seen within about one and the thread still sleeps most of the
-// time. Never longer than the keyboard's look interval, so a long point still sees Ctrl-X.
+// Sleeping between a slow point's samples (BoardState::restInPoints). The samples come `step`
+// apart over the whole period, so the average still weighs the period evenly; between them the
+// point sleeps, except in the last stretch before the expected edge, where it polls the clock
+// line (and still samples only every `step`). With no edge expected it naps between samples a
+// short step apart, so that an edge is seen within about one and the thread still sleeps most of
+// the time. A step is never longer than the keyboard's look interval (long points see Ctrl-X).
 inline constexpr int64_t kRestGuardNs = 300'000;
 inline constexpr int64_t kRestNapNs = 100'000;
 inline constexpr int kRestSamples = 16;
@@ -98,33 +100,38 @@ inline constexpr int64_t kLeastRestStepNs = 250'000;
 struct PointRest {
   PointRest(Clock& c, const BoardState& b)
       : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs) {}
-  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns) : clock(c) {
-    resting = rests;
-    if (!resting) return;
+  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns) : clock(c), active(rests) {
+    if (!active) return;
     if (due_ns > 0 && period_ns > 0) {
       wake_ns = due_ns - std::min(kRestGuardNs, period_ns / 4);
       step_ns = std::clamp(period_ns / kRestSamples, kLeastRestStepNs, kPointKeysEveryNs);
     } else {
-      wake_ns = kNever;
       step_ns = kRestNapNs;
     }
   }
 
-  // After a sample: sleeps until the next one, or ends the resting for the rest of the point.
-  void operator()() {
-    if (!resting) return;
+  // Whether to take a sample now: always when not resting; else the first, then one a step.
+  bool sampleDue() {
+    if (!active) return true;
     const int64_t now = clock.elapsedNs();
-    if (now >= wake_ns) {
-      resting = false;
-      return;
-    }
-    clock.sleepUntilNs(std::min(now + step_ns, wake_ns));
+    if (next_ns >= 0 && now < next_ns) return false;
+    next_ns = next_ns < 0 || now - next_ns >= step_ns ? now + step_ns : next_ns + step_ns;
+    return true;
+  }
+
+  // After a look at the clock line: sleeps until the next sample, unless the last stretch has
+  // begun.
+  void operator()() {
+    if (!active) return;
+    const int64_t until = std::min(next_ns, wake_ns);
+    if (clock.elapsedNs() < until) clock.sleepUntilNs(until);
   }
 
   Clock& clock;
-  bool resting = false;
+  bool active;
   int64_t wake_ns = kNever;
   int64_t step_ns = 0;
+  int64_t next_ns = -1;
 };
 
 }  // namespace tavi::board_detail
