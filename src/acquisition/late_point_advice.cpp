@@ -87,7 +87,7 @@ void reportSlowLatePoints(const Workspace& ws, int64_t periodNs) {
                "running beside it, %s\n",
                mode, period, measured.c_str(), realTimeOfRun(b),
                clocked ? "a Comedi card whose conversions the spectrometer's point clock starts "
-                         "([signal] convert_source or scan_begin_source in the wiring)"
+                         "([signal] point_clock_start in the wiring)"
                        : "a longer scan time, a Comedi card that times its conversions itself");
 }
 

@@ -8,6 +8,7 @@
 #include "acquisition/scan_status.h"
 #include "board/board.h"
 #include "board/families.h"
+#include "board/line_wait.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "core/publish.h"
@@ -97,9 +98,13 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   // afresh each scan, so that spans that came late can never teach a period too long).
   const int64_t timerPeriod = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
   int64_t shortest = 0;
+  // Real time wakes the loop within microseconds; at normal priority on a busy computer a wake
+  // can come milliseconds late, so there the last quarter of each period is polled.
+  const bool prompt = realTime.scheduler_raised;
   for (int i = 0; i <= n; ++i) {
     const int64_t period = timerPeriod > 0 ? timerPeriod : i > 3 ? shortest : 0;
     b.pointPeriodNs = period;
+    b.pointGuardNs = prompt ? 0 : std::max<int64_t>(board_detail::kRestGuardNs, period / 4);
     b.pointDueNs = i > 0 && period > 0 ? run.edgeNs[i - 1] + period : 0;
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
@@ -151,7 +156,7 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     }
   }
   leaveRealTime(realTime, b.realTime);
-  b.pointDueNs = b.pointPeriodNs = 0;
+  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = 0;
   parkSweep(ws, p, run);
 }
 
@@ -161,6 +166,8 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
 // spectrometer's own clocks are not known to the program, so there the shortest span the run has
 // seen stands for it.
 void findLatePoints(const BoardState& b, ScanRun& run) {
+  run.late.clear();
+  if (b.pointsOnCard) return;  // the card kept every edge's conversions
   const std::vector<int64_t>& t = run.edgeNs;
   int64_t period_ns = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : run.periodNs;
   if (run.family != kVarianExternal)

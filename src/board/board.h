@@ -101,12 +101,17 @@ struct BoardState {
 
   // Resting inside a slow scan's points (on the real clock): between samples the point sleeps,
   // a sample every period / kRestSamples or so, until kRestGuardNs before the edge expected at
-  // pointDueNs (the caller's estimate, 0 unknown: then it naps kRestNapNs between samples), and
+  // pointDueNs (the caller's estimate, 0 unknown: then it naps kRestNapNs between samples; the
+  // stretch is pointGuardNs when the caller sets it), and
   // polls only that last stretch; so a point costs the CPU a small part of its period and a
   // real-time scan leaves the kernel's real-time budget alone. Off: every sample back to back.
   bool restInPoints = false;
   int64_t pointDueNs = 0;
   int64_t pointPeriodNs = 0;  // the caller's estimate of the point clock's period; 0 unknown
+  int64_t pointGuardNs = 0;   // the polled stretch before the edge; 0: kRestGuardNs
+  // The last point's conversions were started by the point clock on a Comedi card, which kept
+  // them: it cannot have come late, and lastEdgeNs says nothing of it.
+  bool pointsOnCard = false;
 
   bool realTimeScans = true;  // ask for real-time scheduling during a scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)

@@ -99,11 +99,13 @@ inline constexpr int64_t kLeastRestStepNs = 250'000;
 
 struct PointRest {
   PointRest(Clock& c, const BoardState& b)
-      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs) {}
-  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns) : clock(c), active(rests) {
+      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs, b.pointGuardNs) {}
+  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns, int64_t guard_ns = 0)
+      : clock(c), active(rests) {
     if (!active) return;
     if (due_ns > 0 && period_ns > 0) {
-      wake_ns = due_ns - std::min(kRestGuardNs, period_ns / 4);
+      if (guard_ns <= 0) guard_ns = kRestGuardNs;
+      wake_ns = due_ns - std::min(guard_ns, period_ns / 2);
       step_ns = std::clamp(period_ns / kRestSamples, kLeastRestStepNs, kPointKeysEveryNs);
     } else {
       step_ns = kRestNapNs;
