@@ -52,7 +52,12 @@ std::optional<interchange::FileKind> loadableKindOf(std::string_view extension) 
   if (extension.size() < 2 || extension.front() != '.' ||
       extension.find_first_of("./\\", 1) != std::string_view::npos)
     return std::nullopt;
-  const interchange::FileKind kind = interchange::kindOf("NAME" + std::string(extension));
+  std::string capitals(extension);
+  for (char& c : capitals)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // A pair is named by its first file, which names the other: the descriptor, the parameters.
+  if (capitals == ".DTA" || capitals == ".SPC") return std::nullopt;
+  const interchange::FileKind kind = interchange::kindOf("NAME" + capitals);
   if (!interchange::readFromBytes(kind)) return std::nullopt;
   return kind;
 }

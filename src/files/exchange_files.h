@@ -16,8 +16,8 @@ namespace tavi {
 
 enum class ExchangeKind { kBes3t, kCsv };
 
-// The kind of file a load takes by the extension typed (in any case): ".DSC" or ".DTA" a BES3T
-// pair, ".PAR" or ".SPC" an ESP or WinEPR pair, ".CSV" a CSV file, and the other kinds the
+// The kind of file a load takes by the extension typed (in any case): ".DSC" a BES3T pair, ".PAR"
+// an ESP or WinEPR pair (a pair by its first file), ".CSV" a CSV file, and the other kinds the
 // converter reads from their bytes; nothing for any other text.
 std::optional<interchange::FileKind> loadableKindOf(std::string_view extension);
 

@@ -256,10 +256,11 @@ bool readBrukerEsp(const std::string& parName, std::string_view par, const std::
     if (const KeyValue* v = p.find(u.key); v && !v->text.empty())
       s.uncarried.push_back(std::string(u.what) + " " + v->text + (*u.unit ? " " : "") + u.unit +
                             " (" + u.key + ")");
-  for (const auto& [key, value] : p.keys) {
+  for (const auto& entry : p.keys) {
+    const std::string& key = entry.first;
     const bool named = std::any_of(std::begin(kNamed), std::end(kNamed),
-                                   [&](const Uncarried& u) { return key == u.key; });
-    if (!named && !isCarried(key) && !value.text.empty()) s.uncarried.push_back(key);
+                                   [&key](const Uncarried& u) { return key == u.key; });
+    if (!named && !isCarried(key) && !entry.second.text.empty()) s.uncarried.push_back(key);
   }
   out = std::move(s);
   return true;
