@@ -23,10 +23,10 @@ void Reader::curveTo(const std::vector<HpglPoint>& path) {
   if (path.empty()) return;
   if (s.polygon) {
     for (const HpglPoint& p : path) addToPolygon(p, s.down);
-  } else if (s.down && s.pen > 0) {
+  } else if (s.down) {
     drawPath(path, true);
   }
-  s.at = path.back();
+  s.at = s.carriage_return = path.back();
 }
 
 // AT, RT: the arc from the pen through a point to an end; three points in a line make a line.

@@ -23,7 +23,7 @@ HpglMark& Reader::startLine(HpglPoint from) {
   m.points.push_back(from);
   reach(from);
   if (dashed()) {
-    m.dashes = scaledPattern(s.line.type, patternLength());
+    m.dashes = scaledPattern(patternPercent(), patternLength());
     m.dash_offset = s.residue;
   }
   return m;
@@ -38,7 +38,8 @@ void Reader::dot(HpglPoint p) {
 // A line drawn from the pen to each of `path`'s points in turn, with the line type in force;
 // `one_line` makes an adaptive pattern fit the whole path (an arc) rather than each piece.
 void Reader::drawPath(std::span<const HpglPoint> path, bool one_line) {
-  if (s.pen <= 0 || path.empty()) return;
+  if (s.pen <= 0) return noPen();
+  if (path.empty()) return;
   if (dotted()) {
     for (const HpglPoint& p : path) dot(p);
     return;
@@ -56,7 +57,7 @@ void Reader::drawPath(std::span<const HpglPoint> path, bool one_line) {
       const double n = std::max(1.0, std::round(length / patternLength()));
       // A hair longer, so that rounding leaves no sliver of a next pattern at the end.
       m.dashes =
-          scaledPattern(s.line.type, length > 0 ? length / n * (1 + 1e-9) : patternLength());
+          scaledPattern(patternPercent(), length > 0 ? length / n * (1 + 1e-9) : patternLength());
       m.dash_offset = 0;
     };
     HpglPoint from = s.at;
@@ -148,6 +149,62 @@ void Reader::lineType(const std::vector<double>& v) {
   newPattern();
 }
 
+const std::vector<double>& Reader::patternPercent() const {
+  const auto user = s.user_patterns.find(std::abs(s.line.type));
+  return user != s.user_patterns.end() ? user->second : linePatternPercent(s.line.type);
+}
+
+void Reader::userLineType(const std::vector<double>& v) {
+  newPattern();
+  if (v.empty()) {
+    s.user_patterns.clear();
+    return;
+  }
+  const int type = std::abs(integer(v[0]));
+  if (type < 1 || type > 8) return;
+  if (v.size() == 1) {
+    s.user_patterns.erase(type);  // the plotter's own pattern again
+    return;
+  }
+  // Lengths drawn and skipped in turn, in parts of the pattern: made percentages whatever they
+  // add up to. One that is negative, or none drawn at all, is no pattern.
+  std::vector<double> parts(v.begin() + 1, v.begin() + std::min<size_t>(v.size(), 21));
+  double sum = 0;
+  for (double p : parts) {
+    if (!(p >= 0)) return;
+    sum += p;
+  }
+  if (!(sum > 0)) return;
+  if (parts.size() % 2) parts.push_back(0);  // an odd count ends drawn: the pattern is even
+  for (double& p : parts) p = p / sum * 100;
+  s.user_patterns[type] = parts;
+}
+
+void Reader::lineAttributes(const std::vector<double>& v) {
+  newPattern();
+  if (v.empty()) {
+    s.line_end = HpglLineEnd::kRound;
+    s.line_join = HpglLineJoin::kRound;
+    s.miter_limit = 5;
+    return;
+  }
+  for (size_t k = 0; k + 1 < v.size(); k += 2) {
+    const int kind = integer(v[k]), value = integer(v[k + 1]);
+    if (kind == 1) {
+      static constexpr HpglLineEnd kEnds[] = {HpglLineEnd::kButt, HpglLineEnd::kSquare,
+                                              HpglLineEnd::kTriangular, HpglLineEnd::kRound};
+      if (value >= 1 && value <= 4) s.line_end = kEnds[value - 1];
+    } else if (kind == 2) {
+      static constexpr HpglLineJoin kJoins[] = {
+          HpglLineJoin::kMiter, HpglLineJoin::kMiterBevel, HpglLineJoin::kTriangular,
+          HpglLineJoin::kRound, HpglLineJoin::kBevel,      HpglLineJoin::kNone};
+      if (value >= 1 && value <= 6) s.line_join = kJoins[value - 1];
+    } else if (kind == 3) {
+      s.miter_limit = std::clamp(v[k + 1], 1.0, 1e3);
+    }
+  }
+}
+
 void Reader::penWidth(const std::vector<double>& v) {
   newPattern();
   s.all_widths = kPenWidthUnits;
@@ -155,9 +212,10 @@ void Reader::penWidth(const std::vector<double>& v) {
     s.widths.clear();
     return;
   }
-  // 0 is the thinnest line the plotter draws: a tenth of a millimetre here.
+  // 0, or anything thinner, is the thinnest line the plotter draws: a tenth of a millimetre
+  // here (and never less than a pixel on a page of pixels).
   double w = s.width_relative ? v[0] / 100 * diagonal() : v[0] * kUnitsPerMm;
-  if (!(w > 0)) w = 0.1 * kUnitsPerMm;
+  if (!(w >= 0.1 * kUnitsPerMm)) w = 0.1 * kUnitsPerMm;
   w = std::min(w, 100 * kUnitsPerMm);
   if (v.size() >= 2) {
     s.widths[integer(v[1])] = w;

@@ -50,10 +50,11 @@ void Reader::outline(const std::vector<HpglPoint>& ring) {
 }
 
 void Reader::fillRings(const std::vector<std::vector<HpglPoint>>& rings, bool even_odd) {
-  if (s.pen <= 0) return;
+  if (s.pen <= 0) return noPen();
   endLine();
   HpglMark& m = newMark(HpglMark::kFill);
   m.fill = s.fill;
+  if (m.fill.type == HpglFill::kRaster) m.fill.raster = rasterColours();
   m.fill.even_odd = even_odd;
   if (m.fill.type == HpglFill::kHatch || m.fill.type == HpglFill::kCrossHatch) {
     m.fill.spacing = s.hatch_spacing > 0 ? s.hatch_spacing : diagonal() / 100;
@@ -154,10 +155,60 @@ void Reader::fillType(const std::vector<double>& v) {
       s.fill.type = HpglFill::kShade;
       if (v.size() >= 2) s.fill.shade_percent = std::clamp(v[1], 0.0, 100.0);
       break;
+    case 11: {
+      // A raster pattern of RF, in its pens' colours or (option 1) the pen's.
+      const int index = v.size() >= 2 ? integer(v[1]) : 1;
+      const auto pattern = s.raster_patterns.find(index);
+      if (pattern == s.raster_patterns.end()) {
+        s.fill.type = HpglFill::kSolid;  // no such pattern: solid, and said
+        skip("FT 11 without its RF");
+        break;
+      }
+      s.raster_fill = index;
+      s.fill.type = HpglFill::kRaster;
+      s.fill.raster_width = pattern->second.width;
+      s.fill.raster_height = pattern->second.height;
+      s.fill.raster_cell = kPlotterUnitsPerInch / kRasterDotsPerInch;
+      s.raster_in_pen = v.size() >= 3 && integer(v[2]) == 1;
+      break;
+    }
     default:
-      s.fill.type = HpglFill::kSolid;  // raster and PCL patterns come out solid
+      s.fill.type = HpglFill::kSolid;  // PCL patterns come out solid
       skip("FT " + std::to_string(code));
   }
+}
+
+void Reader::rasterFill(const std::vector<double>& v) {
+  if (v.empty()) {
+    s.raster_patterns.clear();
+    return;
+  }
+  const int index = integer(v[0]);
+  if (index < 1 || index > 8) return;
+  if (v.size() < 3) {
+    s.raster_patterns.erase(index);
+    return;
+  }
+  const int width = integer(v[1]), height = integer(v[2]);
+  if (width < 1 || width > 64 || height < 1 || height > 64) return;
+  RasterPattern p;
+  p.width = width;
+  p.height = height;
+  p.pens.assign(static_cast<size_t>(width) * height, 0);
+  for (size_t k = 3; k < v.size() && k - 3 < p.pens.size(); ++k)
+    p.pens[k - 3] = std::max(0, integer(v[k]));
+  s.raster_patterns[index] = std::move(p);
+}
+
+// The raster pattern in force in colours: each pixel's pen, or the pen in the holder for every
+// pixel that is not 0.
+std::vector<uint32_t> Reader::rasterColours() const {
+  std::vector<uint32_t> colours;
+  const auto pattern = s.raster_patterns.find(s.raster_fill);
+  if (pattern == s.raster_patterns.end()) return colours;
+  for (int pen : pattern->second.pens)
+    colours.push_back(pen == 0 ? kNoInk : colourOf(s.raster_in_pen ? s.pen : pen));
+  return colours;
 }
 
 }  // namespace tavi::hpgl_reading

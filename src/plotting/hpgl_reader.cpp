@@ -2,6 +2,8 @@
 // they set (sheet, frame, scaling, window) and the moves.
 #include "plotting/hpgl_reader.h"
 
+#include "plotting/hpgl_character_sets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -124,7 +126,7 @@ bool marksNoPaper(const std::string& m) {
   static const char* const kSilent[] = {"VS", "FS", "AS", "IM", "EC", "BP", "KY", "MG", "MT",
                                         "NR", "QL", "ST", "WD", "TR", "OA", "OC", "OD", "OE",
                                         "OF", "OG", "OH", "OI", "OK", "OL", "OO", "OP", "OS",
-                                        "OT", "OW", "SA", "SS", "PT", "CV", "GC", "GM", "SG"};
+                                        "OT", "OW", "PT", "CV", "GC", "GM", "SG"};
   return std::find(std::begin(kSilent), std::end(kSilent), m) != std::end(kSilent);
 }
 
@@ -132,14 +134,14 @@ bool marksNoPaper(const std::string& m) {
 
 // ---- The frame: the sheet's plotting area, turned by RO ----------------------------------
 HpglPoint Reader::limits() const {
-  const HpglSheetSize& size = hpglSheetSize(s.sheet);
+  const HpglSheetSize& size = s.size;
   return s.rotation % 180 == 0 ? HpglPoint{size.limit_x, size.limit_y}
                                : HpglPoint{size.limit_y, size.limit_x};
 }
 
 // Where a point of the frame lies on the sheet.
 HpglPoint Reader::onSheet(HpglPoint p, int rotation) const {
-  const HpglSheetSize& size = hpglSheetSize(s.sheet);
+  const HpglSheetSize& size = s.size;
   switch (rotation) {
     case 90:
       return {size.limit_x - p.y, p.x};
@@ -153,7 +155,7 @@ HpglPoint Reader::onSheet(HpglPoint p, int rotation) const {
 }
 
 void Reader::defaultScalingPoints() {
-  const HpglSheetSize& size = hpglSheetSize(s.sheet);
+  const HpglSheetSize& size = s.size;
   const HpglPoint a = inFrame(size.p1), b = inFrame(size.p2);
   s.p1 = {std::min(a.x, b.x), std::min(a.y, b.y)};
   s.p2 = {std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -164,8 +166,9 @@ void Reader::defaultWindow() {
   s.window_set = false;
 }
 
-void Reader::setSheet(HpglSheet sheet) {
+void Reader::setSheet(HpglSheet sheet, const HpglSheetSize& size) {
   s.sheet = drawing.sheet = sheet;
+  s.size = drawing.size = size;
   defaultScalingPoints();
   defaultWindow();
   s.scaled = false;
@@ -194,7 +197,17 @@ void Reader::defaults() {
   s.label_origin = 1;
   s.symbol = 0;
   s.terminator = kEndOfText;
+  s.terminator_printed = false;
+  s.standard_set = s.alternate_set = 0;
+  s.alternate = false;
+  s.text_path = 0;
+  s.reverse_line_feed = false;
   s.line = s.line_before = LineType{};
+  s.user_patterns.clear();
+  s.line_end = HpglLineEnd::kRound;
+  s.line_join = HpglLineJoin::kRound;
+  s.miter_limit = 5;
+  s.raster_fill = 0;
   s.residue = 0;
   s.chord_deviation = false;
   s.fill = HpglFill{};
@@ -209,9 +222,46 @@ HpglMark& Reader::newMark(HpglMark::Kind kind) {
   m.kind = kind;
   m.pen = s.pen;
   if (s.pens > 0 && s.pen > s.pens) m.pen = (s.pen - 1) % s.pens + 1;
+  m.colour = colourOf(m.pen);
   m.window = s.window;
   m.width = penWidth();
+  m.end = s.line_end;
+  m.join = s.line_join;
+  m.miter_limit = s.miter_limit;
   return m;
+}
+
+uint32_t Reader::colourOf(int pen) const {
+  const auto c = s.colours.find(pen);
+  return c == s.colours.end() ? tavi::penColour(pen) : c->second;
+}
+
+void Reader::penColour(const std::vector<double>& v) {
+  if (v.empty()) {
+    s.colours.clear();
+    return;
+  }
+  const int pen = integer(v[0]);
+  if (v.size() < 4) {
+    s.colours.erase(pen);
+    return;
+  }
+  // Each of red, green and blue within CR's range, from none to full.
+  uint32_t colour = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double low = s.colour_low[k], high = s.colour_high[k];
+    double f = high != low ? (v[1 + k] - low) / (high - low) : 0;
+    if (!std::isfinite(f)) f = 0;
+    colour = colour << 8 | static_cast<uint32_t>(std::lround(std::clamp(f, 0.0, 1.0) * 255));
+  }
+  s.colours[pen] = colour;
+}
+
+void Reader::colourRange(const std::vector<double>& v) {
+  for (int k = 0; k < 3; ++k) {
+    s.colour_low[k] = v.size() >= 6 ? v[2 * k] : 0;
+    s.colour_high[k] = v.size() >= 6 ? v[2 * k + 1] : 255;
+  }
 }
 
 // Plotter units of a point in the units in force.
@@ -248,10 +298,10 @@ void Reader::moveTo(HpglPoint to) {
   if (!reachable(to)) return;
   if (s.polygon) {
     addToPolygon(to, s.down);
-  } else if (s.down && s.pen > 0) {
+  } else if (s.down) {
     drawPath({&to, 1}, false);
   }
-  s.at = to;
+  s.at = s.carriage_return = to;
   if (s.symbol && !s.polygon) symbolAt(to);
 }
 
@@ -282,17 +332,55 @@ void Reader::sheetSize(const std::vector<double>& v) {
   if (v.empty()) return;
   endLine();
   sheet_chosen = true;
-  HpglSheet sheet = HpglSheet::kA;
   if (v[0] == 0 || v[0] == 1) {
-    sheet = HpglSheet::kB;
-  } else if (v[0] > 4) {
-    // A length and width of plotter units: the smallest sheet that holds them.
-    const double longer = std::max(v[0], v.size() >= 2 ? v[1] : 0.0);
-    const double shorter = v.size() >= 2 ? std::min(v[0], v[1]) : 0.0;
-    if (longer > 11.0 * kPlotterUnitsPerInch || shorter > 8.5 * kPlotterUnitsPerInch)
-      sheet = HpglSheet::kB;
+    setSheet(HpglSheet::kB, hpglSheetSize(HpglSheet::kB));
+    return;
   }
-  setSheet(sheet);
+  if (!(v[0] > 4) || v[0] > 4e6) {
+    setSheet(HpglSheet::kA, hpglSheetSize(HpglSheet::kA));  // 2 to 4, or no sheet there is
+    return;
+  }
+  // A length (along X) and width of plotter units: the plotting area a plotter of HP-GL/2 sets,
+  // its paper that size and P1, P2 at its corners. Without a width, as wide as the A sheet's
+  // area is high, or the B sheet's for a length beyond A's.
+  const double length = v[0];
+  double width = v.size() >= 2 && v[1] > 0 ? std::min(v[1], 4e6)
+                                            : (length <= kSheetA.limit_x ? kSheetA.limit_y
+                                                                         : kSheetB.limit_y);
+  const HpglSheetSize custom{length / kPlotterUnitsPerInch, width / kPlotterUnitsPerInch,
+                             length, width, {0, 0}, {length, width}};
+  setSheet(HpglSheet::kCustom, custom);
+}
+
+size_t Reader::comment(std::string_view text, size_t i) {
+  // The text in quotes may hold anything, letters and semicolons too; it is never read as
+  // instructions. A CO without quotes is an empty comment.
+  size_t k = i;
+  while (k < text.size() && (text[k] == ' ' || text[k] == ',')) ++k;
+  if (k < text.size() && text[k] == '"') {
+    const size_t close = text.find('"', k + 1);
+    if (close == std::string_view::npos) return text.size();
+    k = close + 1;
+  }
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\r' || text[k] == '\n')) ++k;
+  if (k < text.size() && text[k] == ';') ++k;
+  return k;
+}
+
+size_t Reader::terminatorInstruction(std::string_view text, size_t i) {
+  // DT; the end-of-text character again; DT t the character t, not drawn; DT t,0 drawn as the
+  // label's last character.
+  if (i >= text.size()) return i;
+  const auto t = static_cast<uint8_t>(text[i++]);
+  s.terminator = t == ';' ? kEndOfText : t;
+  s.terminator_printed = false;
+  if (t == ';') return i;
+  if (i + 1 < text.size() && text[i] == ',' && (text[i + 1] == '0' || text[i + 1] == '1')) {
+    s.terminator_printed = text[i + 1] == '0';
+    i += 2;
+  }
+  if (i < text.size() && text[i] == ';') ++i;
+  return i;
 }
 
 void Reader::instruction(char a, char b, const std::vector<double>& v) {
@@ -350,17 +438,27 @@ void Reader::instruction(char a, char b, const std::vector<double>& v) {
     newPattern();
     defaultWindow();
     if (v.size() >= 4) {
-      const HpglPoint lim = limits();
-      s.window = {std::max(0.0, std::min(v[0], v[2])), std::max(0.0, std::min(v[1], v[3])),
-                  std::min(lim.x, std::max(v[0], v[2])), std::min(lim.y, std::max(v[1], v[3]))};
+      // As the file gives it: the sheet's own edge clips the page, and a drawing fitted onto
+      // the sheet keeps every line its window holds.
+      s.window = {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                  std::max(v[1], v[3])};
       s.window_set = true;
     }
   } else if (k == mnemonic("SP")) {
     raisePen();  // the pen is lifted to change it
     s.residue = 0;
     s.pen = v.empty() ? 0 : std::max(0, integer(v[0]));
+    pen_selected = true;
   } else if (k == mnemonic("NP")) {
+    // A palette of that many pens, each in its own colour again.
     s.pens = v.empty() ? 0 : std::max(0, integer(v[0]));
+    s.colours.clear();
+  } else if (k == mnemonic("PC")) {
+    penColour(v);
+  } else if (k == mnemonic("CR")) {
+    colourRange(v);
+  } else if (k == mnemonic("PG")) {
+    endPage();
   } else if (k == mnemonic("PU")) {
     raisePen();
     moves(v);
@@ -436,6 +534,14 @@ void Reader::instruction(char a, char b, const std::vector<double>& v) {
     s.fill.anchor = v.size() >= 2 ? plotterPoint(v[0], v[1]) : HpglPoint{0, 0};
   } else if (k == mnemonic("LT")) {
     lineType(v);
+  } else if (k == mnemonic("UL")) {
+    userLineType(v);
+  } else if (k == mnemonic("LA")) {
+    lineAttributes(v);
+  } else if (k == mnemonic("RF")) {
+    rasterFill(v);
+  } else if (k == mnemonic("DV")) {
+    directionVertical(v);
   } else if (k == mnemonic("PW")) {
     penWidth(v);
   } else if (k == mnemonic("WU")) {
@@ -481,7 +587,13 @@ void Reader::instruction(char a, char b, const std::vector<double>& v) {
     const Cell c = cell();
     s.at = {s.at.x + c.advance.x, s.at.y + c.advance.y};
   } else if (k == mnemonic("CS") || k == mnemonic("CA")) {
-    if (!v.empty() && v[0] != 0) skip(m);  // only the ASCII set is drawn
+    const int set = v.empty() ? 0 : integer(v[0]);
+    (k == mnemonic("CS") ? s.standard_set : s.alternate_set) = set;
+    if (!characterSetKnown(set)) skip(m + " " + std::to_string(set));
+  } else if (k == mnemonic("SS")) {
+    s.alternate = false;
+  } else if (k == mnemonic("SA")) {
+    s.alternate = true;
   } else if (!marksNoPaper(m)) {
     skip(m);
   }
@@ -510,10 +622,9 @@ void Reader::read(std::string_view text) {
     } else if (a == 'B' && b == 'L') {
       i = labelText(text, i, s.buffered_label);
     } else if (a == 'D' && b == 'T') {
-      if (i < text.size()) {
-        const auto t = static_cast<uint8_t>(text[i++]);
-        s.terminator = t == ';' ? kEndOfText : t;
-      }
+      i = terminatorInstruction(text, i);
+    } else if (a == 'C' && b == 'O') {
+      i = comment(text, i);
     } else if (a == 'S' && b == 'M') {
       // The symbol is the next byte; SM; ends symbol mode.
       s.symbol = 0;
@@ -528,6 +639,12 @@ void Reader::read(std::string_view text) {
       instruction(a, b, v);
     }
   }
+  endPage(pages.empty());
+}
+
+void Reader::endPage(bool even_empty) {
+  endLine();
+  if (drawing.marks.empty() && !even_empty) return;
   // Every mark onto the sheet from the frame it was drawn in.
   for (size_t k = 0; k < drawing.marks.size(); ++k) {
     const int rotation = mark_rotation[k];
@@ -543,6 +660,12 @@ void Reader::read(std::string_view text) {
     m.fill.angle_deg += rotation;
     m.fill.anchor = onSheet(m.fill.anchor, rotation);
   }
+  pages.push_back(std::move(drawing));
+  drawing = HpglDrawing{};
+  drawing.sheet = s.sheet;
+  drawing.size = s.size;
+  mark_rotation.clear();
+  s.open_line = -1;
 }
 
 // PE, the HP-GL/2 polyline in encoded numbers, up to ";": flags ":" pen, "<" the next
@@ -583,6 +706,7 @@ size_t Reader::encodedPolyline(std::string_view text, size_t i) {
         raisePen();
         s.residue = 0;
         s.pen = static_cast<int>(std::clamp(std::abs(n), 0.0, 1e6));
+        pen_selected = true;
       } else {
         fraction = std::ldexp(1.0, -static_cast<int>(std::clamp(n, 0.0, 26.0)));
       }
@@ -625,15 +749,48 @@ const HpglSheetSize& hpglSheetSize(HpglSheet sheet) {
   return sheet == HpglSheet::kB ? kSheetB : kSheetA;
 }
 
-HpglDrawing interpretHpgl(std::string_view stream) {
+namespace {
+
+// The stream read on the sheet it needs: A unless PS chose one or the drawing reaches beyond A's
+// plotting area, when it is read again with B's scaling points and window.
+std::vector<HpglDrawing> readPages(std::string_view stream) {
   Reader a(HpglSheet::kA);
   a.read(stream);
-  if (a.sheet_chosen || (a.reach_x <= kSheetA.limit_x && a.reach_y <= kSheetA.limit_y))
-    return std::move(a.drawing);
-  // The stream needs the larger sheet: read it again with B's scaling points and window.
   Reader b(HpglSheet::kB);
-  b.read(stream);
-  return std::move(b.drawing);
+  const bool fits = a.sheet_chosen || (a.reach_x <= kSheetA.limit_x && a.reach_y <= kSheetA.limit_y);
+  if (!fits) b.read(stream);
+  Reader& r = fits ? a : b;
+  for (HpglDrawing& page : r.pages) {
+    page.skipped = r.skipped;
+    page.no_pen_selected = r.no_pen_selected;
+  }
+  return std::move(r.pages);
+}
+
+}  // namespace
+
+uint32_t penColour(int pen) {
+  static constexpr uint32_t kPens[8] = {0x000000, 0xCC0000, 0x008C00, 0x0000CC,
+                                        0x7A00A0, 0x8C4C0C, 0xF08000, 0x009999};
+  return kPens[(pen < 1 ? 0 : pen - 1) % 8];
+}
+
+std::vector<HpglDrawing> interpretHpglPages(std::string_view stream) { return readPages(stream); }
+
+HpglDrawing interpretHpgl(std::string_view stream) {
+  std::vector<HpglDrawing> pages = readPages(stream);
+  HpglDrawing one = std::move(pages.front());
+  for (size_t k = 1; k < pages.size(); ++k)
+    std::move(pages[k].marks.begin(), pages[k].marks.end(), std::back_inserter(one.marks));
+  return one;
+}
+
+std::string pagePicturePath(const std::string& path, size_t index, size_t count) {
+  if (count <= 1) return path;
+  const size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
 }
 
 }  // namespace tavi

@@ -20,6 +20,8 @@ inline constexpr uint8_t kEscape = 27;
 inline constexpr uint8_t kEndOfText = 3;
 inline constexpr double kUnitsPerCm = 400;
 inline constexpr double kUnitsPerMm = 40;
+// A raster fill's pixel: the 300 dots an inch of HP's HP-GL/2 printers and plotters.
+inline constexpr double kRasterDotsPerInch = 300;
 
 inline bool isLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 inline char upperLetter(uint8_t b) { return static_cast<char>(b >= 'a' ? b - 'a' + 'A' : b); }
@@ -50,8 +52,15 @@ struct Ring {
   std::vector<bool> down;  // down[k]: the edge into points[k] is drawn by EP
 };
 
+// A raster pattern of RF: pens by pixel, row by row from the top (0 the paper).
+struct RasterPattern {
+  int width = 0, height = 0;
+  std::vector<int> pens;
+};
+
 struct Pen {
   HpglSheet sheet = HpglSheet::kA;
+  HpglSheetSize size = hpglSheetSize(HpglSheet::kA);
   int rotation = 0;  // RO: 0, 90, 180 or 270
   HpglPoint p1, p2;
   bool scaled = false;
@@ -64,7 +73,10 @@ struct Pen {
   bool down = false;
   int pen = 0;  // none in the holder at power-on
   int pens = 0;  // NP: how many the pens repeat after; 0 none said
+  std::map<int, uint32_t> colours;  // PC: 0xRRGGBB by pen; the others their own
+  double colour_low[3] = {0, 0, 0}, colour_high[3] = {255, 255, 255};  // CR: PC's range
   HpglPoint at;
+  HpglPoint carriage_return;  // where CR takes a label back to: the start of its line
   double tick_plus = 0.5, tick_minus = 0.5;  // percent of P1-P2
   bool size_relative = true;
   double size_w = 0.75, size_h = 1.5;  // percent of P1-P2, or cm
@@ -76,10 +88,24 @@ struct Pen {
   int label_origin = 1;
   char symbol = 0;  // SM: a character drawn at every point moved to
   uint8_t terminator = kEndOfText;
+  bool terminator_printed = false;  // DT t,0: the terminator is drawn as a character too
+  // Character sets: CS the standard, CA the alternate, SS or SO (in a label) draws with the
+  // standard, SA or SI with the alternate.
+  int standard_set = 0, alternate_set = 0;
+  bool alternate = false;
+  int text_path = 0;             // DV: 0 right, 1 down, 2 left, 3 up
+  bool reverse_line_feed = false;  // DV ,1: lines go the other way
   LineType line, line_before;
+  std::map<int, std::vector<double>> user_patterns;  // UL: percent of the pattern, by type
+  HpglLineEnd line_end = HpglLineEnd::kRound;          // LA
+  HpglLineJoin line_join = HpglLineJoin::kRound;
+  double miter_limit = 5;
   double residue = 0;  // how far into its pattern a fixed line type has come
   bool chord_deviation = false;
   HpglFill fill;
+  int raster_fill = 0;  // FT 11: the RF pattern in use
+  bool raster_in_pen = false;  // FT 11,n,1: its pixels in the pen's colour
+  std::map<int, RasterPattern> raster_patterns;
   double hatch_spacing = 0, hatch_angle = 0;  // plotter units (0: 1 % of P1-P2), degrees
   double all_widths = kPenWidthUnits;         // plotter units, of the pens PW named none for
   std::map<int, double> widths;               // by pen
@@ -91,12 +117,16 @@ struct Pen {
 
 
 struct Reader {
-  explicit Reader(HpglSheet sheet) { setSheet(sheet); }
+  explicit Reader(HpglSheet sheet) { setSheet(sheet, hpglSheetSize(sheet)); }
 
   HpglDrawing drawing;
   Pen s;
   std::vector<int> mark_rotation;   // the frame each mark was drawn in
+  std::vector<HpglDrawing> pages;  // that PG ended, their marks on the sheet
   bool sheet_chosen = false;        // by PS
+  bool pen_selected = false;        // an SP (or PE's pen) has come
+  bool no_pen_selected = false;     // something was to be drawn before any pen was
+  std::map<std::string, int> skipped;
   size_t chord_points = 0;          // made for arcs so far
   double reach_x = 0, reach_y = 0;  // the farthest P1, P2 or mark, for choosing the sheet
 
@@ -105,7 +135,7 @@ struct Reader {
   // Where a point of the frame lies on the sheet.
   HpglPoint onSheet(HpglPoint p, int rotation) const;
   HpglPoint inFrame(HpglPoint q) const {  // the inverse of onSheet for the frame in force
-    const HpglSheetSize& size = hpglSheetSize(s.sheet);
+    const HpglSheetSize& size = s.size;
     switch (s.rotation) {
       case 90:
         return {q.y, size.limit_x - q.x};
@@ -120,7 +150,7 @@ struct Reader {
   void defaultScalingPoints();
   void defaultWindow();
 
-  void setSheet(HpglSheet sheet);
+  void setSheet(HpglSheet sheet, const HpglSheetSize& size);
 
   void reach(HpglPoint p);
 
@@ -135,7 +165,14 @@ struct Reader {
     s.residue = 0;
   }
 
-  void skip(const std::string& what) { ++drawing.skipped[what]; }
+  void skip(const std::string& what) { ++skipped[what]; }
+  // The colour the pen in the holder draws with.
+  uint32_t colourOf(int pen) const;
+  // A drawing instruction with no pen in the holder: nothing drawn, and said when no pen was
+  // ever selected.
+  void noPen() {
+    if (!pen_selected) no_pen_selected = true;
+  }
 
   HpglMark& newMark(HpglMark::Kind kind);
 
@@ -239,6 +276,11 @@ struct Reader {
 
   void edgePolygon();
 
+  // CO "text": a comment, passed over whole; returns the index past it.
+  static size_t comment(std::string_view text, size_t i);
+  // DT t[,mode]: the terminator, and whether it is drawn; returns the index past it.
+  size_t terminatorInstruction(std::string_view text, size_t i);
+
   // ---- Ticks and labels --------------------------------------------------------------------
   // A tick through the pen's position, drawn whatever the pen's state; the line being drawn
   // goes on from the same place.
@@ -246,7 +288,8 @@ struct Reader {
 
   struct Cell {
     double w, h, angle;
-    double step;  // from one character to the next
+    int turn_deg;  // DV: the way to the next character from the line of text's direction
+    double step;   // from one character to the next
     HpglPoint advance, line_feed;
   };
   Cell cell() const;
@@ -271,8 +314,16 @@ struct Reader {
 
   // ---- Instructions ------------------------------------------------------------------------
   void lineType(const std::vector<double>& v);
+  void userLineType(const std::vector<double>& v);
+  void lineAttributes(const std::vector<double>& v);
+  // The pattern of the line type in force, in percent of its length: UL's or the plotter's own.
+  const std::vector<double>& patternPercent() const;
 
   void fillType(const std::vector<double>& v);
+  void rasterFill(const std::vector<double>& v);
+  std::vector<uint32_t> rasterColours() const;
+  void penColour(const std::vector<double>& v);
+  void colourRange(const std::vector<double>& v);
 
   void penWidth(const std::vector<double>& v);
 
@@ -281,6 +332,9 @@ struct Reader {
   void sheetSize(const std::vector<double>& v);
 
   void characterPlot(const std::vector<double>& v);
+  void directionVertical(const std::vector<double>& v);
+  // The marks so far as a page of their own (PG); nothing when there are none.
+  void endPage(bool even_empty = false);
 
   void instruction(char a, char b, const std::vector<double>& v);
 

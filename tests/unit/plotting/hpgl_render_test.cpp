@@ -284,13 +284,15 @@ TEST(HpglRender, TheInputWindowClipsLinesAndLabels) {
   expectBox(line_ink, line, "line");
   expectBox(label_ink, label, "label");
 
-  // The window stays within the sheet; IW; is the whole sheet again; IN resets it too.
+  // The window is the file's own, beyond the sheet too (the page's edge clips, and a drawing
+  // fitted onto the sheet keeps what its window holds); IW; is the whole sheet again; IN resets
+  // it too.
   struct Case {
     const char* stream;
     HpglWindow window;
   };
   const Case cases[] = {
-      {"IN;IW-100,-100,20000,20000;SP1;PD1,1;", {0, 0, 10365, 7962}},
+      {"IN;IW-100,-100,20000,20000;SP1;PD1,1;", {-100, -100, 20000, 20000}},
       {"IN;IW4000,3000,2000,1000;SP1;PD1,1;", {2000, 1000, 4000, 3000}},
       {"IN;IW2000,1000,4000,3000;IW;SP1;PD1,1;", {0, 0, 10365, 7962}},
       {"IN;IW2000,1000,4000,3000;IN;SP1;PD1,1;", {0, 0, 10365, 7962}},
@@ -971,8 +973,9 @@ TEST(HpglRender, ThePrinterLanguageAroundHpgl2IsPassedOver) {
 
 TEST(HpglRender, WhatIsNotDrawnIsCounted) {
   const HpglDrawing d =
-      interpretHpgl("IN;VS5;FS2;SP1;UC1,2;UC;ZZ;PA100,100;ZZ5,5;PD;PU;FT11;CS0;CS7;OI;");
-  const std::map<std::string, int> expected{{"CS", 1}, {"FT 11", 1}, {"UC", 2}, {"ZZ", 2}};
+      interpretHpgl("IN;VS5;FS2;SP1;UC1,2;UC;ZZ;PA100,100;ZZ5,5;PD;PU;FT11;CS0;CS5;OI;");
+  const std::map<std::string, int> expected{
+      {"CS 5", 1}, {"FT 11 without its RF", 1}, {"UC", 2}, {"ZZ", 2}};
   EXPECT_EQ(d.skipped, expected);
   // Their parameters are read with them: the pen is where PA left it.
   const auto lines = linesOf(d);
