@@ -293,12 +293,13 @@ cairo_surface_t* pageSurface(const HpglDrawing& d, double dots_per_inch) {
 }
 
 // A page of pixels at 100 dots an inch, or fewer for a sheet so large (a roll many metres
-// long) that it would pass 64 million pixels.
+// long) that it would pass 64 million pixels or the 32767 a side an image can have.
 double pngDotsPerInch(const HpglSheetSize& size) {
-  constexpr double kMostPixels = 64e6;
+  constexpr double kMostPixels = 64e6, kLongestSide = 32767;  // cairo's image surfaces
   const double area = size.width_in * size.height_in;
-  return area * kPngDotsPerInch * kPngDotsPerInch <= kMostPixels ? kPngDotsPerInch
-                                                                  : std::sqrt(kMostPixels / area);
+  double dpi = kPngDotsPerInch;
+  if (area * dpi * dpi > kMostPixels) dpi = std::sqrt(kMostPixels / area);
+  return std::min({dpi, kLongestSide / size.width_in, kLongestSide / size.height_in});
 }
 
 void appendPng(png_structp png, png_bytep data, png_size_t length) {

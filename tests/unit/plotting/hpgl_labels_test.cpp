@@ -196,5 +196,161 @@ TEST(HpglLabels, LabelsBeyondTheSheetsLimitsAreKept) {
   EXPECT_TRUE(inkBox(renderPageImage(clipped)).empty());
 }
 
+TEST(HpglLabels, CharactersAreStrokesOfThePen) {
+  // Hershey's plain Roman H (the stroke font's): two stems the body's height and a bar across
+  // at 11/21 of it. A 1 x 1.5 cm character (400 x 600 units) at (2000, 3000): a row a quarter
+  // up crosses only the two stems, each as wide as the pen (0.3 mm, 1.2 pixels), not the
+  // broad stems of a type face; the bar's row is ink from stem to stem.
+  for (const char* pen : {"", "PW1;"}) {
+    const std::string stream = "IN;SP1;"s + pen + "SI1,1.5;PA2000,3000;LBH\x03";
+    const PageImage image = renderPageImage(interpretHpgl(stream));
+    const HpglPoint low = pagePosition(HpglSheet::kA, kPngDotsPerInch, {2000, 3150});
+    const HpglPoint bar = pagePosition(HpglSheet::kA, kPngDotsPerInch, {2000, 3000 + 600 * 11.0 / 21});
+    const HpglPoint right = pagePosition(HpglSheet::kA, kPngDotsPerInch, {2400, 3000});
+    const int from = static_cast<int>(low.x) - 5, to = static_cast<int>(right.x) + 5;
+    EXPECT_EQ(inkRuns(image, static_cast<int>(low.y), true, from, to), 2) << stream;
+    int widest = 0, run = 0;
+    for (int x = from; x <= to; ++x) {
+      run = isInk(image.at(x, static_cast<int>(low.y))) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+    EXPECT_LE(widest, *pen ? 5 : 3) << stream << ": a stem is the pen's width";
+    EXPECT_GE(widest, *pen ? 3 : 1) << stream;
+    int bar_ink = 0;
+    for (int x = static_cast<int>(low.x) + 2; x <= static_cast<int>(right.x) - 2; ++x)
+      bar_ink += isInk(image.at(x, static_cast<int>(bar.y)));
+    EXPECT_GE(bar_ink, static_cast<int>(right.x - low.x) - 6) << stream << ": the bar";
+  }
+}
+
+TEST(HpglLabels, CharacterSetsChooseWhatEachByteIs) {
+  // The sets' tables (HP's Roman-8, the ISO 646 national sets, Latin 1, the Symbol set) against
+  // the characters the label's marks carry; SO and SI shift to the alternate set and back
+  // within a label, SA and SS between labels.
+  struct Case {
+    const char* sets;
+    std::string text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"", "A\x80", U"AÇ"},  // ASCII, and the PC's characters above
+      {"CS277;", "\xd3\xdc\xbb\xb3", U"ÆÉ£°"},
+      {"CS7;", "S\\;", U"ÆÉ£"},  // the 7475A's Roman-8 extensions: 7-bit bytes for the upper half
+      {"CS14;", "\xe9\xdf", U"éß"},
+      {"CS33;", "[\\]{|}~@", U"ÄÖÜäöüß§"},
+      {"CS34;", "#@{|}", U"£àéùè"},
+      {"CS35;", "#$", U"£$"},
+      {"CS37;", "[\\]", U"¡Ñ¿"},
+      {"CS621;", "abgpwABGDW", U"αβγπωΑΒΓΔΩ"},
+      {"CA277;", "a\x0e\xd3\x0f" "b", U"aÆb"},
+      {"CA621;SA;", "p\x0fp", U"πp"},
+      {"CA621;SA;SS;", "p", U"p"},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = "IN;SP1;"s + c.sets + "PA1000,1000;LB" + c.text + "\x03";
+    const HpglDrawing d = interpretHpgl(stream);
+    std::u32string drawn;
+    for (const HpglMark& m : d.marks)
+      if (m.kind == HpglMark::kLabel) drawn += m.characters;
+    EXPECT_EQ(drawn, c.expected) << stream;
+    EXPECT_TRUE(d.skipped.empty()) << stream;
+  }
+  // Every character of Roman-8's upper half has its strokes: none is left blank, and one is
+  // not its ASCII byte's ink.
+  for (int byte = 161; byte <= 254; ++byte) {
+    const HpglDrawing d = interpretHpgl("IN;SP1;CS277;PA1000,1000;LB"s + static_cast<char>(byte) + "\x03");
+    EXPECT_FALSE(d.skipped.count("characters without a glyph")) << "byte " << byte;
+  }
+  const PageImage ae = renderPageImage(interpretHpgl("IN;SP1;CS7;SI1,1.5;PA2000,3000;LBS\x03"));
+  const PageImage s = renderPageImage(interpretHpgl("IN;SP1;SI1,1.5;PA2000,3000;LBS\x03"));
+  EXPECT_NE(ae.pixels, s.pixels) << "CS7's S is Æ";
+  // A set the renderer does not know is named, and its bytes drawn as ASCII.
+  const HpglDrawing other = interpretHpgl("IN;SP1;CS173;PA1000,1000;LBa\x03");
+  EXPECT_EQ(other.skipped.count("CS 173"), 1u);
+  EXPECT_EQ(other.marks.at(0).characters, U"a");
+}
+
+TEST(HpglLabels, CommentsAndTextAreNeverRunAsInstructions) {
+  // CO's quoted text, a label's text and the buffered label's hold letters of instructions:
+  // none is drawn or named, and what follows them is read again as instructions.
+  struct Case {
+    const char* stream;
+    size_t lines, labels;
+  };
+  const Case cases[] = {
+      {"IN;SP1;CO \"ER2000,2000 CI500\";PA100,100;", 0, 0},
+      {"IN;SP1;CO\"DR IN PD PR;DT ZZ\";PA100,100;PD200,200;", 1, 0},
+      {"IN;SP1;CO;PA100,100;PD200,200;", 1, 0},
+      {"IN;SP1;PA100,100;LBCI500 ER20,20 PD\x03PU;", 0, 1},
+      {"IN;SP1;BLPD1000,1000\x03PA100,100;", 0, 0},
+      {"IN;SP1;DT*;LBSP0 PA0,0 EA9,9*PA100,100;PD200,200;", 1, 1},
+  };
+  for (const Case& c : cases) {
+    const HpglDrawing d = interpretHpgl(c.stream);
+    EXPECT_EQ(marksOf(d, HpglMark::kLine).size(), c.lines) << c.stream;
+    EXPECT_EQ(marksOf(d, HpglMark::kLabel).size(), c.labels) << c.stream;
+    EXPECT_TRUE(d.skipped.empty()) << c.stream << ": " << d.skipped.begin()->first;
+  }
+  // A comment whose closing quote never comes runs to the end of the file.
+  EXPECT_TRUE(interpretHpgl("IN;SP1;CO \"PD1000,1000;").marks.empty());
+}
+
+TEST(HpglLabels, TheTerminatorPrintedOrNot) {
+  // DT t,0 draws the terminator as the label's last character; DT t and DT t,1 do not.
+  struct Case {
+    const char* terminator;
+    const char* text;
+  };
+  for (const Case& c : {Case{"DT#,0;", "Term#"}, Case{"DT#,1;", "Term"}, Case{"DT#;", "Term"},
+                        Case{"DT#", "Term"}}) {
+    const std::string stream = "IN;SP1;"s + c.terminator + "PA1000,1000;LBTerm#PA2000,2000;";
+    const HpglDrawing d = interpretHpgl(stream);
+    const auto labels = marksOf(d, HpglMark::kLabel);
+    ASSERT_EQ(labels.size(), 1u) << stream;
+    EXPECT_EQ(labels[0]->text, c.text) << stream;
+  }
+}
+
+TEST(HpglLabels, CarriageReturnsAndVerticalText) {
+  // The default cell: 0.75 % x 1.5 % of P1-P2 on the A sheet (10000 x 7200 units): characters
+  // 75 x 108 units in cells 112.5 x 216. CP; is a carriage return and a line feed: back to where
+  // the label began, one line down.
+  const HpglDrawing d = interpretHpgl("IN;SP1;PA1000,5000;LBAB\x03" "CP;LBC\x03");
+  const HpglMark* c = labelWithText(d, "C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(c->points[0].x, 1000, 1e-6);
+  EXPECT_NEAR(c->points[0].y, 5000 - 216, 1e-6);
+  // CR inside a label returns to the same place; a move sets a new one.
+  const HpglDrawing cr = interpretHpgl("IN;SP1;PA1000,5000;LBAB\x03LB\rC\x03PA3000,3000;LBD\rE\x03");
+  EXPECT_NEAR(labelWithText(cr, "C")->points[0].x, 1000, 1e-6);
+  EXPECT_NEAR(labelWithText(cr, "E")->points[0].x, 3000, 1e-6);
+  // DV 1: each character below the last by a cell's height (2 bodies), upright.
+  const HpglDrawing down = interpretHpgl("IN;SP1;SI.5,.75;DV1;PA2000,5000;LBABC\x03");
+  HpglWindow extent;
+  ASSERT_TRUE(hpglExtent(down, extent));
+  EXPECT_NEAR(extent.x0, 2000, 1e-6);
+  EXPECT_NEAR(extent.x1, 2000 + 200, 1e-6);  // one body wide (0.5 cm)
+  EXPECT_NEAR(extent.y1, 5000 + 300, 1e-6);  // the first body's top
+  EXPECT_NEAR(extent.y0, 5000 - 2 * 600, 1e-6);  // two cells of 2 x 0.75 cm down
+  expectBox(inkBox(renderPageImage(down)),
+            pageBox(HpglSheet::kA, {{2000, 5000 - 1200}, {2200, 5300}}, kPenWidthUnits / 2),
+            "DV1 column");
+  // DV 3 goes up; DV; is along the line again.
+  const HpglDrawing up = interpretHpgl("IN;SP1;SI.5,.75;DV3;PA2000,2000;LBAB\x03" "DV;LBCD\x03");
+  ASSERT_TRUE(hpglExtent(up, extent));
+  EXPECT_NEAR(extent.y1, 2000 + 1200 + 300, 1e-6);  // C's top: C goes on above B's cell
+  EXPECT_NEAR(labelWithText(up, "CD")->advance_turn_deg, 0, 1e-9);
+}
+
+TEST(HpglLabels, NothingDrawnWithoutAPenIsSaid) {
+  // By the book a stream that never selects a pen draws nothing; the drawing says so, so that
+  // the tool can. A pen selected and put away is no such stream.
+  EXPECT_TRUE(interpretHpgl("IN;PA1000,1000;PD2000,2000;LBText\x03").no_pen_selected);
+  EXPECT_TRUE(interpretHpgl("IN;PA1000,1000;RA2000,2000;").no_pen_selected);
+  EXPECT_FALSE(interpretHpgl("IN;SP1;SP0;PA1000,1000;PD2000,2000;").no_pen_selected);
+  EXPECT_FALSE(interpretHpgl("IN;PA1000,1000;").no_pen_selected);  // nothing to draw
+  EXPECT_FALSE(interpretHpgl("IN;SP1;PD2000,2000;").no_pen_selected);
+}
+
 }  // namespace
 }  // namespace tavi

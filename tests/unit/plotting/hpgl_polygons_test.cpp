@@ -179,5 +179,34 @@ TEST(HpglPolygons, FillTypes) {
   EXPECT_EQ(at(shade, pagePosition(HpglSheet::kA, kPngDotsPerInch, {6000, 3000})), 0xFFFFFFu);
 }
 
+TEST(HpglPolygons, RasterFillsRepeatTheirPattern) {
+  // RF 1: a 2 x 2 checkerboard of pen 1 and paper; FT 11,1 fills with it, a pattern pixel at
+  // the 300 dots an inch of HP's HP-GL/2 devices. Drawn at 300 dots an inch the rectangle's
+  // pixels alternate along rows and columns, and match their diagonal neighbours.
+  const PageImage image = renderPageImage(
+      interpretHpgl("IN;SP1;RF1,2,2,1,0,0,1;FT11,1;PA2000,2000;RA4000,4000;"), 300);
+  const HpglPoint a = pagePosition(HpglSheet::kA, 300, {2100, 3900});
+  const HpglPoint b = pagePosition(HpglSheet::kA, 300, {3900, 2100});
+  int pixels = 0, alternating = 0, dark = 0;
+  for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+    for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+      const bool ink = isInk(image.at(x, y));
+      ++pixels;
+      dark += ink;
+      alternating += ink != isInk(image.at(x + 1, y)) && ink != isInk(image.at(x, y + 1)) &&
+                     ink == isInk(image.at(x + 1, y + 1));
+    }
+  EXPECT_NEAR(static_cast<double>(dark) / pixels, 0.5, 0.02);
+  EXPECT_GT(alternating, pixels * 95 / 100);
+  // FT 11,1,1 draws the pattern's pixels in the pen's colour; an FT 11 without its RF is a solid
+  // fill, and said.
+  const HpglDrawing red = interpretHpgl("IN;SP2;RF1,2,2,1,0,0,1;FT11,1,1;PA2000,2000;RA4000,4000;");
+  ASSERT_EQ(red.marks.size(), 1u);
+  EXPECT_EQ(red.marks[0].fill.raster, (std::vector<uint32_t>{0xCC0000, kNoInk, kNoInk, 0xCC0000}));
+  const HpglDrawing none = interpretHpgl("IN;SP1;FT11,3;PA2000,2000;RA4000,4000;");
+  EXPECT_EQ(none.marks.at(0).fill.type, HpglFill::kSolid);
+  EXPECT_EQ(none.skipped.count("FT 11 without its RF"), 1u);
+}
+
 }  // namespace
 }  // namespace tavi

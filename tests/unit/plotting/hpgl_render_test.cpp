@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -457,6 +459,177 @@ TEST(HpglRender, PenColours) {
   EXPECT_EQ(penColour(9), penColour(1));  // eight colours, then again
   for (int a = 1; a <= 8; ++a)
     for (int b = a + 1; b <= 8; ++b) EXPECT_NE(penColour(a), penColour(b)) << a << " " << b;
+}
+
+// The pixels of a PNG file's bytes, 0xRRGGBB, and the kind of PNG it is (its IHDR's colour
+// type: 0 grey, 2 RGB, 3 palette).
+struct DecodedPng {
+  int colour_type = -1;
+  std::vector<uint32_t> pixels;
+};
+DecodedPng decodePng(const std::string& bytes) {
+  DecodedPng out;
+  if (bytes.size() < 26) return out;
+  out.colour_type = static_cast<uint8_t>(bytes[25]);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return out;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return out;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    out.pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+  return out;
+}
+
+TEST(HpglRender, PngPagesInTheSmallestKindThatHoldsThemExactly) {
+  // Black pens only: grey; a few pens in lines along the axes: a palette (antialiased slopes in
+  // colour make more shades than a palette holds); many colours: RGB. Each decodes to the
+  // page's pixels exactly.
+  std::string many = "IN;PW1;";
+  for (int pen = 1; pen <= 40; ++pen)
+    many += "PC" + std::to_string(pen) + "," + std::to_string(pen * 6) + "," +
+            std::to_string(255 - pen * 6) + "," + std::to_string((pen * 37) % 256) + ";SP" +
+            std::to_string(pen) + ";PA" + std::to_string(200 * pen) + ",1000;PD" +
+            std::to_string(200 * pen + 1500) + ",6000;";
+  struct Case {
+    std::string stream;
+    int colour_type;
+  };
+  const Case cases[] = {
+      {"IN;SP1;PA1000,1000;PD3000,2000;SR;LBTAVI\x03", 0},
+      {"IN;SP1;PA1000,1000;PD3000,1000,3000,2000;SP2;PD5000,2000;SP4;PD5000,4000;", 3},
+      {many, 2},
+      {"IN;", 0},
+  };
+  for (const Case& c : cases) {
+    const HpglDrawing d = interpretHpgl(c.stream);
+    const DecodedPng png = decodePng(pagePicture(d, PictureFormat::kPng));
+    EXPECT_EQ(png.colour_type, c.colour_type) << c.stream.substr(0, 40);
+    EXPECT_TRUE(png.pixels == renderPageImage(d).pixels) << c.stream.substr(0, 40);
+  }
+}
+
+TEST(HpglRender, ThePagesOfAStream) {
+  // PG ends a page when something was drawn since the last; the marks after the last PG are the
+  // last page. All on one sheet, as the 7475A (which feeds no paper) draws them.
+  const std::string stream =
+      "IN;SP1;PA1000,1000;PD2000,2000;PG;PU;PG;PA3000,3000;PD4000,4000;PG;PU;PA5000,5000;PD6000,6000;";
+  const std::vector<HpglDrawing> pages = interpretHpglPages(stream);
+  ASSERT_EQ(pages.size(), 3u);
+  const std::vector<std::vector<HpglPoint>> expected = {
+      {{1000, 1000}, {2000, 2000}}, {{3000, 3000}, {4000, 4000}}, {{5000, 5000}, {6000, 6000}}};
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const auto lines = linesOf(pages[k]);
+    ASSERT_EQ(lines.size(), 1u) << "page " << k;
+    EXPECT_TRUE(samePoints(lines[0], expected[k])) << "page " << k << describe(lines);
+  }
+  EXPECT_EQ(linesOf(interpretHpgl(stream)).size(), 3u);
+  // A stream without PG, or one that ends in PG, is its pages and no empty one more; a stream
+  // of nothing is one empty page.
+  EXPECT_EQ(interpretHpglPages("IN;SP1;PD100,100;PG;").size(), 1u);
+  EXPECT_EQ(interpretHpglPages("IN;SP1;PD100,100;").size(), 1u);
+  ASSERT_EQ(interpretHpglPages("").size(), 1u);
+  EXPECT_TRUE(interpretHpglPages("").front().marks.empty());
+  // The stream's own state goes on across pages: the pen, the line type, the scaling.
+  const std::vector<HpglDrawing> state =
+      interpretHpglPages("IN;SP2;LT2,4;SC0,100,0,100;PD10,10;PG;PU0,0;PD20,20;");
+  ASSERT_EQ(state.size(), 2u);
+  EXPECT_EQ(state[1].marks.at(0).pen, 2);
+  EXPECT_FALSE(state[1].marks.at(0).dashes.empty());
+}
+
+TEST(HpglRender, SheetsOfTheSizePsGives) {
+  // PS length, width in plotter units: a sheet of that plotting area (an HP-GL/2 plotter's),
+  // its paper that size and P1, P2 at its corners: the page picture is the size the file asks.
+  const HpglDrawing d = interpretHpgl("IN;PS20000,12000;SP1;PA0,0;PD20000,12000;");
+  EXPECT_EQ(d.sheet, HpglSheet::kCustom);
+  EXPECT_DOUBLE_EQ(d.size.limit_x, 20000);
+  EXPECT_DOUBLE_EQ(d.size.limit_y, 12000);
+  const PageImage image = renderPageImage(d);
+  EXPECT_EQ(image.width, 1969);  // 20000 / 1016 inches at 100 dots an inch
+  EXPECT_EQ(image.height, 1181);
+  expectBox(inkBox(image), {0.5, 0.5, 1968.5, 1180.5}, "corner to corner");
+  const std::string svg = pagePicture(d, PictureFormat::kSvg);
+  EXPECT_NE(svg.find("width=\"1417.322835pt\" height=\"850.393701pt\""), std::string::npos) << svg.substr(0, 300);
+  // SR is in percent of the sheet's P1-P2.
+  const HpglDrawing sized = interpretHpgl("IN;PS20000,12000;SP1;SR1,2;PA5000,5000;LBH\x03");
+  EXPECT_DOUBLE_EQ(sized.marks.at(0).char_width, 200);
+  EXPECT_DOUBLE_EQ(sized.marks.at(0).char_height, 240);
+  // The 7475A's own sheets stay theirs; PS of one length takes the width of the sheet it fits.
+  EXPECT_EQ(interpretHpgl("IN;PS4;").sheet, HpglSheet::kA);
+  EXPECT_EQ(interpretHpgl("IN;PS0;").sheet, HpglSheet::kB);
+  EXPECT_DOUBLE_EQ(interpretHpgl("IN;PS9000;").size.limit_y, 7962);
+  EXPECT_DOUBLE_EQ(interpretHpgl("IN;PS30000;").size.limit_y, 10365);
+  // A roll many metres long is drawn at fewer dots an inch, never past 64 million pixels.
+  const std::string roll = pagePicture(interpretHpgl("IN;PS4000000,40000;SP1;PD4000000,40000;"),
+                                       PictureFormat::kPng);
+  const DecodedPng png = decodePng(roll);
+  EXPECT_FALSE(png.pixels.empty());
+  EXPECT_LE(png.pixels.size(), 64000000u);
+}
+
+TEST(HpglRender, AFittedDrawingKeepsWhatItsOwnWindowHolds) {
+  // A file for a larger plotter with no PS: its window beyond the B sheet is its own, so once
+  // fitted onto the sheet the whole line inside the window is drawn; beyond the window, clipped.
+  HpglDrawing d =
+      interpretHpgl("IN;IW0,0,30000,20000;SP1;PA1000,1000;PD28000,18000;PD32000,18000;");
+  ASSERT_EQ(d.sheet, HpglSheet::kB);
+  EXPECT_EQ(d.marks.at(0).window, (HpglWindow{0, 0, 30000, 20000}));
+  fitHpglDrawing(d);
+  const Box ink = inkBox(renderPageImage(d));
+  HpglWindow extent;
+  ASSERT_TRUE(hpglExtent(d, extent));
+  // The window's right edge fitted onto the sheet: 30000 of 32000 - 1000 units of extent.
+  const double k = (extent.x1 - extent.x0 - kPenWidthUnits) / 31000;
+  const HpglPoint window_right =
+      pagePosition(HpglSheet::kB, kPngDotsPerInch, {extent.x0 + kPenWidthUnits / 2 + k * 29000, 0});
+  EXPECT_NEAR(ink.x1, window_right.x, 2);
+  const Box start = pageBox(HpglSheet::kB, {{extent.x0 + kPenWidthUnits / 2, 0}});
+  EXPECT_NEAR(ink.x0, start.x0, 2);
+}
+
+TEST(HpglRender, TheSystemsOwnPlotIsDrawnAsBeforeButForItsLettering) {
+  // The system's plot (tests/fixtures/PLOT.PLT) against the picture the renderer made of it
+  // before its labels were pen strokes (tests/fixtures/hpgl): every pixel is the same outside
+  // the labels' character cells. (The tool's test holds its SVG to the byte.)
+  auto read = [](const char* name) {
+    std::ifstream in(std::string(TAVI_SOURCE_DIR) + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string plot = read("/tests/fixtures/PLOT.PLT");
+  ASSERT_FALSE(plot.empty());
+  const HpglDrawing d = interpretHpgl(plot);
+  const PageImage now = renderPageImage(d);
+  const DecodedPng before = decodePng(read("/tests/fixtures/hpgl/PLOT-screen-font.png"));
+  ASSERT_EQ(before.pixels.size(), now.pixels.size());
+  std::vector<bool> lettering(now.pixels.size());
+  int labels = 0;
+  for (const HpglMark& m : d.marks) {
+    if (m.kind != HpglMark::kLabel) continue;
+    ++labels;
+    HpglDrawing one;
+    one.marks = {m};
+    HpglWindow cells;
+    ASSERT_TRUE(hpglExtent(one, cells));
+    // The cells grown by the type's reach below the line and a pen's width.
+    const double grow = m.char_height * 0.4 + kPenWidthUnits;
+    const Box b = pageBox(d.sheet, {{cells.x0, cells.y0}, {cells.x1, cells.y1}}, grow);
+    for (int y = std::max(0, static_cast<int>(b.y0) - 1); y <= std::min(now.height - 1, static_cast<int>(b.y1) + 1); ++y)
+      for (int x = std::max(0, static_cast<int>(b.x0) - 1); x <= std::min(now.width - 1, static_cast<int>(b.x1) + 1); ++x)
+        lettering[static_cast<size_t>(y) * now.width + x] = true;
+  }
+  EXPECT_EQ(labels, 14);
+  size_t different = 0, lettered_ink = 0;
+  for (size_t i = 0; i < now.pixels.size(); ++i) {
+    if (lettering[i]) {
+      lettered_ink += isInk(now.pixels[i]);
+      continue;
+    }
+    different += now.pixels[i] != before.pixels[i];
+  }
+  EXPECT_EQ(different, 0u);
+  EXPECT_GT(lettered_ink, 500u);  // the labels are drawn
 }
 
 }  // namespace
