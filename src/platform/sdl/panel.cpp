@@ -65,6 +65,10 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
       wrap(lines, key + " " + std::string(k.what), columns, kKeyColumns);
     }
   }
+  if (!status.notes.empty()) {
+    lines.emplace_back();
+    for (const std::string& note : status.notes) wrap(lines, note, columns, 2);
+  }
   const ScanProgress& scan = status.scan;
   if (scan.running) {
     lines.emplace_back();
@@ -90,6 +94,11 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
   if (!message.empty()) {
     lines.emplace_back();
     wrap(lines, message, columns, 0);
+  }
+  if (!status.console.empty()) {
+    lines.emplace_back();
+    lines.push_back("Simulated console (--sim-console):");
+    for (const std::string& line : status.console) wrap(lines, line, columns, 2);
   }
   return lines;
 }
