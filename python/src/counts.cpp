@@ -27,6 +27,9 @@ std::string refusalText(const SpinCountRefusal& r) {
     case SpinCountNeed::range: return "The range or the end points do not fit " + of + ".";
     case SpinCountNeed::settledBaseline: return "A baseline of " + of + " does not settle: nothing is counted.";
     case SpinCountNeed::doubleIntegral: return "The double integral of " + of + " is 0: nothing is counted.";
+    case SpinCountNeed::positiveIntegral:
+      return r.standard ? "the standard's double integral is negative: no signal, or a baseline to correct"
+                        : "the sample's double integral is negative: no signal, or a baseline to correct";
   }
   return "The values of " + of + " cannot be counted.";
 }
@@ -37,8 +40,11 @@ void bindCounts(py::module_& m) {
   py::class_<SpinCount>(m, "SpinCount", "The spins of a sample against a standard.")
       .def_readonly("spins", &SpinCount::spins)
       .def_readonly("concentration", &SpinCount::concentration, "umol/L, with a sample volume; else None.")
-      .def_readonly("sample_integral", &SpinCount::sampleIntegral)
+      .def_readonly("sample_integral", &SpinCount::sampleIntegral, "Of the sample's 16-bit samples.")
       .def_readonly("standard_integral", &SpinCount::standardIntegral)
+      .def_readonly("sample_value_integral", &SpinCount::sampleValueIntegral,
+                    "Of the sample's values: the integral times what one sample stands for.")
+      .def_readonly("standard_value_integral", &SpinCount::standardValueIntegral)
       .def_readonly("sample_g", &SpinCount::sampleG)
       .def_readonly("standard_g", &SpinCount::standardG);
 

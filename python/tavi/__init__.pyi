@@ -128,6 +128,8 @@ class SpinCount:
     concentration: Optional[float]
     sample_integral: DoubleIntegral
     standard_integral: DoubleIntegral
+    sample_value_integral: float
+    standard_value_integral: float
     sample_g: float
     standard_g: float
 

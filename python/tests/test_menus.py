@@ -103,8 +103,8 @@ CASES = {
         "wait Spin S of the standard\nline 1.5\nwait Temperature of sample / standard\nline 0.5\n"
         "wait Q of sample / standard\nline 2\nwait Sample volume\nline 200\nwait Hit ENTER to continue.\ndump\n",
         lambda s, std: [(c := tavi.spin_count(s, std, 1e15, END_POINTS, standard_spin=1.5, temperature_ratio=0.5,
-                                              q_ratio=2, volume=200)).sample_integral.value,
-                        c.standard_integral.value, c.spins, c.concentration],
+                                              q_ratio=2, volume=200)).sample_value_integral,
+                        c.standard_value_integral, c.spins, c.concentration],
         [r"Double integral of sample = +" + NUMBER, r"Double integral of standard = +" + NUMBER,
          r"Spins in sample = " + NUMBER, r"Concentration = " + NUMBER]),
 }
