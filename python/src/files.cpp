@@ -18,7 +18,7 @@ void bindFiles(py::module_& m) {
         bool read = false;
         {
           py::gil_scoped_release release;
-          read = interchange::readFile(path, chosen, s.spectra, message, s.notes);
+          read = interchange::readAnyFile(path, scans ? &chosen : nullptr, s.spectra, message, s.notes);
         }
         if (!read) fail(message);
         s.history.push_back("read " + path);
@@ -26,8 +26,9 @@ void bindFiles(py::module_& m) {
       },
       py::arg("path"), py::arg("scans") = py::none(),
       R"(The file at path as a Spectrum, by its extension (in any case): .FLS .FLG .FGG .IMG a data
-file, .ASC an ASCII file, .DSC or .DTA a BES3T pair, .scans.csv a kept-scans file (the scans
-chosen, such as '0-9,12', averaged; all of them without a choice), .CSV a CSV file.
+file, .ASC an ASCII file, .DSC or .DTA a BES3T pair, .PAR or .SPC a Bruker ESP or WinEPR pair,
+.scans.csv a kept-scans file (the scans chosen, such as '0-9,12', averaged; all of them without a
+choice), .CSV a CSV file: whatever tavi-convert reads.
 Raises TaviError with the reason when the file cannot be read.)");
 
   m.def(
