@@ -7,6 +7,7 @@
 
 #include "parameters/field_axis.h"
 #include "physics/constants.h"
+#include "platform/text/numbers.h"
 
 namespace tavi {
 namespace {
@@ -165,7 +166,32 @@ void checkSpectrum(const QuantitationSpectrum& q, const ValueIntegral& di, const
                        format("%.3g", bm) + " G (under 3)");
 }
 
+std::string trimmed(std::string_view t) {
+  const size_t a = t.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return "";
+  return std::string(t.substr(a, t.find_last_not_of(" \t") - a + 1));
+}
+
 }  // namespace
+
+bool parseUncertain(std::string_view text, Uncertain& out) {
+  std::string t = trimmed(text);
+  std::string value = t, error;
+  for (const std::string sign : {"+-", "\u00b1", "\xf1"}) {
+    if (const size_t at = t.find(sign); at != std::string::npos) {
+      value = trimmed(t.substr(0, at));
+      error = trimmed(t.substr(at + sign.size()));
+      if (error.empty()) return false;
+      break;
+    }
+  }
+  Uncertain u;
+  if (value.empty() || !parseNumericAnswer(value, u.value) || !std::isfinite(u.value)) return false;
+  if (!error.empty() && (!parseNumericAnswer(error, u.error) || !(u.error >= 0) || !std::isfinite(u.error)))
+    return false;
+  out = u;
+  return true;
+}
 
 MeasurementConditions conditionsOfHeader(const ArrayHeader& h) {
   MeasurementConditions c;
@@ -332,14 +358,14 @@ Quantitation quantify(const QuantitationRequest& r) {
   const MeasurementConditions none;
   const MeasurementConditions& ct = againstStandard ? r.standard->conditions : none;
   const auto row = [&](std::string name, std::string a, std::string b, double sampleFactor, double standardFactor) {
-    out.chain.push_back({std::move(name), std::move(a), againstStandard ? std::move(b) : "calibration",
+    out.chain.push_back({std::move(name), std::move(a), againstStandard ? std::move(b) : "",
                          (againstStandard ? standardFactor : 1) / sampleFactor});
   };
   const auto value = [&](const MeasurementConditions&, const Uncertain& u, const char* form, const char* unit) {
     return withError(format(form, u.value), u.error, form) + unit;
   };
   if (s.valueFactor != 1 || (againstStandard && r.standard->valueFactor != 1))
-    out.chain.push_back({"values x", sci(s.valueFactor), againstStandard ? sci(r.standard->valueFactor) : "calibration", 1});
+    out.chain.push_back({"values x", sci(s.valueFactor), againstStandard ? sci(r.standard->valueFactor) : "", 1});
   row("double integral", sci(out.sampleIntegral.integral),
       againstStandard ? sci(out.standardIntegral->integral) : "", 1 / is.integral, againstStandard ? 1 / it.integral : 1);
   row(cs.gainUnit == GainUnit::decibel || ct.gainUnit == GainUnit::decibel ? "gain (dB: 10^(dB/20))" : "gain",
@@ -381,7 +407,7 @@ Quantitation quantify(const QuantitationRequest& r) {
     out.chain.push_back({"standard spins", "", withError(sci(r.standardSpins.value), r.standardSpins.error, "%.1E"),
                          r.standardSpins.value});
   else
-    out.chain.push_back({"spins per corrected integral", "", withError(sci(r.calibration->constant),
+    out.chain.push_back({"calibration constant", "", withError(sci(r.calibration->constant),
                          r.calibration->uncertainty, "%.1E"), r.calibration->constant});
 
   // The checks.
@@ -399,7 +425,10 @@ Calibration calibrationOf(const QuantitationRequest& request, const Quantitation
   Calibration c;
   c.name = name;
   c.date = date;
-  c.resonator = request.profile ? request.profile->name : "";
+  // The profile the geometry was taken against, or else the resonator the header names.
+  c.resonator = request.profile ? request.profile->name
+                                : request.standard ? request.standard->header.cavity.trimmed() : "";
+  if (c.resonator.empty() || c.resonator == "?") c.resonator = "-";
   c.constant = count.constant.value;
   c.uncertainty = count.constant.error;
   c.gForm = count.gForm;

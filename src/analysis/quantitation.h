@@ -22,6 +22,7 @@
 // sensitivity times its variance, the shares summing to the total.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/calibration_file.h"
@@ -36,6 +37,9 @@ struct Uncertain {
   double value = 0;
   double error = 0;
 };
+
+// "4000", "4000 +- 200", "4000+-200" or "4000 ± 200" (the PC's 0xF1 too); false for anything else.
+bool parseUncertain(std::string_view text, Uncertain& out);
 
 enum class GainUnit { linear, decibel };
 enum class ScanRule { mean, sum };  // what the array holds of its scans

@@ -71,7 +71,7 @@ std::vector<std::string> quantitationReport(const QuantitationRequest& r, const 
     lines.push_back(q.refusal);
     return lines;
   }
-  lines.push_back(padded("factor", 22) + padded("sample", 22) + padded(standard ? "standard" : "", 24) + "factor");
+  lines.push_back(padded("factor", 22) + padded("sample", 22) + padded(standard ? "standard" : "calibration", 24) + "factor");
   for (const ChainFactor& f : q.chain)
     lines.push_back(padded(f.name, 22) + padded(f.sample, 22) + padded(f.standard, 24) + format("%.5g", f.ratio));
   integralLines("sample", q.sampleIntegral, lines);
