@@ -20,6 +20,7 @@ _tavi_options=(
   "--recorder file"
   "--keep-scans dir"
   "--seed text"
+  "--sim-sample nitroxide-dpph nitroxide dpph"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"

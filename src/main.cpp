@@ -69,6 +69,7 @@ std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, Com
   }
   SpectrometerSettings settings;
   settings.seed = o.seed;
+  sampleNamed(o.sim_sample, settings.sample);  // the options took only a sample's name
   return std::make_unique<SimulatedHardware>(clock, settings);
 }
 

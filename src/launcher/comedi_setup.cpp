@@ -18,6 +18,7 @@ std::unique_ptr<ComediRun> setUpComedi(const LauncherOptions& o, Clock& clock, s
   if (o.comedi_sim) {
     SpectrometerSettings settings;
     settings.seed = o.seed;
+    sampleNamed(o.sim_sample, settings.sample);  // the options took only a sample's name
     run->simulated = std::make_unique<SimulatedDaq>(clock, settings);
   }
   // The simulated device stands where the card is, whatever its file is called.

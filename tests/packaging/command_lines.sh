@@ -49,6 +49,7 @@ done <<'CASES'
 tavi|--no-such-option|unknown option --no-such-option
 tavi|--help --no-such-option|unknown option --no-such-option
 tavi|--seed x|--seed wants a whole number, not x
+tavi|--sim-sample x|--sim-sample wants nitroxide-dpph, nitroxide, dpph, not x
 tavi|--headless|--headless needs --keys FILE
 tavi|-- --version|unexpected argument --version after --; the program takes only options
 tavi-convert|--no-such-option|unknown option --no-such-option
