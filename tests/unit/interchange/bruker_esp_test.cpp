@@ -82,6 +82,12 @@ TEST(BrukerEspRead, BothVariantsOneAndTwoDimensional) {
   EXPECT_EQ(stack.y.name, "Power");
   EXPECT_EQ(stack.y.unit, "mW");
   EXPECT_FALSE(readEsp("ESP2D.par").y.present());  // no second axis' keys: the spectrum's index
+  // "ASCII  Format" is WinEPR's too; with neither ANZ nor RES (left out at their defaults) the
+  // values are counted.
+  const Spectra counted = readEsp("NOCOUNT.par");
+  EXPECT_TRUE(counted.singlePrecision);
+  EXPECT_EQ(counted.values, (std::vector<double>{1, 2}));
+  EXPECT_EQ(counted.header.fieldCenter, 3400.0f);
 }
 
 TEST(BrukerEspRead, DamagedPairsAreRefusedWithTheFileAndTheReason) {
@@ -96,7 +102,7 @@ TEST(BrukerEspRead, DamagedPairsAreRefusedWithTheFileAndTheReason) {
        "not MIN -5 to MAX 70000; they are ESP (big-endian 32-bit integers)"},
       {"DOUBLE.spc", "DOUBLE.spc",
        "(8 bytes a value: neither variant, ESP's 32-bit integers nor WinEPR's 32-bit floats)"},
-      {"NOCOUNT.par", "NOCOUNT.par", ": no ANZ (the number of values; nor RES"},
+      {"ODD.par", "ODD.spc", ": 10 bytes, not a whole number of 4-byte values"},
       {"NOSSY.par", "NOSSY.par", ": line 1: ANZ 6: RES 3 points a spectrum, and no SSY"},
       {"UNKNOWN.par", "UNKNOWN.par", ": line 1: DOS Unix: an unknown variant"},
       {"ORPHAN.par", "ORPHAN.spc", ": no such file (the values of "},
@@ -126,6 +132,10 @@ TEST(BrukerEspRead, NonFiniteFloatsAndWrongCountsInMemory) {
   EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  3\rRES  2\rSSY  2\r", "N.spc", std::string(12, '\0'),
                              s, error));
   EXPECT_NE(error.find("ANZ 3: not RES 2 x SSY 2 values"), std::string::npos) << error;
+  // A count the values' bytes do not hold is refused before any value is taken.
+  EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  100000000\r", "N.spc", std::string(4, '\0'), s, error));
+  EXPECT_NE(error.find("N.spc: 4 bytes, but 100000000 values of 4 bytes"), std::string::npos)
+      << error;
   EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  1e12\r", "N.spc", "", s, error));
   EXPECT_NE(error.find("not a count of points"), std::string::npos) << error;
 }
