@@ -156,14 +156,12 @@ void checkSpectrum(const QuantitationSpectrum& q, const ValueIntegral& di, const
                    std::vector<std::string>& warnings) {
   if (di.endDifferenceError > 0 &&
       std::fabs(di.endDifference) > kSettledNoiseRatio * di.endDifferenceError)
-    warnings.push_back(std::string("The ") + whose + "'s double integral is not settled: its absorption ends differ by " +
-                       format("%.1f", std::fabs(di.endDifference) / di.endDifferenceError) +
-                       " x their noise");
+    warnings.push_back(std::string(whose) + " not settled: absorption ends differ by " +
+                       format("%.1f", std::fabs(di.endDifference) / di.endDifferenceError) + " x their noise");
   const double bm = q.conditions.modulationG.value;
   if (bm > 0 && di.widthPp < kModulationWidthRatio * bm)
-    warnings.push_back(std::string("The ") + whose + " is overmodulated: line width " + format("%.3g", di.widthPp) +
-                       " G is " + format("%.2f", di.widthPp / bm) + " x the modulation " +
-                       format("%.3g", bm) + " G (under 3)");
+    warnings.push_back(std::string(whose) + " overmodulated: width " + format("%.3g", di.widthPp) + " G = " +
+                       format("%.2f", di.widthPp / bm) + " x modulation " + format("%.3g", bm) + " G (< 3)");
 }
 
 std::string trimmed(std::string_view t) {
@@ -415,8 +413,8 @@ Quantitation quantify(const QuantitationRequest& r) {
   if (againstStandard) checkSpectrum(*r.standard, *out.standardIntegral, "standard", out.warnings);
   const double otherPower = againstStandard ? r.standard->conditions.powerMw.value : r.calibration->powerMw;
   if (r.saturates && otherPower > 0 && std::fabs(cs.powerMw.value - otherPower) > 1e-9 * otherPower)
-    out.warnings.push_back("The powers differ (" + format("%.4g", cs.powerMw.value) + " and " +
-                           format("%.4g", otherPower) + " mW) and a sample saturates: sqrt(power) does not hold");
+    out.warnings.push_back("powers differ (" + format("%.4g", cs.powerMw.value) + ", " + format("%.4g", otherPower) +
+                           " mW) while a sample saturates: sqrt(P) fails");
   return out;
 }
 

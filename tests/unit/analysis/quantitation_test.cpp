@@ -226,10 +226,10 @@ TEST(Quantitation, ChecksWarnAndStillCount) {
   };
   const Case cases[] = {
       {"good", 0, 3, 0.5, false, 2, ""},
-      {"phase error", 30, 3, 0.5, false, 2, "not settled"},
-      {"overmodulated", 0, 3, 1.5, false, 2, "The sample is overmodulated: line width 2.97 G is 1.98 x the modulation 1.5 G"},
+      {"phase error", 30, 3, 0.5, false, 2, "sample not settled: absorption ends differ by"},
+      {"overmodulated", 0, 3, 1.5, false, 2, "sample overmodulated: width 2.97 G = 1.98 x modulation 1.5 G (< 3)"},
       {"just enough", 0, 3, 0.95, false, 2, ""},
-      {"saturating", 0, 3, 0.5, true, 20, "The powers differ (20 and 2 mW) and a sample saturates"},
+      {"saturating", 0, 3, 0.5, true, 20, "powers differ (20, 2 mW) while a sample saturates: sqrt(P) fails"},
       {"saturating, same power", 0, 3, 0.5, true, 2, ""},
       {"other power", 0, 3, 0.5, false, 20, ""},
   };
@@ -377,6 +377,8 @@ TEST(Quantitation, ReportWithinEightyColumnsAndCsv) {
   sample.gainUnit = GainUnit::decibel;
   sample.innerDiameterMm = {3.0, 0.05};
   sample.fillHeightMm = {25, 1};
+  sample.powerMw.value = 20;      // differs, and the sample saturates:
+  sample.modulationG.value = 1.5;  // with its widest warnings too
   MeasurementConditions standard = base();
   standard.innerDiameterMm.value = 3;
   standard.fillHeightMm.value = 25;
@@ -385,8 +387,12 @@ TEST(Quantitation, ReportWithinEightyColumnsAndCsv) {
   r.sample = spectrumOf(kArea * 1e-1, sample, header(), 3, 2);
   r.standardSpins = {1e15, 3e13};
   r.profile = profileNamed("TE011");
+  r.saturates = true;
+  for (int i = 0; i < 2048; ++i)  // an absorption-shaped offset: not settled
+    r.sample.values[i] += 30 * std::exp(-std::pow((synthetic::fieldOf(r.sample.header, i) - 3400) / 5, 2) / 2);
   const Quantitation q = quantify(r);
   ASSERT_EQ(q.refusal, "");
+  ASSERT_EQ(q.warnings.size(), 3u);
   for (const std::string& line : quantitationReport(r, q)) {
     EXPECT_LE(line.size(), 80u) << line;
   }
