@@ -21,6 +21,7 @@ _tavi_options=(
   "--keep-scans dir"
   "--seed text"
   "--sim-sample nitroxide-dpph nitroxide dpph"
+  "--sim-console text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"

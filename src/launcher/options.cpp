@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/clock/clock.h"
+#include "simulator/console.h"
 #include "simulator/epr_sample.h"
 #include "web/access.h"
 
@@ -43,6 +44,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
     {"--sim-sample S", "the simulated sample: nitroxide-dpph, nitroxide, dpph"},
+    {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
@@ -164,6 +166,13 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = std::string("--sim-sample wants ") + kSampleNames + ", not " + o.sim_sample;
         return false;
       }
+    } else if (a == "--sim-console") {
+      if (!value(o.sim_console)) return false;
+      SpectrometerSettings checked;
+      if (!setConsole(o.sim_console, checked, error)) {
+        error = "--sim-console: " + error;
+        return false;
+      }
     } else if (a == "--board") {
       if (!value(v)) return false;
       o.real_board = v == "ports";
@@ -214,6 +223,10 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   }
   if (o.headless && o.comedi) {
     error = "--board comedi belongs to the window; headless runs use --board comedi-sim";
+    return false;
+  }
+  if (!o.sim_console.empty() && (o.real_board || o.comedi)) {
+    error = "--sim-console sets the simulated spectrometer; a real card's console is its own";
     return false;
   }
   if (o.comedi && o.daq_file.empty()) {

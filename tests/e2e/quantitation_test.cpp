@@ -1,6 +1,6 @@
 // The simulated spectrometer's samples counted end to end as an operator would: the DPPH
-// standard (its known spins) acquired and saved in one session, the nitroxide acquired with
-// other scans in the next, the standard read back beside it and " Quantitation" run: the count
+// standard (its known spins) acquired and saved in one session, the nitroxide acquired at
+// another gain, power, modulation and number of scans in the next, the standard read back beside it and " Quantitation" run: the count
 // and the concentration come back to the spins the simulator's sample holds, within the
 // uncertainty the report states.
 #include <gtest/gtest.h>
@@ -66,18 +66,20 @@ double csvFigure(const std::string& csv, const std::string& record, int field) {
 
 TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
   TempDirectory drive;
-  const std::string standard = startAndComment("1", "2", "1") + acquire(1) +
+  // Each console as the header says it: the standard at gain 5, 8 mW, 0.3 G, two scans.
+  const std::string standard = startAndComment("5", "8", "0.3") + acquire(2) +
                                "keys Right Right Enter\n"
                                "wait FILE MENU\n"
                                "keys Right Right\n" +
                                saveDataFromFileMenu("STD", 0) + "keys Left*3 Enter\nwait MAIN MENU\nkeys Right*5 Enter\n" +
                                confirmExitAndEnd();
-  const HeadlessRun first = runHeadless(standard, {"--drive", "B=" + drive.path.string(), "--sim-sample", "dpph"});
+  const HeadlessRun first = runHeadless(standard, {"--drive", "B=" + drive.path.string(), "--sim-sample", "dpph",
+                                                   "--sim-console", "gain=5,power=8,modulation=0.3"});
   ASSERT_EQ(first.status, 0) << first.errors << first.screen;
   ASSERT_TRUE(std::filesystem::exists(drive.path / "STD.FLS")) << first.screen;
 
   const std::string sample =
-      startAndComment("1", "2", "1") + acquire(3) +
+      startAndComment("3", "0.5", "0.4") + acquire(4) +
       "keys Right Right Enter\n"
       "wait FILE MENU\n"
       "keys Right Right Right\n" +
@@ -97,13 +99,17 @@ TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
       "line 1E15\n"
       "wait Number of points at each end for the baselines \n"
       "line 100\n"
-      // The standard: one scan of the mean, as the acquisition stores it.
+      // Gain, power and modulation from the headers; the scans' mean, as the acquisition
+      // stores it.
       "wait Receiver gain of array 1\n"
-      "line\nline\nline\nline\nline\nline\nline\nline\n"
+      "line\n"
+      "wait Scans of array 1\n"
+      "line 2\n"
+      "line\nline\nline\nline\nline\nline\n"
       "wait Receiver gain of array 0\n"
       "line\n"
       "wait Scans of array 0\n"
-      "line 3\n"
+      "line 4\n"
       "line\nline\nline\nline\nline\nline\n"
       "wait g dependence: 1 g/2, 2 g^2 \n"
       "line 1\n"
@@ -122,7 +128,8 @@ TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
       "wait MAIN MENU\n"
       "keys Left Enter\n" +
       confirmExitAndEnd();
-  const HeadlessRun second = runHeadless(sample, {"--drive", "B=" + drive.path.string(), "--sim-sample", "nitroxide"});
+  const HeadlessRun second = runHeadless(sample, {"--drive", "B=" + drive.path.string(), "--sim-sample", "nitroxide",
+                                                  "--sim-console", "gain=3,power=0.5,modulation=0.4"});
   ASSERT_EQ(second.status, 0) << second.errors << second.screen;
   const std::string csv = readHostFile(drive.path / "SIMQ.CSV");
   ASSERT_FALSE(csv.empty()) << second.screen;
@@ -139,6 +146,11 @@ TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
   const double concentration = csvFigure(csv, "result,concentration uM,", 3);
   EXPECT_NEAR(concentration, truth / kAvogadroConstant / 50e-6 * 1e6,
               3 * csvFigure(csv, "result,concentration uM,", 4)) << csv;
+  // The chain's factors: the two gains, powers and modulations.
+  EXPECT_NE(csv.find("factor,gain,5.0000E+00,3.0000E+00,1.66666667E+00"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("factor,sqrt(power),0.5 mW,8 mW,4.00000000E+00"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("factor,modulation,0.4 G,0.3 G,7.50000000E-01"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("factor,scans,4 averaged,2 averaged,1.00000000E+00"), std::string::npos) << csv;
   // The calibration kept from the standard.
   EXPECT_NE(readHostFile(drive.path / "SIM.CAL").find("spins per corrected integral = "), std::string::npos);
 }
