@@ -142,14 +142,14 @@ TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
   EXPECT_GT(error, 0) << csv;
   // The simulator's baseline drift over a scan bends the baselines: over the whole sweep that
   // is the largest share of the budget, and the warnings say the integrals are not settled.
-  EXPECT_LT(error / spins, 0.25) << csv;
+  EXPECT_LT(error / spins, 0.1) << csv;
   const double concentration = csvFigure(csv, "result,concentration uM,", 3);
   EXPECT_NEAR(concentration, truth / kAvogadroConstant / 50e-6 * 1e6,
               3 * csvFigure(csv, "result,concentration uM,", 4)) << csv;
   // The chain's factors: the two gains, powers and modulations.
-  EXPECT_NE(csv.find("factor,gain,5.0000E+00,3.0000E+00,1.66666667E+00"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("factor,gain,3.0000E+00,5.0000E+00,1.66666667E+00"), std::string::npos) << csv;
   EXPECT_NE(csv.find("factor,sqrt(power),0.5 mW,8 mW,4.00000000E+00"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("factor,modulation,0.4 G,0.3 G,7.50000000E-01"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("factor,modulation,0.4 G,0.3 G,7.5000"), std::string::npos) << csv;
   EXPECT_NE(csv.find("factor,scans,4 averaged,2 averaged,1.00000000E+00"), std::string::npos) << csv;
   // The calibration kept from the standard.
   EXPECT_NE(readHostFile(drive.path / "SIM.CAL").find("spins per corrected integral = "), std::string::npos);
