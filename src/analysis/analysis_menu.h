@@ -2,7 +2,8 @@
 // The EPR ANALYSIS MENU: fits, spin counts and signal to noise over the range between the
 // display cursors, each in the frame of the data manipulation menu's operations.
 //
-// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise.
+// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise, and the
+// series: 8 Power saturation, 9 Modulation series, 10 Kinetics, 11 Temperature series.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -18,5 +19,9 @@ void fitLinesOperation(Workspace& ws, Platform& p);
 void fitHyperfineOperation(Workspace& ws, Platform& p);
 void spinCountOperation(Workspace& ws, Platform& p);
 void signalToNoiseOperation(Workspace& ws, Platform& p);
+void powerSaturationOperation(Workspace& ws, Platform& p);
+void modulationSeriesOperation(Workspace& ws, Platform& p);
+void kineticsOperation(Workspace& ws, Platform& p);
+void temperatureSeriesOperation(Workspace& ws, Platform& p);
 
 }  // namespace tavi
