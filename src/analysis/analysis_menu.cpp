@@ -15,10 +15,11 @@ constexpr MenuOperation kOperations[] = {
     {5, " Fit hyperfine pattern", fitHyperfineOperation},
     {6, " Spin count", spinCountOperation},
     {7, " Signal to noise", signalToNoiseOperation},
-    {8, " Power saturation", powerSaturationOperation},
-    {9, " Modulation series", modulationSeriesOperation},
-    {10, " Kinetics", kineticsOperation},
-    {11, " Temperature series", temperatureSeriesOperation},
+    {8, " Quantitation", quantitationOperation},
+    {9, " Power saturation", powerSaturationOperation},
+    {10, " Modulation series", modulationSeriesOperation},
+    {11, " Kinetics", kineticsOperation},
+    {12, " Temperature series", temperatureSeriesOperation},
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.

@@ -2,8 +2,9 @@
 // The EPR ANALYSIS MENU: fits, spin counts and signal to noise over the range between the
 // display cursors, each in the frame of the data manipulation menu's operations.
 //
-// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise, and the
-// series: 8 Power saturation, 9 Modulation series, 10 Kinetics, 11 Temperature series.
+// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
+// 8 Quantitation, and the series: 9 Power saturation, 10 Modulation series, 11 Kinetics,
+// 12 Temperature series.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -18,6 +19,7 @@ void analysisMenu(Workspace& ws, Platform& p);
 void fitLinesOperation(Workspace& ws, Platform& p);
 void fitHyperfineOperation(Workspace& ws, Platform& p);
 void spinCountOperation(Workspace& ws, Platform& p);
+void quantitationOperation(Workspace& ws, Platform& p);
 void signalToNoiseOperation(Workspace& ws, Platform& p);
 void powerSaturationOperation(Workspace& ws, Platform& p);
 void modulationSeriesOperation(Workspace& ws, Platform& p);

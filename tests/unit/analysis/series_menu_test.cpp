@@ -26,7 +26,7 @@ TEST(SeriesMenu, PowerSaturationOfEightArrays) {
   std::filesystem::remove(csv);
   std::filesystem::remove(picture);
   ManipulationFixture f(
-      "keys Right*4 Enter\n"
+      "keys Right*5 Enter\n"
       "wait First array of the series (0 -\n"
       "line 0\n"
       "wait Last array of the series (0 -\n"
@@ -43,7 +43,7 @@ TEST(SeriesMenu, PowerSaturationOfEightArrays) {
       "dump\n"
       "keys Enter\n"
       "wait EPR ANALYSIS MENU\n"
-      "keys Left*5 Enter\n");
+      "keys Left*6 Enter\n");
   const double powers[8] = {0.1, 0.3, 1, 3, 10, 30, 60, 100};
   for (int k = 0; k < 8; ++k) {
     ArrayHeader h = synthetic::headerOf(3400, 100, 1000, 9.5);
