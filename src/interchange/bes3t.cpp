@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+
+#include <zlib.h>
 
 namespace tavi::interchange {
 namespace {
@@ -16,6 +20,10 @@ constexpr double kMilliwattsPerWatt = 1e3;
 // The key that keeps a data file's type (FLS, FLG, FGG, IMG) across BES3T and back; other
 // readers take it as one more parameter and ignore it.
 constexpr const char* kTypeKey = "TAVITYPE";
+// The key that ties a descriptor to its values: the size of NAME.DTA in bytes and its CRC-32 in
+// hexadecimal, so that a descriptor beside the values of another export (a crash between the
+// two renames) is refused instead of read as good. Other readers ignore it.
+constexpr const char* kValuesCheckKey = "TAVIDTA";
 // Counts beyond this are no file's: it keeps XPTS x YPTS x 8 inside 64 bits.
 constexpr double kMostPointsOnAnAxis = 1e9;
 
@@ -237,7 +245,7 @@ bool isCarried(const std::string& key, const std::string& value) {
       "ZFMT", "XPTS", "YPTS", "ZPTS", "XMIN", "XWID", "YMIN", "YWID", "TITL", "IRNAM",
       "IINAM", "XNAM", "YNAM", "IRUNI", "IIUNI", "XUNI", "YUNI", "OPER", "DATE", "TIME",
       "RESO", "MWFQ", "MWPW", "RCAG", "B0MA", "RCPH", "SPTP", "SAMP", "AXS1", "A1CT",
-      "A1SW", kTypeKey};
+      "A1SW", kTypeKey, kValuesCheckKey};
   if (value.empty()) return true;
   if (key == "EXPT") return value == "CW";
   // What the second and third axes are: the Y axis' name says it.
@@ -247,12 +255,54 @@ bool isCarried(const std::string& key, const std::string& value) {
   return false;
 }
 
+uint32_t crc32Of(std::string_view bytes) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  // zlib takes at most a uInt at a time.
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(n));
+    at += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+std::string valuesCheck(std::string_view dta) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", crc32Of(dta));
+  return std::to_string(dta.size()) + " " + crc;
+}
+
+// The check of the values, where the descriptor has one. False with the message when the key
+// is not a size and a CRC, or when the values are not the ones it was written with.
+bool valuesMatchCheck(Descriptor& d, const std::string& dtaName, std::string_view dta) {
+  const DscValue* check = d.find(kValuesCheckKey);
+  if (!check) return true;
+  const std::string& text = check->text;
+  const size_t blank = text.find(' ');
+  const std::string size = text.substr(0, blank);
+  const std::string crc =
+      blank == std::string::npos ? "" : std::string(trimmedView(std::string_view(text).substr(blank)));
+  const bool sizeIsDigits =
+      !size.empty() && size.size() <= 19 && size.find_first_not_of("0123456789") == std::string::npos;
+  const bool crcIsHex =
+      crc.size() == 8 && crc.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+  if (!sizeIsDigits || !crcIsHex)
+    return d.refuse(kValuesCheckKey, "not the size and CRC-32 of the values");
+  if (size != std::to_string(dta.size()) ||
+      std::strtoul(crc.c_str(), nullptr, 16) != crc32Of(dta)) {
+    d.error = dtaName + " is not the data " + d.name + " describes: written by another export?";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readBes3t(const std::string& dscName, std::string_view dscText, const std::string& dtaName,
                std::string_view dta, Spectra& out, std::string& error, const Bes3tTable* ygf) {
   bool deviceLayer = false;
   Descriptor d{dscName, readDscKeys(dscText, deviceLayer), error};
+  if (!valuesMatchCheck(d, dtaName, dta)) return false;
 
   const DscValue* number = d.find("IKKF");
   if (number && number->text != "REAL" && number->text != "CPLX")
@@ -553,15 +603,16 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   if (!s.sample.empty()) layerLine(dsc, "SAMP", s.sample);
   layerLine(dsc, kTypeKey,
             tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
-  dsc += "*\n************************************************************\n";
 
   out = Bes3tOutput{};
-  out.dsc = std::move(dsc);
   out.dta.reserve(s.values.size() * (complex ? 16 : 8));
   for (size_t i = 0; i < s.values.size(); ++i) {
     appendBigEndian(out.dta, s.values[i]);
     if (complex) appendBigEndian(out.dta, s.imaginary[i]);
   }
+  layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
+  dsc += "*\n************************************************************\n";
+  out.dsc = std::move(dsc);
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
   if (yTable)

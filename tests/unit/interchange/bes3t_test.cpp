@@ -114,6 +114,65 @@ TEST(Bes3tRead, RefusesOtherLayoutsNamingTheKey) {
   }
 }
 
+// CRC-32 (IEEE, reflected, as zlib and Python's zlib.crc32 give it) bit by bit: a second method
+// beside the writer's table-driven one.
+uint32_t crc32BitByBit(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A descriptor carries the size and CRC-32 of its values; the reader refuses values that are not
+// those, naming both files, and reads a pair without the key (another program's) as before.
+TEST(Bes3tRead, APairIsWholeOrRefused) {
+  ASSERT_EQ(crc32BitByBit("123456789"), 0xCBF43926u);  // the CRC's published check value
+  Spectra one = dataFixture("PLAIN.FLS"), other = one;
+  for (double& v : other.values) v = -v + 1;
+  Bes3tOutput a, b;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(one, Axis::kDefault, a, error, notes)) << error;
+  ASSERT_TRUE(bes3tOutput(other, Axis::kDefault, b, error, notes)) << error;
+  ASSERT_EQ(a.dta.size(), b.dta.size());
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", crc32BitByBit(a.dta));
+  const std::string key = "\nTAVIDTA " + std::to_string(a.dta.size()) + " " + crc + "\n";
+  EXPECT_NE(a.dsc.find(key), std::string::npos) << a.dsc;
+
+  const std::string torn = "B:\\OLD.DTA is not the data B:\\OLD.DSC describes: written by another export?";
+  struct Case {
+    const char* what;
+    std::string dsc, dta, message;  // an empty message: read
+  } cases[] = {
+      {"the pair as written", a.dsc, a.dta, ""},
+      {"the other export's values, of the same size", a.dsc, b.dta, torn},
+      {"values cut short", a.dsc, a.dta.substr(0, 32), torn},
+      {"one byte changed", a.dsc, replaced(a.dta, std::string(8, '\0'), std::string(7, '\0') + "\1"),
+       torn},
+      {"another program's pair: no key", replaced(a.dsc, key, "\n"), b.dta, ""},
+      {"a key that is no check", replaced(a.dsc, key, "\nTAVIDTA 40\n"), a.dta,
+       "B:\\OLD.DSC: line 49: TAVIDTA 40: not the size and CRC-32 of the values"},
+      {"a CRC that is not hexadecimal", replaced(a.dsc, crc, "0000000G"), a.dta,
+       "TAVIDTA 40 0000000G: not the size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spectra s;
+    error.clear();
+    const bool read = readBes3t("B:\\OLD.DSC", c.dsc, "B:\\OLD.DTA", c.dta, s, error);
+    EXPECT_EQ(read, c.message.empty()) << error;
+    if (c.message.empty()) {
+      EXPECT_EQ(s.values.size(), c.dta.size() / 8);
+      EXPECT_EQ(bigEndianDoubles(c.dta), s.values);
+    } else {
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
   const Spectra s = dataFixture("PLAIN.FLS");
   Bes3tOutput out;
