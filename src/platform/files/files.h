@@ -162,6 +162,11 @@ struct ResolvedPath {
 // tools that read other programs' files.
 [[nodiscard]] ErrorNumber readRegularFile(const std::filesystem::path& host, uint64_t largest_bytes,
                                           std::string& bytes);
+// The reason one of the reads above failed, for a message that names the file: "no such file",
+// "a directory, not a file", "a FIFO (named pipe), not a file", "a device, not a file", "larger
+// than N bytes, ...", the host's words for a file that cannot be read.
+std::string readFailureReason(const std::filesystem::path& host, ErrorNumber error,
+                              uint64_t largest_bytes);
 // The same checks, then the bytes handed to `piece` a block at a time, for files read as a
 // stream whatever their length; `piece` returns false to stop early.
 [[nodiscard]] ErrorNumber readRegularFileInPieces(const std::filesystem::path& host,
