@@ -46,6 +46,21 @@ void showWritten(Workspace& ws, Platform& p, const std::string& files, int array
   for (const std::string& note : notes) printLine(s, pcText(note));
 }
 
+// A read that failed. Something that is not a file in the file's place, or a file too large, is
+// said with the file's name and the reason (its error number alone names neither); the other
+// errors are reported as every file error is.
+void reportReadFailure(Workspace& ws, Platform& p, const std::string& name, ErrorNumber error,
+                       uint64_t largest) {
+  ResolvedPath resolved;
+  if ((error == kPathFileAccessError || error == kOutOfMemory) &&
+      resolvePath(p.files, name, resolved) == kNoError) {
+    showRefusal(ws, p, "Not read: ",
+                utf8Text(name) + ": " + readFailureReason(resolved.host, error, largest));
+    return;
+  }
+  ReportError(ws, p, error);
+}
+
 }  // namespace
 
 std::optional<ExchangeKind> exchangeKindOf(std::string_view extension) {
@@ -112,9 +127,11 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
   if (kind == ExchangeKind::kBes3t) {
     std::string dsc, dta;
     const std::string valuesName = base + ".DTA";
-    if (reportIfFailed(ws, p,
-                       readWholeFile(p.files, fileName, interchange::kLargestDescriptorBytes, dsc)))
+    if (const ErrorNumber e =
+            readWholeFile(p.files, fileName, interchange::kLargestDescriptorBytes, dsc)) {
+      reportReadFailure(ws, p, fileName, e, interchange::kLargestDescriptorBytes);
       return ReadOutcome::kNotLoaded;
+    }
     if (const ErrorNumber e =
             readWholeFile(p.files, valuesName, interchange::kLargestValuesBytes, dta)) {
       // The descriptor alone, a common slip when copying: say which file is missing.
@@ -122,16 +139,18 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
         showRefusal(ws, p, "Not read: ",
                     utf8Text(valuesName + ": no such file (the values of " + fileName + ")"));
       else
-        ReportError(ws, p, e);
+        reportReadFailure(ws, p, valuesName, e, interchange::kLargestValuesBytes);
       return ReadOutcome::kNotLoaded;
     }
     read =
         interchange::readBes3t(utf8Text(fileName), dsc, utf8Text(valuesName), dta, spectra, error);
   } else {
     std::string text;
-    if (reportIfFailed(ws, p,
-                       readWholeFile(p.files, fileName, interchange::kLargestValuesBytes, text)))
+    if (const ErrorNumber e =
+            readWholeFile(p.files, fileName, interchange::kLargestValuesBytes, text)) {
+      reportReadFailure(ws, p, fileName, e, interchange::kLargestValuesBytes);
       return ReadOutcome::kNotLoaded;
+    }
     read = interchange::readCsvText(utf8Text(fileName), text, spectra, error);
   }
   interchange::ArraysRead arrays;

@@ -43,20 +43,7 @@ std::string companion(const std::string& path, const std::string& ext) {
 }
 
 std::string readFailure(const std::string& name, ErrorNumber error, uint64_t largest) {
-  switch (error) {
-    case kFileNotFound:
-      return name + ": no such file";
-    case kPathNotFound:
-      return name + ": no such directory";
-    case kPathFileAccessError:
-      return name + ": not a regular file, or it cannot be read";
-    case kOutOfMemory:
-      return name + ": larger than " + std::to_string(largest) +
-             " bytes, more than this kind holds";
-    default:
-      break;
-  }
-  return name + ": read error";
+  return name + ": " + readFailureReason(stdfs::absolute(name), error, largest);
 }
 
 bool readWhole(const std::string& name, uint64_t largest, std::string& bytes, std::string& error) {

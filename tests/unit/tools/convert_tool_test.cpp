@@ -428,12 +428,12 @@ TEST(ConvertTool, HostileInputsAndSetsWrittenWhole) {
     const char* in;
     const char* says;
   } cases[] = {
-      {"D.csv", "D.csv: not a regular file, or it cannot be read"},
-      {"F.csv", "F.csv: not a regular file, or it cannot be read"},
-      {"F.scans.csv", "F.scans.csv: not a regular file, or it cannot be read"},
-      {"Z.csv", "Z.csv: not a regular file, or it cannot be read"},
-      {"Z.scans.csv", "Z.scans.csv: not a regular file, or it cannot be read"},
-      {"Z.DSC", "Z.DSC: not a regular file, or it cannot be read"},
+      {"D.csv", "D.csv: a directory, not a file"},
+      {"F.csv", "F.csv: a FIFO (named pipe), not a file"},
+      {"F.scans.csv", "F.scans.csv: a FIFO (named pipe), not a file"},
+      {"Z.csv", "Z.csv: a device, not a file"},
+      {"Z.scans.csv", "Z.scans.csv: a device, not a file"},
+      {"Z.DSC", "Z.DSC: a device, not a file"},
       {"BIG.csv", "BIG.csv: larger than 67108864 bytes"},
       {"INF.scans.csv", "INF.scans.csv: \"# frequency (GHz)\" is 1e39, not a number a header holds"},
   };
