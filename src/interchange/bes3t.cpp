@@ -43,7 +43,8 @@ std::string_view trimmedView(std::string_view text) {
 }
 
 // The keys of the descriptor and the standard parameter layer, the last of a key counting.
-// A line ending in a backslash goes on on the next line. The device-specific layer and the
+// Lines end in LF, CR LF or a lone CR (as some older programs write them). A line ending in a
+// backslash goes on on the next line. The device-specific layer and the
 // history after them are not read: their keys repeat from device to device.
 DscKeys readDscKeys(std::string_view dsc, bool& deviceLayer) {
   DscKeys keys;
@@ -54,11 +55,11 @@ DscKeys readDscKeys(std::string_view dsc, bool& deviceLayer) {
     std::string text;
     const int first = line + 1;
     for (;;) {
-      const size_t end = std::min(dsc.find('\n', position), dsc.size());
+      const size_t end = std::min(dsc.find_first_of("\r\n", position), dsc.size());
       std::string_view piece = dsc.substr(position, end - position);
-      position = end < dsc.size() ? end + 1 : end;
+      position = end;
+      if (position < dsc.size()) position += dsc.compare(position, 2, "\r\n") == 0 ? 2 : 1;
       ++line;
-      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
       if (!piece.empty() && piece.back() == '\\' && position < dsc.size()) {
         text.append(piece.substr(0, piece.size() - 1));
         continue;
@@ -430,6 +431,8 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
                          (!unit.empty() || xName.find("time") != std::string::npos ||
                           xName.find("frequency") != std::string::npos);
   if (gaussPerUnit != 0) {
+    // A field axis runs up from XMIN: a negative width would give negative line areas.
+    if (xWidth < 0) return d.refuse("XWID", "a negative sweep width");
     const double sweep = xWidth * gaussPerUnit, center = xMin * gaussPerUnit + sweep / 2;
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     // The width first: a center beyond a float because of the width is the width's fault.
@@ -450,12 +453,16 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   } else if (const DscValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
     if (!d.parameter("A1CT", gauss, h.fieldCenter) || !d.parameter("A1SW", gauss, h.fieldSweep))
       return false;
+    if (h.fieldSweep < 0) return d.refuse("A1SW", "a negative sweep width");
   }
   // SPTP is the time of one point: the scan time is that of all of them.
   const auto scan = [xPoints](double perPoint) { return perPoint * static_cast<double>(xPoints); };
   if (!d.parameter(
-          "MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency) ||
-      !d.parameter(
+          "MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency))
+    return false;
+  // A negative frequency would give negative g-values.
+  if (h.frequency < 0) return d.refuse("MWFQ", "a negative microwave frequency");
+  if (!d.parameter(
           "MWPW", [](double w) { return w * kMilliwattsPerWatt; }, h.power) ||
       !d.parameter(
           "RCAG", [](double db) { return std::pow(10.0, db / 20); }, h.recGain) ||
@@ -502,6 +509,14 @@ bool linearAxis(const std::vector<double>& values, double& first, double& width)
 bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& error,
                  std::vector<std::string>& notes) {
   const ArrayHeader& h = s.header;
+  // The reader refuses these, so they are not written: no sweep or frequency is negative.
+  if (h.fieldSweep < 0 || h.frequency < 0) {
+    error = s.source + ": the header's " +
+            (h.fieldSweep < 0 ? "field sweep (" + shortestText(h.fieldSweep) + " G)"
+                              : "microwave frequency (" + shortestText(h.frequency) + " GHz)") +
+            " is negative: no BES3T pair holds that";
+    return false;
+  }
   bool other = false;  // the X axis another program's file gave, not a field
   if (axis == Axis::kDefault) {
     axis = s.hasFieldAxis() ? Axis::kField : Axis::kIndex;
