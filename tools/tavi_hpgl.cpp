@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     std::cerr << "tavi-hpgl: " << in << ": " << mnemonic << " not drawn (" << count
               << (count == 1 ? " time)\n" : " times)\n");
   if (fit) tavi::fitHpglDrawing(drawing);
-  if (tavi::writePagePicture(drawing, out) != tavi::kNoError) {
-    std::cerr << "tavi-hpgl: cannot write " << out << '\n';
+  if (std::string reason; tavi::writePagePicture(drawing, out, &reason) != tavi::kNoError) {
+    std::cerr << "tavi-hpgl: cannot write " << out << ": " << reason << '\n';
     return 1;
   }
   return 0;

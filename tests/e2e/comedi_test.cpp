@@ -224,9 +224,9 @@ TEST(ComediE2e, ABadWiringFileEndsTheRunBeforeItStarts) {
     std::string path, reason;
   } cases[] = {
       {bad + ".none", "no such file"},
-      {"/dev/zero", "a device, not a file"},
-      {fifo, "a FIFO (named pipe), not a file"},
-      {dir.path.string(), "a directory, not a file"},
+      {"/dev/zero", "a device, not a regular file"},
+      {fifo, "a FIFO, not a regular file"},
+      {dir.path.string(), "a directory, not a regular file"},
       {large, "larger than 1048576 bytes"},
   };
   for (const Case& c : cases) {

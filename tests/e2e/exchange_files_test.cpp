@@ -302,9 +302,9 @@ TEST(ExchangeFilesE2e, ReadRefusedChangesNothing) {
       {"LONE.DSC", "Not read: B:\\LONE.DTA: no such file (the values of B:\\LONE.DSC)"},
       {"SHORT.DSC", "Not read: B:\\SHORT.DTA: 8 bytes, but XPTS 5 values of IRFMT D"},
       // Something else in a file's place: the file and what is there.
-      {"DIR.DSC", "Not read: B:\\DIR.DSC: a directory, not a file"},
-      {"FIFO.DSC", "Not read: B:\\FIFO.DTA: a FIFO (named pipe), not a file"},
-      {"DEV.CSV", "Not read: B:\\DEV.CSV: a device, not a file"},
+      {"DIR.DSC", "Not read: B:\\DIR.DSC: a directory, not a regular file"},
+      {"FIFO.DSC", "Not read: B:\\FIFO.DTA: a FIFO, not a regular file"},
+      {"DEV.CSV", "Not read: B:\\DEV.CSV: a device, not a regular file"},
       // The descriptor of one export beside the values of another.
       {"TORN.DSC",
        "Not read: B:\\TORN.DTA is not the data B:\\TORN.DSC describes: written by another",

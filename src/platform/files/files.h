@@ -163,7 +163,7 @@ struct ResolvedPath {
 [[nodiscard]] ErrorNumber readRegularFile(const std::filesystem::path& host, uint64_t largest_bytes,
                                           std::string& bytes);
 // The reason one of the reads above failed, for a message that names the file: "no such file",
-// "a directory, not a file", "a FIFO (named pipe), not a file", "a device, not a file", "larger
+// "a directory, not a regular file", "a FIFO, not a regular file", "a device, not a regular file", "larger
 // than N bytes, ...", the host's words for a file that cannot be read.
 std::string readFailureReason(const std::filesystem::path& host, ErrorNumber error,
                               uint64_t largest_bytes);

@@ -22,10 +22,10 @@ std::string readFailureReason(const std::filesystem::path& host, ErrorNumber err
     case kPathFileAccessError: {
       struct stat status {};
       if (::stat(host.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) return "a directory, not a file";
-        if (S_ISFIFO(status.st_mode)) return "a FIFO (named pipe), not a file";
-        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device, not a file";
-        if (S_ISSOCK(status.st_mode)) return "a socket, not a file";
+        if (S_ISDIR(status.st_mode)) return "a directory, not a regular file";
+        if (S_ISFIFO(status.st_mode)) return "a FIFO, not a regular file";
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device, not a regular file";
+        if (S_ISSOCK(status.st_mode)) return "a socket, not a regular file";
       }
       if (::access(host.c_str(), R_OK) != 0) return std::strerror(errno);
       return "cannot be read";

@@ -428,12 +428,12 @@ TEST(ConvertTool, HostileInputsAndSetsWrittenWhole) {
     const char* in;
     const char* says;
   } cases[] = {
-      {"D.csv", "D.csv: a directory, not a file"},
-      {"F.csv", "F.csv: a FIFO (named pipe), not a file"},
-      {"F.scans.csv", "F.scans.csv: a FIFO (named pipe), not a file"},
-      {"Z.csv", "Z.csv: a device, not a file"},
-      {"Z.scans.csv", "Z.scans.csv: a device, not a file"},
-      {"Z.DSC", "Z.DSC: a device, not a file"},
+      {"D.csv", "D.csv: a directory, not a regular file"},
+      {"F.csv", "F.csv: a FIFO, not a regular file"},
+      {"F.scans.csv", "F.scans.csv: a FIFO, not a regular file"},
+      {"Z.csv", "Z.csv: a device, not a regular file"},
+      {"Z.scans.csv", "Z.scans.csv: a device, not a regular file"},
+      {"Z.DSC", "Z.DSC: a device, not a regular file"},
       {"BIG.csv", "BIG.csv: larger than 67108864 bytes"},
       {"INF.scans.csv", "INF.scans.csv: \"# frequency (GHz)\" is 1e39, not a number a header holds"},
   };
