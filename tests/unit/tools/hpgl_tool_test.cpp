@@ -175,7 +175,9 @@ TEST(HpglTool, APictureThatCannotBeWrittenSaysWhy) {
   for (const Case& c : cases) {
     const ToolRun r = runGuarded({in.string(), c.out}, d.path.string() + ".stderr");
     EXPECT_EQ(r.status, 1) << c.out;
-    EXPECT_EQ(r.errors, "tavi-hpgl: cannot write " + c.out + ": " + c.reason + "\n");
+    // The first line: a sanitized build may add its report after it.
+    EXPECT_EQ(r.errors.rfind("tavi-hpgl: cannot write " + c.out + ": " + c.reason + "\n", 0), 0u)
+        << r.errors;
   }
   EXPECT_EQ(d.entries(), (std::vector<std::string>{"PLOT01.PLT", "taken.svg"}));
 }
