@@ -77,7 +77,7 @@ bool sameAsPrinted(double value, double printed) {
 
 // The keys some header field, axis or the blocks keep; the rest are named as not carried.
 bool isCarried(const std::string& key) {
-  static const char* const kKeys[] = {"DOS", "ANZ", "MIN", "MAX", "RES", "SSY", "HCF", "HSW",
+  static const char* const kKeys[] = {"DOS", "ASCII", "ANZ", "MIN", "MAX", "RES", "SSY", "HCF", "HSW",
                                       "GST", "GSI", "XXLB", "XXUN", "XXMI", "XXWI", "XYLB",
                                       "XYUN", "XYMI", "XYWI", "JUN", "MF", "MP", "RRG", "RMA",
                                       "RPH", "JON", "JDA", "JTM", "JCO"};
@@ -104,22 +104,33 @@ bool readBrukerEsp(const std::string& parName, std::string_view par, const std::
                    std::string_view spc, Spectra& out, std::string& error) {
   KeyedFile p{parName, readParKeys(par), error};
 
+  // WinEPR marks its parameter files on the first line: "DOS  Format" or "ASCII  Format".
   const KeyValue* dos = p.find("DOS");
-  if (dos && dos->text != "Format")
-    return p.refuse("DOS", "an unknown variant (WinEPR writes \"DOS  Format\")");
-  const Variant variant = dos ? Variant::kWinEpr : Variant::kEsp;
+  const KeyValue* ascii = p.find("ASCII");
+  for (const KeyValue* mark : {dos, ascii})
+    if (mark && mark->text != "Format")
+      return p.refuse(mark == dos ? "DOS" : "ASCII",
+                      "an unknown variant (WinEPR writes \"DOS  Format\" or \"ASCII  Format\")");
+  const Variant variant = dos || ascii ? Variant::kWinEpr : Variant::kEsp;
 
   long long total = -1, resolution = -1, slices = -1;
   if (!p.count("ANZ", total) || !p.count("RES", resolution) || !p.count("SSY", slices))
     return false;
-  if (total < 0 && resolution < 0)
-    return p.missing("ANZ", "the number of values; nor RES, the points of a spectrum");
   if (resolution == 0) return p.refuse("RES", "a spectrum has at least one point");
   if (slices == 0) return p.refuse("SSY", "at least one spectrum");
+  if (spc.size() % 4 != 0) {
+    error = spcName + ": " + std::to_string(spc.size()) +
+            " bytes, not a whole number of 4-byte values";
+    return false;
+  }
+  // A parameter file leaves out the keys at their defaults: with neither ANZ nor RES the values
+  // themselves are counted, one spectrum or SSY of equal length.
+  if (total < 0 && resolution < 0) total = static_cast<long long>(spc.size() / 4);
   if (slices < 0) slices = 1;
   if (resolution < 0) {
     if (total % slices != 0)
-      return p.refuse("ANZ", "not SSY " + std::to_string(slices) + " spectra of equal length");
+      return p.refuse(p.find("ANZ") ? "ANZ" : "SSY",
+                      "not SSY " + std::to_string(slices) + " spectra of equal length");
     resolution = total / slices;
   }
   if (total < 0) total = resolution * slices;
@@ -130,7 +141,10 @@ bool readBrukerEsp(const std::string& parName, std::string_view par, const std::
     return p.refuse("ANZ", "not RES " + std::to_string(resolution) + " x SSY " +
                                std::to_string(slices) + " values");
   }
-  if (total < 1) return p.refuse("ANZ", "a spectrum has at least one point");
+  if (total < 1) {
+    error = spcName + ": no values";
+    return false;
+  }
 
   // The values' size against the parameters, before any value is taken.
   const uint64_t bytes = static_cast<uint64_t>(total) * 4;

@@ -82,6 +82,12 @@ TEST(BrukerEspRead, BothVariantsOneAndTwoDimensional) {
   EXPECT_EQ(stack.y.name, "Power");
   EXPECT_EQ(stack.y.unit, "mW");
   EXPECT_FALSE(readEsp("ESP2D.par").y.present());  // no second axis' keys: the spectrum's index
+  // "ASCII  Format" is WinEPR's too; with neither ANZ nor RES (left out at their defaults) the
+  // values are counted.
+  const Spectra counted = readEsp("NOCOUNT.par");
+  EXPECT_TRUE(counted.singlePrecision);
+  EXPECT_EQ(counted.values, (std::vector<double>{1, 2}));
+  EXPECT_EQ(counted.header.fieldCenter, 3400.0f);
 }
 
 TEST(BrukerEspRead, DamagedPairsAreRefusedWithTheFileAndTheReason) {
@@ -96,7 +102,7 @@ TEST(BrukerEspRead, DamagedPairsAreRefusedWithTheFileAndTheReason) {
        "not MIN -5 to MAX 70000; they are ESP (big-endian 32-bit integers)"},
       {"DOUBLE.spc", "DOUBLE.spc",
        "(8 bytes a value: neither variant, ESP's 32-bit integers nor WinEPR's 32-bit floats)"},
-      {"NOCOUNT.par", "NOCOUNT.par", ": no ANZ (the number of values; nor RES"},
+      {"ODD.par", "ODD.spc", ": 10 bytes, not a whole number of 4-byte values"},
       {"NOSSY.par", "NOSSY.par", ": line 1: ANZ 6: RES 3 points a spectrum, and no SSY"},
       {"UNKNOWN.par", "UNKNOWN.par", ": line 1: DOS Unix: an unknown variant"},
       {"ORPHAN.par", "ORPHAN.spc", ": no such file (the values of "},
