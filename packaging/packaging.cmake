@@ -70,8 +70,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVI_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The plot pictures' labels are set in DejaVu Sans Mono, which no binary links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

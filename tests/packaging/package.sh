@@ -39,9 +39,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description="$(field Description)"
 [[ $(head -n1 <<<"$description") == *EPR* && $(wc -l <<<"$description") -gt 3 ]] ||
   fail "Description: $description"
-# The dependencies come from the binaries (the C library, SDL, cairo), the font from the list.
+# The dependencies come from the binaries (the C library, SDL, cairo, libpng).
 depends="$(field Depends)"
-for d in libc6 libsdl2-2.0-0 libcairo2 libpng16-16 fonts-dejavu-core; do
+for d in libc6 libsdl2-2.0-0 libcairo2 libpng16-16; do
   [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
 done
 
