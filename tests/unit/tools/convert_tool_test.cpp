@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -518,8 +519,9 @@ TEST(ConvertTool, KeptScansLargerThanAWholeReadConvert) {
 
 // Two spectra of one size converted to the same pair by turns, each run killed at a random
 // moment, with a pause after the descriptor's rename so that many kills fall between the pair's
-// two renames: whatever the moment, the pair left is the old one, the new one, or one the reader
-// refuses, and the next conversion leaves no temporary behind.
+// two renames (every third run is killed there for certain): whatever the moment, the pair left
+// is the old one, the new one, or one the reader refuses, and the next conversion leaves no
+// temporary behind.
 TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   ToolDir d;
   Spectra spectra[2] = {dataFixture("PLAIN.FLS"), dataFixture("PLAIN.FLS")};
@@ -543,6 +545,7 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   files.env = {std::string("LD_PRELOAD=") + TAVI_SLOW_RENAME,
                // The preloaded library comes before a sanitized program's runtime.
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+  const fs::path mark = d.dir.string() + ".paused";  // outside the folder written
   // How long a run takes: the kills fall anywhere within it.
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(runProcess({TAVI_CONVERT, "A.DSC", "OLD.DSC"}, files), 0);
@@ -553,9 +556,23 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   int killed = 0, refused = 0, seen[2] = {1, 0};
   const std::string torn = "OLD.DTA is not the data OLD.DSC describes: written by another export?";
   for (int run = 0; run < 150; ++run) {
-    const pid_t pid = startProcess({TAVI_CONVERT, run % 2 ? "A.DSC" : "B.DSC", "OLD.DSC"}, files);
+    const bool between = run % 3 == 0;
+    ProcessFiles these = files;
+    if (between) these.env.push_back("TAVI_PAUSE_MARK=" + mark.string());
+    const pid_t pid = startProcess({TAVI_CONVERT, run % 2 ? "A.DSC" : "B.DSC", "OLD.DSC"}, these);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (runUs + 1)));
+    if (between) {
+      // Until the descriptor is renamed (a run that fails before it ends its pause at once).
+      const auto running = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      };
+      while (!fs::exists(mark) && running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fs::remove(mark);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (runUs + 1)));
+    }
     ::kill(pid, SIGKILL);
     if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
     Spectra s;
