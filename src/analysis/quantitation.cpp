@@ -12,12 +12,8 @@
 namespace tavi {
 namespace {
 
-std::string format(const char* form, double v) {
-  char text[48];
-  std::snprintf(text, sizeof text, form, v);
-  return text;
-}
-std::string sci(double v) { return format("%.4E", v); }
+std::string format(const char* form, double v) { return formatted(form, v); }
+std::string sci(double v) { return formatted("%.4E", v); }
 
 // The inputs of one spectrum's corrected integral, as numbers the budget can move one at a time.
 struct SideInputs {
@@ -171,6 +167,12 @@ std::string trimmed(std::string_view t) {
 }
 
 }  // namespace
+
+std::string formatted(const char* form, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, form, value);
+  return text;
+}
 
 bool parseUncertain(std::string_view text, Uncertain& out) {
   std::string t = trimmed(text);

@@ -38,6 +38,9 @@ struct Uncertain {
   double error = 0;
 };
 
+// value in a printf form ("%.4E"), for the report's figures.
+std::string formatted(const char* form, double value);
+
 // "4000", "4000 +- 200", "4000+-200" or "4000 ± 200" (the PC's 0xF1 too); false for anything else.
 bool parseUncertain(std::string_view text, Uncertain& out);
 
