@@ -58,7 +58,8 @@ json headerJson(const HeaderSnapshot& h) {
               {"power", decimal(h.power)}};
 }
 
-// An array that holds nothing: no value, no header field (its number of points aside).
+// An array that holds nothing: no value, no field axis, no comment and no file (the user and the
+// date every array is stamped with aside).
 bool emptyArray(const ArraySnapshot& a) {
   const auto unset = [](const std::string& t) {
     return t.find_first_not_of(std::string(" \0", 2)) == std::string::npos;
@@ -66,9 +67,8 @@ bool emptyArray(const ArraySnapshot& a) {
   const HeaderSnapshot& h = a.header;
   return !a.shown &&
          std::all_of(a.values.begin(), a.values.end(), [](int16_t v) { return v == 0; }) &&
-         unset(h.user) && unset(h.date) && unset(h.time) && unset(h.cavity) && unset(h.comment) &&
-         unset(h.fileName) && h.fieldCenter == 0 && h.fieldSweep == 0 && h.recGain == 0 &&
-         h.scanTime == 0 && h.modAmp == 0 && h.recPhase == 0 && h.frequency == 0 && h.power == 0;
+         unset(h.cavity) && unset(h.comment) && unset(h.fileName) && h.fieldCenter == 0 &&
+         h.fieldSweep == 0 && h.frequency == 0;
 }
 
 json arraySummary(const ArraySnapshot& a) {

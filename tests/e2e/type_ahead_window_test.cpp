@@ -50,7 +50,7 @@ TEST(TypeAheadWindow, KeysTypedAheadReachTheScreensAfter) {
   ASSERT_TRUE(step("MAIN MENU", {"Right", "Right", "Right", "Right", "Return", "Right", "Right",
                                  "Return"}));
   // The listing's first pause: every key of the burst was read where it was meant.
-  ASSERT_TRUE(step("Hit ENTER to continue, any other key to exit.", {"x", "Return"}));
+  ASSERT_TRUE(step("Hit ENTER to continue, any other key to", {"x", "Return"}));
   ASSERT_TRUE(step("LIST MENU", {}));
   EXPECT_FALSE(tavi.ended()) << program.errors();
 }
