@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "web/byte_range.h"
@@ -27,6 +30,13 @@ struct WebView {
   MHD_Daemon* daemon = nullptr;
   std::thread keeper;  // the event streams' rounds and the connections' deadlines
   int port = 0;
+  // The state and the screen picture as last made, for every reader until they change: many
+  // pages asking each second cost one document, not one each.
+  std::mutex madeLock;
+  uint64_t stateVersion = 0;
+  std::shared_ptr<const std::string> state;
+  std::shared_ptr<const Screen> screenShown;
+  std::shared_ptr<const std::string> png;
 
   ~WebView() {
     // The streams end first: the library must not be stopped with connections suspended.
@@ -77,35 +87,47 @@ MHD_Result queue(MHD_Connection* c, int status, MHD_Response* r) {
   return queued;
 }
 
-// A document, or the one byte range of it a Range header asks for.
-MHD_Result reply(MHD_Connection* c, int status, const std::string& body, const std::string& type,
-                 const std::string& disposition = "") {
-  size_t first = 0, size = body.size();
+// A document, or the one byte range of it a Range header asks for; the reply holds the text
+// (no copy) until it is sent.
+MHD_Result reply(MHD_Connection* c, int status, std::shared_ptr<const std::string> body,
+                 const std::string& type, const std::string& disposition = "") {
+  size_t first = 0, size = body->size();
   std::string range;
   if (status == 200) {
     const char* asked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
-    const ByteRange r = asked ? byteRangeOf(asked, body.size()) : ByteRange{};
+    const ByteRange r = asked ? byteRangeOf(asked, body->size()) : ByteRange{};
     if (r.kind == ByteRange::kUnsatisfiable) {
       status = 416;
       size = 0;
-      range = "bytes */" + std::to_string(body.size());
+      range = "bytes */" + std::to_string(body->size());
     } else if (r.kind == ByteRange::kPart) {
       status = 206;
       first = r.first;
       size = r.last - r.first + 1;
       range = "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" +
-              std::to_string(body.size());
+              std::to_string(body->size());
     }
   }
-  MHD_Response* r = MHD_create_response_from_buffer(size, const_cast<char*>(body.data() + first),
-                                                    MHD_RESPMEM_MUST_COPY);
-  if (!r) return MHD_NO;
+  char* start = const_cast<char*>(body->data() + first);
+  auto* held = new std::shared_ptr<const std::string>(std::move(body));
+  MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+      size, start, [](void* kept) { delete static_cast<std::shared_ptr<const std::string>*>(kept); },
+      held);
+  if (!r) {
+    delete held;
+    return MHD_NO;
+  }
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
   if (!range.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_RANGE, range.c_str());
   if (!disposition.empty())
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_DISPOSITION,
                             ("attachment; filename=\"" + disposition + "\"").c_str());
   return queue(c, status, r);
+}
+
+MHD_Result reply(MHD_Connection* c, int status, std::string body, const std::string& type,
+                 const std::string& disposition = "") {
+  return reply(c, status, std::make_shared<const std::string>(std::move(body)), type, disposition);
 }
 
 MHD_Result refuse(MHD_Connection* c, int status, const std::string& text) {
@@ -141,17 +163,46 @@ MHD_Result serveArray(WebView& v, MHD_Connection* c, std::string_view digits,
   return reply(c, 200, text, "application/octet-stream", downloadName(a) + ".FLS");
 }
 
+// The page's files, each made a shared text once.
+std::shared_ptr<const std::string> pageText(const PageFile& f) {
+  static std::mutex lock;
+  static std::map<const PageFile*, std::shared_ptr<const std::string>> made;
+  std::lock_guard<std::mutex> hold(lock);
+  auto& text = made[&f];
+  if (!text) text = std::make_shared<const std::string>(f.text);
+  return text;
+}
+
+std::shared_ptr<const std::string> stateOf(WebView& v) {
+  const SnapshotView view = readSnapshots(v.snapshots);
+  std::lock_guard<std::mutex> hold(v.madeLock);
+  if (!v.state || v.stateVersion != view.version) {
+    v.state = std::make_shared<const std::string>(stateJson(view));
+    v.stateVersion = view.version;
+  }
+  return v.state;
+}
+
+// Empty when there is no screen, or it cannot be encoded.
+std::shared_ptr<const std::string> screenOf(WebView& v) {
+  const SnapshotView view = readSnapshots(v.snapshots);
+  std::lock_guard<std::mutex> hold(v.madeLock);
+  if (!v.png || v.screenShown != view.screen) {
+    v.png = std::make_shared<const std::string>(view.screen ? screenPng(*view.screen) : std::string());
+    v.screenShown = view.screen;
+  }
+  return v.png;
+}
+
 MHD_Result route(WebView& v, MHD_Connection* c, std::string_view path) {
   for (const PageFile& f : pageFiles()) {
-    if (path == f.path) return reply(c, 200, std::string(f.text), std::string(f.type));
+    if (path == f.path) return reply(c, 200, pageText(f), std::string(f.type));
   }
-  if (path == "/api/state")
-    return reply(c, 200, stateJson(readSnapshots(v.snapshots)), "application/json");
+  if (path == "/api/state") return reply(c, 200, stateOf(v), "application/json");
   if (path == "/screen.png") {
-    const SnapshotView view = readSnapshots(v.snapshots);
-    const std::string png = view.screen ? screenPng(*view.screen) : std::string();
-    if (png.empty()) return refuse(c, 503, "no screen yet");
-    return reply(c, 200, png, "image/png");
+    std::shared_ptr<const std::string> png = screenOf(v);
+    if (png->empty()) return refuse(c, 503, "no screen yet");
+    return reply(c, 200, std::move(png), "image/png");
   }
   if (path == "/events") {
     MHD_Response* r = openEventStream(v.streams, c, kMostEventStreams);

@@ -245,6 +245,9 @@ TEST(WebViewE2e, NoAttackShutsOutAFreshClientOrGrowsTheProgram) {
         EXPECT_GT(seen.replies, 0);
         EXPECT_LT(seen.bytesOut, seen.opened * 10 * 1024 * 1024);
         break;
+      case AttackKind::kEventStream:
+      case AttackKind::kPagePoller:
+        break;  // the load of ordinary readers, not in this table
     }
   }
   // What the attacks took comes back.

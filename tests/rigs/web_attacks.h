@@ -18,13 +18,18 @@ enum class AttackKind {
   kHugeHeaders,   // a request whose header lines go on for 10 MB
   kManyRanges,    // GET /view.js with "Range: bytes=0-,0-,..." filling 8 KB, the reply read
   kLargeBody,     // a GET that announces and sends 10 MB of body
+  // What a browser's page holds: its event stream, read as it comes; and a connection kept
+  // alive that loads the page, then asks for the state every second and the screen every fifth.
+  kEventStream,
+  kPagePoller,
 };
 
 struct AttackPlan {
   AttackKind kind = AttackKind::kSlowHeaders;
   int connections = 100;  // held at once
   int addresses = 1;      // source addresses they are spread over
-  int firstAddress = 0;   // the first: 127.2.0.1 is 0
+  int firstAddress = 0;   // the first: 127.B.0.1 is 0
+  int block = 2;          // B
 };
 
 // What an attack saw, for the tests to judge.
@@ -33,6 +38,7 @@ struct AttackFigures {
   int64_t closedByServer = 0;  // ended by the server (refused, timed out, or answered)
   int64_t bytesIn = 0, bytesOut = 0;
   int64_t replies = 0;         // status lines received
+  int64_t failures = 0;        // of them, not 2xx
   double longestHeld = 0;      // seconds, the longest a connection stayed open
 };
 
