@@ -1,14 +1,17 @@
 // Reading data files. The whole file is read into a scratch copy first; the arrays and headers
 // change only when every item was there and valid, so a broken file changes nothing.
+#include <cstdio>
 #include <string_view>
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/files/files.h"
 #include "platform/input/keyboard.h"
+#include "parameters/field_axis.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -105,6 +108,10 @@ bool roomForBlocks(Workspace& ws, Platform& p, int n, int further) {
 // Enter loads; any other key declines. A key typed before the question is not an answer.
 bool operatorConfirmsLoading(Platform& p) {
   printLine(p.screen, "Hit RETURN to load files, any other key to abort");
+  static const std::vector<KeyHelp> kLoadKeys = {
+      {"Enter", "load the file into the arrays named above"},
+      {"Other keys", "load nothing: the arrays keep what they hold"}};
+  const StatusScope shown(p, "Hit RETURN to load files, any other key to abort", kLoadKeys);
   p.keys.poll(KeyWait::kDiscard);
   KeyPress key;
   do {
@@ -130,6 +137,21 @@ void showLoading(Platform& p, int n, DataFileType type, const std::string& shown
     }
     printLineEnd(s);
   }
+}
+
+void showKeptPoints(Platform& p, const ArrayHeader& kept, int filePoints) {
+  const int points = kept.lastPoint + 1;
+  if (points >= filePoints) return;
+  std::string line = "Kept points 0 to " + std::to_string(points - 1) + " of " +
+                     std::to_string(filePoints);
+  if (kept.fieldCenter != 0.0f) {
+    char field[64];
+    std::snprintf(field, sizeof field, ": field %.1f to %.1f G",
+                  static_cast<double>(fieldAt(kept, kept.lastPoint, 0)),
+                  static_cast<double>(fieldAt(kept, kept.lastPoint, kept.lastPoint)));
+    line += field;
+  }
+  printLine(p.screen, line);
 }
 
 void storeLoadedArrays(Workspace& ws, Platform& p, int n, int further, const DataFileBody& body) {
@@ -188,6 +210,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   DataFileBody body;
   if (const int error = readDataFileBody(reader, further + 1, ws.MaxPoint, body))
     return broken(error);
+  showKeptPoints(p, body.header, body.fileLastPoint + 1);
   storeLoadedArrays(ws, p, n, further, body);
   if (filled) *filled = further + 1;
   closeReadFile(fs);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 
 namespace tavi::interchange {
 
@@ -92,6 +92,10 @@ std::string shiftedText(float value, int exponent);
 // A whole number, a decimal or an exponent form ("12", "-0.5", "+3", ".5", "1e-3"), blanks around
 // it allowed; false for anything else, and for infinity and NaN.
 bool parseNumber(std::string_view text, double& value);
+
+// "mm/dd/yy" (years from 70 are the 1900s) or "mm/dd/yyyy", as Bruker's parameter files write
+// dates, in the header's form "mm-dd-yyyy"; any other text as it stands.
+std::string workstationDate(const std::string& date);
 
 // Where reading stopped, for a message: the line (from 1) of the text at `position`.
 int lineAt(std::string_view text, size_t position);

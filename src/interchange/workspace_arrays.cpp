@@ -10,15 +10,6 @@ namespace {
 
 bool isSample(double v) { return v == std::floor(v) && v >= -32768 && v <= 32767; }
 
-// The factor at the end of a comment that scaling gave: the note is always there whole (its
-// leading blank gone when the title was empty, since a read item starts at its first character).
-std::string factorOfNote(const std::string& comment) {
-  const std::string opening = "(values x ";
-  const size_t at = comment.rfind(opening);
-  if (at == std::string::npos || comment.back() != ')') return {};
-  return comment.substr(at + opening.size(), comment.size() - 1 - at - opening.size());
-}
-
 }  // namespace
 
 Spectra spectraOfArrays(const Workspace& ws, int first, int further, DataFileType type,
@@ -39,6 +30,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
   out = ArraysRead{};
   const int blocks = s.blocks();
   const int kept = std::min(s.points, maxPoint + 1);
+  out.filePoints = s.points;
   if (static_cast<long long>(blocks) * kept > kSampleBudget) {
     // Only a stack has so many blocks, and no workspace has the arrays for it.
     out.type = DataFileType::kImage;
@@ -52,6 +44,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
       std::copy(s.block(b), s.block(b) + kept,
                 s.values.begin() + static_cast<std::ptrdiff_t>(b) * kept);
     s.values.resize(static_cast<size_t>(blocks) * kept);
+    keepFirstPoints(s.header, s.points, kept);
     setPoints(s, kept);
   }
   const bool scale = !std::all_of(s.values.begin(), s.values.end(), isSample);
@@ -70,7 +63,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
   }
   out.type = head.type;
   out.further = furtherArrays(head);
-  if (scale) out.scaleFactor = factorOfNote(out.body.header.comment.trimmed());
+  if (scale) out.scaleFactor = scaleFactorText(out.body.header.comment.trimmed());
   return true;
 }
 
