@@ -30,6 +30,7 @@ struct AttackPlan {
   int addresses = 1;      // source addresses they are spread over
   int firstAddress = 0;   // the first: 127.B.0.1 is 0
   int block = 2;          // B
+  int nice = 0;           // the priority of the attack's thread, as other programs' would be
 };
 
 // What an attack saw, for the tests to judge.

@@ -68,6 +68,7 @@ TEST(WebViewUnderAttack, TheSlowScanHasNoLatePoint) {
            {AttackKind::kLargeBody, 10, 1, 0}}) {
     AttackPlan spread = plan;
     spread.firstAddress = block;  // each kind from addresses of its own
+    spread.nice = 10;             // clients are other programs, below the program's priority
     block += plan.addresses;
     attacks.push_back(std::make_unique<Attack>(port, spread));
   }
