@@ -182,7 +182,15 @@ TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
 
 // Each attack is held for longer than the server gives a request to arrive, while a slow scan
 // runs; a fresh client from another address must be answered within a second all the same, and
-// the program's memory must not grow by more than a few megabytes.
+// the program's memory must not grow by more than a few megabytes. The memory is the program's
+// only in a plain build: the address sanitizer's allocator holds freed blocks back and keeps
+// memory of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kProgramsOwnMemory = false;
+#else
+constexpr bool kProgramsOwnMemory = true;
+#endif
+
 TEST(WebViewE2e, NoAttackShutsOutAFreshClientOrGrowsTheProgram) {
   WebRun run(longSlowScan(3000, 1));
   ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
@@ -221,7 +229,9 @@ TEST(WebViewE2e, NoAttackShutsOutAFreshClientOrGrowsTheProgram) {
     EXPECT_EQ(fresh.status, 200) << "no answer within a second";
     const long during = residentKb(run.pid);
     const AttackFigures seen = attack.stop();
-    EXPECT_LT(during - before, 8 * 1024) << "KB more than before the attacks";
+    if (kProgramsOwnMemory) {
+      EXPECT_LT(during - before, 8 * 1024) << "KB more than before the attacks";
+    }
     EXPECT_GT(seen.opened, 0);
     switch (a.plan.kind) {
       case AttackKind::kSlowHeaders:
@@ -252,7 +262,9 @@ TEST(WebViewE2e, NoAttackShutsOutAFreshClientOrGrowsTheProgram) {
   }
   // What the attacks took comes back.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_LT(residentKb(run.pid) - before, 4 * 1024) << "KB more than before the attacks";
+  if (kProgramsOwnMemory) {
+    EXPECT_LT(residentKb(run.pid) - before, 4 * 1024) << "KB more than before the attacks";
+  }
   // The scan went on all the while.
   EXPECT_EQ(run.state()["state"], "running");
 }
