@@ -19,6 +19,7 @@ _tavi_options=(
   "--recorder file"
   "--keep-scans dir"
   "--seed text"
+  "--sim-console text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"

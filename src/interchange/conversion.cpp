@@ -229,6 +229,41 @@ bool readAnyFile(const std::string& in, const ScanSelection* scans, Spectra& out
   return true;
 }
 
+bool writeFile(const Spectra& s, const std::string& path, const Writing& how, std::string& error,
+               std::vector<std::string>& notes) {
+  const FileKind out = kindOf(path);
+  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans ||
+      out == FileKind::kBrukerEsp) {
+    error = path + ": not a kind this converter writes (.CSV, .DSC or .DTA, .FLS)";
+    return false;
+  }
+  std::vector<OutputFile> files;
+  switch (out) {
+    case FileKind::kCsv:
+      files.push_back({path, csvText(s, notes), {}});
+      break;
+    case FileKind::kBes3t: {
+      Bes3tOutput b;
+      if (!bes3tOutput(s, how.axis, b, error, notes)) return false;
+      files.push_back({inSameCase(path, ".DSC"), std::move(b.dsc), {}});
+      files.push_back({inSameCase(path, ".DTA"), std::move(b.dta), {}});
+      if (how.axis == Axis::kG) files.push_back({inSameCase(path, ".XGF"), std::move(b.xgf), {}});
+      if (!b.ygf.empty()) files.push_back({inSameCase(path, ".YGF"), std::move(b.ygf), {}});
+      break;
+    }
+    case FileKind::kDataFile: {
+      std::string text;
+      if (!dataFileText(path, s, DataFileWriting{how.scale, how.part}, text, error, notes))
+        return false;
+      files.push_back({path, std::move(text), {}});
+      break;
+    }
+    default:
+      break;
+  }
+  return writeAll(files, error);
+}
+
 int convertFile(const Conversion& o, std::vector<std::string>& notes, std::string& error) {
   const FileKind in = kindOf(o.in), out = kindOf(o.out);
   if (in == FileKind::kUnknown) {
@@ -272,31 +307,7 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
   }
   noteWhatIsNotCarried(s, out, o.out, notes);
 
-  std::vector<OutputFile> files;
-  switch (out) {
-    case FileKind::kCsv:
-      files.push_back({o.out, csvText(s, notes), {}});
-      break;
-    case FileKind::kBes3t: {
-      Bes3tOutput b;
-      if (!bes3tOutput(s, o.axis, b, error, notes)) return kRefused;
-      files.push_back({inSameCase(o.out, ".DSC"), std::move(b.dsc), {}});
-      files.push_back({inSameCase(o.out, ".DTA"), std::move(b.dta), {}});
-      if (o.axis == Axis::kG) files.push_back({inSameCase(o.out, ".XGF"), std::move(b.xgf), {}});
-      if (!b.ygf.empty()) files.push_back({inSameCase(o.out, ".YGF"), std::move(b.ygf), {}});
-      break;
-    }
-    case FileKind::kDataFile: {
-      std::string text;
-      if (!dataFileText(o.out, s, DataFileWriting{o.scale, o.part}, text, error, notes))
-        return kRefused;
-      files.push_back({o.out, std::move(text), {}});
-      break;
-    }
-    default:
-      break;
-  }
-  if (!writeAll(files, error)) return kRefused;
+  if (!writeFile(s, o.out, Writing{o.axis, o.scale, o.part}, error, notes)) return kRefused;
   return kConverted;
 }
 

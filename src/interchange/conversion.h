@@ -42,6 +42,20 @@ struct Conversion {
 bool readAnyFile(const std::string& in, const ScanSelection* scans, Spectra& out,
                  std::string& error, std::vector<std::string>& notes);
 
+// How `writeFile` writes: the X axis of a BES3T pair, the scaling and the part of complex data
+// of a data file.
+struct Writing {
+  Axis axis = Axis::kDefault;
+  bool scale = false;
+  Part part = Part::kReal;
+};
+
+// `s` written as the kind `path` names (.CSV, .DSC or .DTA, .FLS), every file of it complete
+// before any is renamed into place. False with the reason; `notes` receives what the output
+// leaves out and why.
+bool writeFile(const Spectra& s, const std::string& path, const Writing& how, std::string& error,
+               std::vector<std::string>& notes);
+
 // kConverted, kRefused or kBadArguments (an option the kinds of IN and OUT do not take), with
 // the reason in `error`; `notes` receives what the output leaves out and why.
 int convertFile(const Conversion& conversion, std::vector<std::string>& notes, std::string& error);

@@ -181,24 +181,29 @@ TEST(InstrumentFilesE2e, DamagedPairsAreRefused) {
   }
 }
 
-// A data file of 2048 points, its field 3280.5 G to 3485.2 G (0.1 G a step), into a workspace
-// of 1024 points keeps points 0 to 1023 and their field, 3280.5 G to 3382.8 G: every kept point
-// keeps its field, and the screen says so. Into one of 2048 points it loads whole, as before.
+// A spectrum of 2048 points, its field 3280.5 G to 3485.2 G (0.1 G a step), into a workspace of
+// 1024 points keeps points 0 to 1023 and their field, 3280.5 G to 3382.8 G: every kept point
+// keeps its field, and the screen says so; a data file and another program's file (CSV) alike.
+// Into a workspace of 2048 points it loads whole, as before.
 TEST(InstrumentFilesE2e, LongFileKeepsItsFieldAxis) {
   struct Case {
+    const char* typed;
     const char* sizeKeys;  // on the array-size screen, from " Bruker" to CONTINUE ON
     const char* kept;      // the line after "Loading file", or nothing
     const char* parameters;
     int points;
   };
+  const char* const kBruker1024 = "keys Enter Left Enter\n";
+  const char* const kBruker2048 = "keys Enter Right Right Enter Left Left Left Enter\n";
   const Case cases[] = {
-      {"keys Enter Left Enter\n", "Kept points 0 to 1023 of 2048: field 3280.5 to 3382.8 G",
+      {"LONG", kBruker1024, "Kept points 0 to 1023 of 2048: field 3280.5 to 3382.8 G",
        "FC= 3331.65 FS= 102.3 RG= 1 ST= 20.47 MA= 1 PH= 0", 1024},
-      {"keys Enter Right Right Enter Left Left Left Enter\n", nullptr,
-       "FC= 3382.85 FS= 204.7 RG= 1 ST= 20.47 MA= 1 PH= 0", 2048},
+      {"LONG", kBruker2048, nullptr, "FC= 3382.85 FS= 204.7 RG= 1 ST= 20.47 MA= 1 PH= 0", 2048},
+      {"LONG.CSV", kBruker1024, "Kept points 0 to 1023 of 2048: field 3280.5 to 3382.8 G",
+       "FC= 3331.65 FS= 102.3 RG= 0 ST= 0 MA= 0 PH= 0", 1024},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.points));
     TempDirectory drive;
     {
       std::ofstream file(drive.path / "LONG.FLS", std::ios::binary);
@@ -208,6 +213,13 @@ TEST(InstrumentFilesE2e, LongFileKeepsItsFieldAxis) {
               "       9.5           2             TE102               \r\n"
            << "Long sweep" << std::string(70, ' ') << "\r\n";
       for (int i = 0; i < 2048; ++i) file << ' ' << i << " \r\n";
+      // The same points as CSV: the field of point i is 3280.5 + 0.1 i, exactly as printed.
+      std::ofstream csv(drive.path / "LONG.CSV", std::ios::binary);
+      csv << "point,field_G,Long sweep\r\n";
+      for (int i = 0; i < 2048; ++i) {
+        const int tenths = 32805 + i;
+        csv << i << ',' << tenths / 10 << '.' << tenths % 10 << ',' << i << "\r\n";
+      }
     }
     const std::string script = "wait Display adapter is\n"
                                "line\n"
@@ -219,14 +231,14 @@ TEST(InstrumentFilesE2e, LongFileKeepsItsFieldAxis) {
                                "line\n"
                                "wait CONTINUE ON\n" +
                                std::string(c.sizeKeys) + "wait MAIN MENU\n" + openFileMenu() +
-                               "keys Right Right Right\n" + loadTyped("LONG", 0) +
+                               "keys Right Right Right\n" + loadTyped(c.typed, 0) +
                                saveAndLeave("BACK", 0);
     const HeadlessRun run = runHeadless(script, drive.option());
     ASSERT_EQ(run.status, 0) << run.errors << run.screen;
     ASSERT_GE(run.dumpCount(), 2u) << run.screen;
     const auto loaded = run.dump(1);
     ASSERT_GE(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0], "Loading file B:\\LONG    .FLS into array  0");
+    EXPECT_EQ(loaded[0].rfind("Loading file B:\\LONG    .", 0), 0u) << loaded[0];
     if (c.kept) {
       EXPECT_EQ(loaded[1], c.kept);
     } else {

@@ -90,7 +90,14 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   # own plot and a small file per family of instructions.
   tavi_fuzz_target(hpgl_fuzz HpglFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_fuzz.cpp
-            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_render.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_reader.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_lines.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_arcs.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_polygons.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_labels.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_character_sets.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_stroke_font.cpp
+            ${TAVI_STROKE_FONT_CPP}
             ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_shapes.cpp
             ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_fit.cpp
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_seeds)

@@ -132,6 +132,10 @@ TEST(BrukerEspRead, NonFiniteFloatsAndWrongCountsInMemory) {
   EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  3\rRES  2\rSSY  2\r", "N.spc", std::string(12, '\0'),
                              s, error));
   EXPECT_NE(error.find("ANZ 3: not RES 2 x SSY 2 values"), std::string::npos) << error;
+  // A count the values' bytes do not hold is refused before any value is taken.
+  EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  100000000\r", "N.spc", std::string(4, '\0'), s, error));
+  EXPECT_NE(error.find("N.spc: 4 bytes, but 100000000 values of 4 bytes"), std::string::npos)
+      << error;
   EXPECT_FALSE(readBrukerEsp("N.par", "ANZ  1e12\r", "N.spc", "", s, error));
   EXPECT_NE(error.find("not a count of points"), std::string::npos) << error;
 }
