@@ -7,6 +7,8 @@
 #include "core/menu_bar.h"
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
+#include "platform/input/line_input.h"
+#include "platform/text/numbers.h"
 
 namespace tavi::analysis_dialogue {
 
@@ -26,17 +28,20 @@ int16_t askSource(Workspace& ws, Platform& p) {
 }
 
 std::span<const int16_t> samplesOf(const Workspace& ws, int a) {
-  const int16_t last = ws.ArrayHeaders[a].lastPoint > 0 ? ws.ArrayHeaders[a].lastPoint : ws.MaxPoint;
-  return {&ws.SpectrumData[static_cast<size_t>(a) * (ws.MaxPoint + 1)],
-          static_cast<size_t>(std::min(last, ws.MaxPoint)) + 1};
+  // lastPoint 0 is an array of one point (every header starts at MaxPoint).
+  const int16_t last = std::clamp<int16_t>(ws.ArrayHeaders[a].lastPoint, 0, ws.MaxPoint);
+  return {&ws.SpectrumData[static_cast<size_t>(a) * (ws.MaxPoint + 1)], static_cast<size_t>(last) + 1};
 }
 
 bool fieldAxisOrTold(const Workspace& ws, Platform& p, int a) {
   const ArrayHeader& h = ws.ArrayHeaders[a];
   if (h.fieldCenter != 0 && h.fieldSweep != 0 && h.frequency != 0 && h.lastPoint > 0) return true;
   ClearLine(p, 1);
-  printText(p.screen, "Field axis not set for array " + std::to_string(a) +
-                          ": enter it with Comments");
+  if (h.lastPoint <= 0)
+    printText(p.screen, "Array " + std::to_string(a) + " holds 1 point: too few to fit");
+  else
+    printText(p.screen, "Field axis not set for array " + std::to_string(a) +
+                            ": enter it with Comments");
   printLineEnd(p.screen);
   return false;
 }
@@ -145,8 +150,91 @@ std::string fitFailure(FitStatus status) {
       return "Too few points between the cursors for the fit: nothing is fitted.";
     case FitStatus::badRequest: return "The fit cannot take these values: nothing is fitted.";
     case FitStatus::failed: return "The fit found no solution: nothing is stored.";
+    case FitStatus::withinNoise: return kWithinNoiseLine;
+    case FitStatus::stopped: return "Fit stopped: nothing is stored.";
+    case FitStatus::tooLarge: return "The pattern is too large to fit: nothing is fitted.";
   }
   return "";
+}
+
+int askCount(Platform& p, std::string_view prompt, std::string_view name, int low, int high) {
+  for (;;) {
+    ClearLine(p, 1);
+    printText(p.screen, prompt);
+    std::string text;
+    while (text.empty()) text = lineInput(p, "");
+    const double value = numericValue(text);
+    if (value >= low && value <= high && value == std::floor(value)) {
+      ClearLine(p, 2);
+      ignoreError(locate(p.screen, 1, 1));
+      return static_cast<int>(value);
+    }
+    ClearLine(p, 2);
+    printText(p.screen, std::string(name) + " is " + std::to_string(low) + " to " + std::to_string(high));
+  }
+}
+
+namespace {
+
+// The decimals that show an error to two significant digits; none for an error of 10 or more.
+int decimalsForError(double error) {
+  const int exponent = static_cast<int>(std::floor(std::log10(error)));
+  int decimals = std::max(0, 1 - exponent);
+  // 0.0996 to two digits is 0.10: one decimal fewer.
+  const double rounded = std::round(error * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+  if (decimals > 0 && rounded >= 10 * std::pow(10.0, exponent)) --decimals;
+  return decimals;
+}
+
+// A figure with an exponent: the mantissa to the digits its error needs.
+std::string exponentText(double value, int significant) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*E", std::clamp(significant - 1, 1, 12), value);
+  return text;
+}
+
+}  // namespace
+
+std::string estimateText(std::string_view label, const Estimate& e, std::string_view unit) {
+  std::string text(label);
+  if (!text.empty()) text += ' ';
+  const std::string suffix = unit.empty() ? "" : " " + std::string(unit);
+  const double magnitude = std::fabs(e.value);
+  if (e.atBound) return text + fixed(e.value, 4) + suffix + " at its bound";
+  if (!std::isfinite(e.error)) {
+    const std::string value = magnitude >= 1e7 ? exponentText(e.value, 4) : fixed(e.value, 4);
+    return text + value + suffix + ", error not determined: the data do not fix it";
+  }
+  if (e.error == 0) return text + (magnitude >= 1e7 ? exponentText(e.value, 4) : fixed(e.value, 4)) + suffix;
+  const int decimals = decimalsForError(e.error);
+  if (magnitude >= 1e7 || e.error >= 1e6 || decimals > 9) {
+    // The value to the digit of the error's second: as many significant digits as that takes.
+    const int exponentValue = magnitude > 0 ? static_cast<int>(std::floor(std::log10(magnitude))) : 0;
+    const int exponentError = static_cast<int>(std::floor(std::log10(e.error)));
+    return text + exponentText(e.value, std::max(2, exponentValue - exponentError + 2)) + " +- " +
+           exponentText(e.error, 2) + suffix;
+  }
+  return text + fixed(e.value, decimals) + " +- " + fixed(e.error, decimals) + suffix;
+}
+
+void reportParts(Platform& p, const std::vector<std::string>& parts, size_t indent) {
+  constexpr size_t kColumns = 79;  // the 80th column would wrap the cursor onto the next row
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty() && line.size() + 3 + part.size() > kColumns) {
+      reportLine(p, line);
+      line = std::string(indent, ' ');
+    }
+    if (!line.empty() && line.find_first_not_of(' ') != std::string::npos) line += "   ";
+    line += part;
+  }
+  if (!line.empty()) reportLine(p, line);
+}
+
+void reportVerdict(Platform& p, const Verdict& verdict) {
+  reportLine(p, "Noise (measured) = " + TwoSignificant(verdict.noise) + " counts, reduced chi-square = " +
+                    TwoSignificant(verdict.reducedChiSquare));
+  reportLine(p, verdict.line);
 }
 
 }  // namespace tavi::analysis_dialogue
