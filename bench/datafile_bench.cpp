@@ -13,7 +13,7 @@
 #include "core/workspace.h"
 #include "display/display.h"
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "files/list_menu.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The house's floors: every include of the program's sources reaches down a floor or stays on its
 # own, never up. From the ground: the physical constants and the platform's services; its
-# backends (headless, sdl); the card's driver and the simulated hardware; core; the subsystems,
-# which may use one another; the web view over them; the file that attaches them; the launcher.
+# backends (headless, sdl); the card's driver and the simulated hardware; core; the data file's
+# layout, which the file menu and the converter share; the subsystems, which may use one another,
+# except that the readers of other programs' files (interchange) stay below the file menu (files)
+# that uses them; the web view over them; the file that attaches them; the launcher.
 # Nothing in src/ includes the tools or the tests.
 # Prints each include that reaches up and fails if there is one.
 set -euo pipefail
@@ -23,12 +25,14 @@ allowed() {
     board) echo "$services board" ;;
     simulator) echo "$services simulator" ;;
     core) echo "$services board core" ;;
-    acquisition | analysis | display | files | interchange | manipulation | parameters | plotting)
-      echo "$services board core $subsystems" ;;
-    subsystems) echo "$services board core $subsystems subsystems.h" ;;
-    web) echo "$services board core $subsystems web" ;;
+    datafile) echo "$services board core datafile" ;;
+    interchange) echo "$services board core datafile ${subsystems/files /}" ;;
+    acquisition | analysis | display | files | manipulation | parameters | plotting)
+      echo "$services board core datafile $subsystems" ;;
+    subsystems) echo "$services board core datafile $subsystems subsystems.h" ;;
+    web) echo "$services board core datafile $subsystems web" ;;
     launcher)
-      echo "$services platform/headless platform/sdl board simulator core $subsystems web"
+      echo "$services platform/headless platform/sdl board simulator core datafile $subsystems web"
       echo "subsystems.h launcher" ;;
     *) echo "" ;;
   esac

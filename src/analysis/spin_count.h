@@ -1,12 +1,14 @@
 #pragma once
 // The number of spins of a sample against a standard of known spin number, from the double
 // integrals of the two derivative spectra (computed as the double integral operation computes
-// it) and the conditions of each measurement:
+// it, then taken to the arrays' values: each sample times the factor of its comment's scale
+// note) and the conditions of each measurement:
 //   N = N_std (DI / DI_std) (G_std / G) (Bm_std / Bm) sqrt(P_std / P) (g_std / g)
 //       (S_std (S_std + 1) / (S (S + 1))) (T / T_std) (Q_std / Q)
 // G the receiver gain, Bm the modulation amplitude, P the power, g at the centre field, all from
 // each array's header; S, T and Q as the operator gives them.
 #include <optional>
+#include <span>
 
 #include "core/workspace.h"
 #include "manipulation/analysis.h"
@@ -48,6 +50,7 @@ enum class SpinCountNeed {
   range,           // the range or the end points do not fit the array
   settledBaseline, // a baseline of the double integral did not settle
   doubleIntegral,  // the double integral came out 0
+  positiveIntegral,  // the double integral came out negative: no absorption to count
 };
 
 struct SpinCountRefusal {
@@ -58,8 +61,12 @@ struct SpinCountRefusal {
 
 struct SpinCount {
   std::optional<SpinCountRefusal> refusal;  // set: nothing below holds
-  DoubleIntegral sampleIntegral;
+  DoubleIntegral sampleIntegral;    // of the samples
   DoubleIntegral standardIntegral;
+  double sampleValueFactor = 1;     // what one sample stands for (the comment's scale note)
+  double standardValueFactor = 1;
+  double sampleValueIntegral = 0;   // of the values: the integral times the factor
+  double standardValueIntegral = 0;
   double sampleG = 0;
   double standardG = 0;
   double spins = 0;                          // N
@@ -67,5 +74,15 @@ struct SpinCount {
 };
 
 SpinCount countSpins(const Workspace& ws, const SpinCountRequest& request);
+
+// The same over two arrays' samples (each from point 0) and headers, without a workspace; the
+// request's array numbers only name the arrays in a refusal.
+SpinCount countSpins(std::span<const int16_t> sample, const ArrayHeader& sampleHeader,
+                     std::span<const int16_t> standard, const ArrayHeader& standardHeader,
+                     const SpinCountRequest& request);
+
+// The range r of the cursors within the points of an array of lastPoint + 1 points, as the fits
+// take it: a window reaching beyond the array's data ends at its last point.
+void clipToArray(SpinCountSpectrum& s, int left, int right, int lastPoint);
 
 }  // namespace tavi

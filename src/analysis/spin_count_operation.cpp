@@ -60,6 +60,9 @@ std::string refusalText(const SpinCountRefusal& r) {
       return "A baseline" + of + " does not settle: nothing is counted.";
     case SpinCountNeed::doubleIntegral: return "The double integral" + of + " is 0: nothing is counted.";
     case SpinCountNeed::range: return "The range or the end points do not fit array " + std::to_string(r.array) + ".";
+    case SpinCountNeed::positiveIntegral:
+      return r.standard ? "the standard's double integral is negative: no signal, or a baseline to correct"
+                        : "the sample's double integral is negative: no signal, or a baseline to correct";
     default: return "The values" + of + " cannot be counted.";
   }
 }
@@ -102,8 +105,7 @@ void spinCountOperation(Workspace& ws, Platform& p) {
   if (volume > 0) request.sampleVolume = volume;
   const PointRange r = cursorRange(ws);
   for (SpinCountSpectrum* s : {&request.sample, &request.standard}) {
-    s->first = std::min(r.left, r.right);
-    s->last = std::max(r.left, r.right);
+    clipToArray(*s, r.left, r.right, static_cast<int>(samplesOf(ws, s->array).size()) - 1);
     s->endPoints = n;
   }
   const SpinCount count = countSpins(ws, request);
@@ -114,6 +116,10 @@ void spinCountOperation(Workspace& ws, Platform& p) {
                     ", points " + std::to_string(request.sample.first) + " to " +
                     std::to_string(request.sample.last) + ", " + std::to_string(n) +
                     " end points");
+  if (request.standard.first != request.sample.first || request.standard.last != request.sample.last)
+    reportLine(p, "Standard array " + std::to_string(request.standard.array) + ": points " +
+                      std::to_string(request.standard.first) + " to " +
+                      std::to_string(request.standard.last));
   if (count.refusal) {
     reportLine(p, refusalText(*count.refusal));
     return;
@@ -135,10 +141,15 @@ void spinCountOperation(Workspace& ws, Platform& p) {
                     "factor " + fixed(request.sample.temperature, 4));
   reportLine(p, padded("Q", 13) + padded("sample / standard " + fixed(request.sample.qualityFactor, 4), 46) +
                     "factor " + fixed(1 / request.sample.qualityFactor, 4));
-  reportLine(p, "Double integral of sample =   " +
-                    scientific(count.sampleIntegral.integral.value) + " (counts x G^2)");
-  reportLine(p, "Double integral of standard = " +
-                    scientific(count.standardIntegral.integral.value) + " (counts x G^2)");
+  // Scaled arrays are counted on their values: each sample times its comment's factor.
+  const bool scaled = count.sampleValueFactor != 1 || count.standardValueFactor != 1;
+  if (scaled)
+    factorLine(p, "values x", scientific(count.sampleValueFactor),
+               scientific(count.standardValueFactor),
+               count.sampleValueFactor / count.standardValueFactor);
+  const char* unit = scaled ? " (values x G^2)" : " (counts x G^2)";
+  reportLine(p, "Double integral of sample =   " + scientific(count.sampleValueIntegral) + unit);
+  reportLine(p, "Double integral of standard = " + scientific(count.standardValueIntegral) + unit);
   reportLine(p, "Spins in sample = " + scientific(count.spins));
   if (count.concentration)
     reportLine(p, "Concentration = " + scientific(*count.concentration) + " umol/L");

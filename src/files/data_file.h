@@ -1,13 +1,13 @@
 #pragma once
 // Data files (NAME.FLS: a header and one or more value blocks) and ASCII files (NAME.ASC: the
 // values alone) of the spectrum arrays: the writers, the reader and their messages. The layout
-// is in files/data_file_format.h. Errors of the file services go to ReportError and the routine
+// is in datafile/data_file_format.h. Errors of the file services go to ReportError and the routine
 // goes on or ends as noted; nothing here throws.
 #include <cstdint>
 #include <string>
 
 #include "core/workspace.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/platform.h"
 
 namespace tavi {

@@ -5,7 +5,7 @@
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/files/files.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"

@@ -4,7 +4,7 @@
 
 #include "core/error_report.h"
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
 #include "platform/screen/screen.h"

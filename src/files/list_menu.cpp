@@ -9,7 +9,7 @@
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/input/line_input.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 
 namespace tavi::interchange {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "interchange/csv.h"
 #include "interchange/workstation_files.h"
 #include "platform/files/files.h"

@@ -10,15 +10,6 @@ namespace {
 
 bool isSample(double v) { return v == std::floor(v) && v >= -32768 && v <= 32767; }
 
-// The factor at the end of a comment that scaling gave: the note is always there whole (its
-// leading blank gone when the title was empty, since a read item starts at its first character).
-std::string factorOfNote(const std::string& comment) {
-  const std::string opening = "(values x ";
-  const size_t at = comment.rfind(opening);
-  if (at == std::string::npos || comment.back() != ')') return {};
-  return comment.substr(at + opening.size(), comment.size() - 1 - at - opening.size());
-}
-
 }  // namespace
 
 Spectra spectraOfArrays(const Workspace& ws, int first, int further, DataFileType type,
@@ -70,7 +61,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
   }
   out.type = head.type;
   out.further = furtherArrays(head);
-  if (scale) out.scaleFactor = factorOfNote(out.body.header.comment.trimmed());
+  if (scale) out.scaleFactor = scaleFactorText(out.body.header.comment.trimmed());
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/workspace.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "interchange/blocks.h"
 
 namespace tavi::interchange {

@@ -140,6 +140,22 @@ bool readAsciiFileText(const std::string& name, std::string text, Spectra& out,
 
 std::string scaleNote(float factor) { return " (values x " + trimmedNumber(factor) + ")"; }
 
+std::string scaleFactorText(const std::string& comment) {
+  const std::string opening = "(values x ";
+  const size_t at = comment.rfind(opening);
+  if (at == std::string::npos || comment.empty() || comment.back() != ')') return {};
+  return comment.substr(at + opening.size(), comment.size() - 1 - at - opening.size());
+}
+
+double valueFactorOf(const ArrayHeader& h) {
+  double factor = 0;
+  const std::string text = scaleFactorText(h.comment.trimmed());
+  // A note edited into something else is no factor: the samples are taken as they are.
+  if (text.empty() || !parseNumericAnswer(text, factor) || !(factor > 0) || !std::isfinite(factor))
+    return 1;
+  return factor;
+}
+
 bool dataFileText(const std::string& name, const Spectra& complexOrReal, const DataFileWriting& how,
                   std::string& text, std::string& error, std::vector<std::string>& notes) {
   Spectra partOnly;

@@ -36,4 +36,12 @@ bool dataFileText(const std::string& name, const Spectra& s, const DataFileWriti
 // The comment's note of a scale factor: " (values x F)", F in the system's number form.
 std::string scaleNote(float factor);
 
+// F of the note at the end of a comment, as printed; empty where the comment ends in none (its
+// leading blank may be gone: a read item starts at its first character).
+std::string scaleFactorText(const std::string& comment);
+
+// What one sample of an array stands for: the factor of its comment's scale note, or 1 where
+// there is none and the samples are the values themselves.
+double valueFactorOf(const ArrayHeader& h);
+
 }  // namespace tavi::interchange

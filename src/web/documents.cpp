@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/publish.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "interchange/blocks.h"
 #include "interchange/csv.h"
 #include "interchange/workstation_files.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/errors.h"
 
 namespace {

@@ -46,7 +46,7 @@ endfunction()
 
 if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   set(reading_rules
-    ${CMAKE_SOURCE_DIR}/src/files/data_file_format.cpp
+    ${CMAKE_SOURCE_DIR}/src/datafile/data_file_format.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/files/items.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/text/number_reading.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/text/numbers.cpp)

@@ -206,6 +206,66 @@ TEST(AnalysisMenu, SpinCountAgainstItselfScaled) {
     EXPECT_TRUE(f.shows(factor)) << factor;
 }
 
+const char* const kSpinCountAnswers =
+    "keys Right Right Enter\n"
+    "line 0\n"
+    "line 1\n"
+    "wait Number of spins in the standard \n"
+    "line 1E15\n"
+    "line 50\n"
+    "line 0\n"
+    "line 0\n"
+    "line 0\n"
+    "line 0\n"
+    "wait Sample volume in microlitres (0 for none) \n"
+    "line 0\n";
+
+// A sample of 800 points scaled into 16 bits (as a BES3T file is read) against a standard of
+// 1000 points and factor 1, the cursors at the workspace's ends: each array counted over its
+// own points and on its values.
+TEST(AnalysisMenu, SpinCountOfAShorterScaledSample) {
+  ManipulationFixture f(kSpinCountAnswers);
+  const ArrayHeader shorter = synthetic::headerOf(3400, 80, 800, 9.5);
+  const synthetic::Spectrum standard =
+      synthetic::spectrum(kHeader, {{LineShape::gaussian, 3400, 3.0, 5e4, 0}}, 0);
+  // The same line, its values 1.3758E-5 x its samples: 2.5E-5 times the standard's area.
+  const synthetic::Spectrum sample =
+      synthetic::spectrum(shorter, {{LineShape::gaussian, 3400, 3.0, 5e4 * 2.5e-5 / 1.3758e-5, 0}}, 0);
+  loadSpectrum(f, 0, sample);
+  loadSpectrum(f, 1, standard);
+  f.ws.ArrayHeaders[0].comment = "BES3T (values x 1.3758E-05)";
+  for (ArrayHeader* h : {&f.ws.ArrayHeaders[0], &f.ws.ArrayHeaders[1]}) {
+    h->recGain = 1e4f;
+    h->modAmp = 1;
+    h->power = 2;
+  }
+  f.cursors(0, 999);
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Standard array 1: points 0 to 999")) << f.screenText();
+  EXPECT_FALSE(f.shows("do not fit")) << f.screenText();
+  EXPECT_NEAR(numberAfter(f, "Spins in sample ="), 2.5e10, 2.5e10 * 0.01) << f.screenText();
+  EXPECT_TRUE(f.shows("(values x G^2)")) << f.screenText();
+}
+
+// The sample's line upside down: no negative count, the reason said.
+TEST(AnalysisMenu, SpinCountOfANegativeIntegralSaysSo) {
+  ManipulationFixture f(kSpinCountAnswers);
+  const synthetic::Spectrum spectrum =
+      synthetic::spectrum(kHeader, {{LineShape::gaussian, 3400, 3.0, 5e4, 0}}, 0);
+  loadSpectrum(f, 0, spectrum);
+  loadSpectrum(f, 1, spectrum);
+  for (int i = 0; i <= 999; ++i) f.ws.sample(0, i) = static_cast<int16_t>(-f.ws.sample(0, i));
+  for (ArrayHeader* h : {&f.ws.ArrayHeaders[0], &f.ws.ArrayHeaders[1]}) {
+    h->recGain = 1e4f;
+    h->modAmp = 1;
+    h->power = 2;
+  }
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("the sample's double integral is negative: no signal, or a baseline to correct"))
+      << f.screenText();
+  EXPECT_FALSE(f.shows("Spins in sample =")) << f.screenText();
+}
+
 // A factor the header does not hold is refused by its name, and the count ends there.
 TEST(AnalysisMenu, SpinCountRefusesAnUnsetPower) {
   ManipulationFixture f(

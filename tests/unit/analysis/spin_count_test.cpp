@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/spin_count.h"
+#include "interchange/workstation_files.h"
 #include "physics/constants.h"
 #include "unit/analysis/synthetic_spectrum.h"
 
@@ -148,6 +149,61 @@ TEST(SpinCount, RefusesWhatIsNotSet) {
     ASSERT_TRUE(count.refusal) << c.name;
     EXPECT_EQ(count.refusal->need, c.need) << c.name;
     EXPECT_EQ(count.refusal->standard, c.ofStandard) << c.name;
+  }
+}
+
+// Arrays scaled into 16 bits (each sample times its comment's factor is the value) are counted
+// on their values: the count is the ratio of the values' integrals, whatever the two factors.
+TEST(SpinCount, OnTheValuesOfScaledArrays) {
+  const struct {
+    float sampleFactor, standardFactor;  // 1: no note
+    double sampleSamples;                // the sample's samples over the standard's
+  } cases[] = {
+      {1.3758e-5f, 1, 1},  // a BES3T sample against a standard read from a data file
+      {1, 2.5e-3f, 0.5},
+      {3.1e-2f, 7.0e-4f, 2},
+  };
+  for (const auto& c : cases) {
+    const ArrayHeader h = conditions(1e4, 1, 2, 9.5f);
+    TwoSpectra t(c.sampleSamples, h, h);
+    for (const auto& [a, factor] : {std::pair{1, c.sampleFactor}, std::pair{0, c.standardFactor}})
+      if (factor != 1) t.ws.ArrayHeaders[a].comment = "DPPH" + interchange::scaleNote(factor);
+    const SpinCount count = countSpins(t.ws, request());
+    ASSERT_FALSE(count.refusal) << c.sampleFactor;
+    // The values' ratio by construction: samples times factors.
+    const double ratio = c.sampleSamples * c.sampleFactor / c.standardFactor;
+    EXPECT_NEAR(count.spins / 1e15, ratio, ratio * 0.01) << c.sampleFactor;
+    EXPECT_NEAR(count.sampleValueFactor, c.sampleFactor, 1e-6 * c.sampleFactor);
+  }
+}
+
+// A negative double integral counts nothing, whichever spectrum has it: a sample of noise or
+// of inverted phase is no negative number of spins.
+TEST(SpinCount, NegativeDoubleIntegralIsNoCount) {
+  for (const bool ofStandard : {false, true}) {
+    const ArrayHeader h = conditions(1e4, 1, 2, 9.5f);
+    TwoSpectra t(1, h, h);
+    const int inverted = ofStandard ? 0 : 1;
+    for (int i = 0; i <= 2047; ++i)
+      t.ws.sample(inverted, i) = static_cast<int16_t>(-t.ws.sample(inverted, i));
+    const SpinCount count = countSpins(t.ws, request());
+    ASSERT_TRUE(count.refusal) << ofStandard;
+    EXPECT_EQ(count.refusal->need, SpinCountNeed::positiveIntegral);
+    EXPECT_EQ(count.refusal->standard, ofStandard);
+  }
+}
+
+// The cursors' window clipped to each array's own points, as the fits take it.
+TEST(SpinCount, RangeClippedToEachArray) {
+  const struct {
+    int left, right, lastPoint, first, last;
+  } cases[] = {{0, 2499, 2047, 0, 2047}, {2499, 10, 2047, 10, 2047}, {5, 900, 2047, 5, 900},
+               {2100, 2400, 2047, 2047, 2047}};
+  for (const auto& c : cases) {
+    SpinCountSpectrum s;
+    clipToArray(s, c.left, c.right, c.lastPoint);
+    EXPECT_EQ(s.first, c.first) << c.left << " " << c.right;
+    EXPECT_EQ(s.last, c.last) << c.left << " " << c.right;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "files/data_file.h"
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 #include "platform/errors.h"
 #include "platform/screen/screen.h"
 #include "rigs/datafile_support.h"

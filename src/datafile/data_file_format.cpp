@@ -1,4 +1,4 @@
-#include "files/data_file_format.h"
+#include "datafile/data_file_format.h"
 
 #include <algorithm>
 
