@@ -307,9 +307,7 @@ HyperfineFitResult fitG(const SpectrumRange& range, const HyperfineFitRequest& r
   }
   for (int a : freeIndex)
     for (int b : freeIndex) result.fit.covariance.push_back(outcome.covariance[a * P + b]);
-  std::vector<double> signal(result.fit.curve.size());
-  for (size_t k = 0; k < signal.size(); ++k) signal[k] = result.fit.curve[k] - result.fit.baseline[k];
-  result.fit.verdict = JudgeFit(points.values, result.fit.residual, signal, free);
+  result.fit.verdict = JudgeFit(points.values, result.fit.residual, free);
   if (result.fit.verdict.kind == VerdictKind::withinNoise) result.status = FitStatus::withinNoise;
   return result;
 }
@@ -390,7 +388,7 @@ HyperfineFitResult fitHyperfinePattern(const SpectrumRange& range, const Hyperfi
   const long lineCount = result.lines, mostLines = result.mostLines;
   if (FlatValues(points.values)) {
     result.status = FitStatus::withinNoise;
-    result.fit.verdict = JudgeFit(points.values, points.values, {}, free);
+    result.fit.verdict = JudgeFit(points.values, points.values, free);
     return result;
   }
   const fit_data::Line base = fit_data::endLine(points);

@@ -125,9 +125,7 @@ LineFitResult fitN(const SpectrumRange& range, const LineFitRequest& request,
   }
   for (int a : freeIndex)
     for (int b : freeIndex) result.fit.covariance.push_back(outcome.covariance[a * P + b]);
-  std::vector<double> signal(result.fit.curve.size());
-  for (size_t k = 0; k < signal.size(); ++k) signal[k] = result.fit.curve[k] - result.fit.baseline[k];
-  result.fit.verdict = JudgeFit(points.values, result.fit.residual, signal, free);
+  result.fit.verdict = JudgeFit(points.values, result.fit.residual, free);
   if (result.fit.verdict.kind == VerdictKind::withinNoise) result.status = FitStatus::withinNoise;
   return result;
 }
@@ -229,7 +227,7 @@ LineFitResult fitLines(const SpectrumRange& range, const LineFitRequest& request
   if (result.status != FitStatus::fitted) return result;
   if (FlatValues(points.values)) {
     result.status = FitStatus::withinNoise;
-    result.fit.verdict = JudgeFit(points.values, points.values, {}, free);
+    result.fit.verdict = JudgeFit(points.values, points.values, free);
     return result;
   }
   if (!request.starts.empty()) {
