@@ -62,18 +62,6 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-std::string significant4(double value, int& decimals) {
-  if (value == 0 || !std::isfinite(value)) {
-    decimals = 3;
-    return fixed(value, decimals);
-  }
-  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-  decimals = std::max(0, 3 - exponent);
-  // Beyond four integer digits the figure is rounded to its fourth digit.
-  const double unit = std::pow(10.0, std::max(0, exponent - 3));
-  return fixed(std::round(value / unit) * unit, decimals);
-}
-
 }  // namespace tavi::analysis_dialogue
 
 #include "manipulation/arithmetic.h"
@@ -85,18 +73,8 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
-                   const std::string& error, std::string_view unit) {
-  std::string text(label);
-  text += ' ';
-  if (value.size() < valueWidth) text.append(valueWidth - value.size(), ' ');
-  text += value + " +- " + error;
-  if (!unit.empty()) text += std::string(" ") + std::string(unit);
-  return text;
-}
-
 LineShape askShape(Platform& p) {
-  switch (askInteger(p, "Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt ", 1, 3)) {
+  switch (askCount(p, "Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt ", "Line shape", 1, 3)) {
     case 1: return LineShape::lorentzian;
     case 2: return LineShape::gaussian;
     default: return LineShape::pseudoVoigt;
@@ -213,6 +191,12 @@ std::string estimateText(std::string_view label, const Estimate& e, std::string_
     const int exponentError = static_cast<int>(std::floor(std::log10(e.error)));
     return text + exponentText(e.value, std::max(2, exponentValue - exponentError + 2)) + " +- " +
            exponentText(e.error, 2) + suffix;
+  }
+  if (decimals == 0 && e.error >= 100) {
+    // Both to the error's second digit: 4305 +- 123 is 4310 +- 120.
+    const double unit = std::pow(10.0, std::floor(std::log10(e.error)) - 1);
+    return text + fixed(std::nearbyint(e.value / unit) * unit, 0) + " +- " +
+           fixed(std::nearbyint(e.error / unit) * unit, 0) + suffix;
   }
   return text + fixed(e.value, decimals) + " +- " + fixed(e.error, decimals) + suffix;
 }

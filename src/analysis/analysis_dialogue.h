@@ -34,8 +34,6 @@ void reportLine(Platform& p, std::string_view text);
 
 // value with the given decimals.
 std::string fixed(double value, int decimals);
-// value with 4 significant digits; decimals receives the decimals used, for its error.
-std::string significant4(double value, int& decimals);
 
 }  // namespace tavi::analysis_dialogue
 
@@ -43,10 +41,6 @@ namespace tavi::analysis_dialogue {
 
 // text padded with blanks to width columns (never cut), for aligned report columns.
 std::string padded(std::string text, size_t width);
-
-// "label value +- error unit" with the value right-aligned in valueWidth columns.
-std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
-                   const std::string& error, std::string_view unit);
 
 // The shape question of the fits; the shape the answer names.
 LineShape askShape(Platform& p);

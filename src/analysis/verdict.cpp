@@ -16,8 +16,8 @@ namespace {
 constexpr double kNoiseGainFloor = 20;
 constexpr double kNoiseGainPerParameter = 2.5;
 constexpr double kClip = 3.5;
-constexpr int kOrder = 3;
-constexpr double kOrderGain = 20;  // the sum of the squared binomial coefficients
+constexpr int kOrder = 4;
+constexpr double kOrderGain = 70;  // the sum of the squared binomial coefficients
 
 double medianOf(std::vector<double>& v) {
   const size_t middle = v.size() / 2;

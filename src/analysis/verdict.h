@@ -8,13 +8,13 @@
 
 namespace tavi {
 
-// The RMS noise of values taken at equal steps, from their third difference: white noise of
-// deviation s gives it the deviation s sqrt 20, while a line a few points wide or wider hardly
-// shows in it. Its spread is taken robustly (the median's, then the RMS within 3.5 of it until
+// The RMS noise of values taken at equal steps, from their fourth difference: white noise of
+// deviation s gives it the deviation s sqrt 70, while a line ten points wide shows in it at a
+// ten-thousandth of its height. Its spread is taken robustly (the median's, then the RMS within 3.5 of it until
 // that settles), so the points where narrow lines curve are passed over and a range full of
 // lines measures the same noise as its empty ends. Never below the rounding of the samples
 // (quantum / sqrt 12, quantum the value of one sample step), so that rounded noise-free data do
-// not claim no noise; 0 for fewer than 5 values.
+// not claim no noise; 0 for fewer than 6 values.
 double MeasuredNoise(std::span<const double> values, double quantum = 1);
 
 enum class VerdictKind {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,113 @@ TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
   BuildHighlightBox(f.ws, f.p());
   f.run(analysisMenu);
   EXPECT_EQ(f.samples(3, 0, 999), before);
+}
+
+// A count outside its range, a fraction or no number at all is told the range and asked
+// again: 2.5 is not taken as 3, and the fit is of the one line finally given.
+TEST(AnalysisMenu, CountsOutOfRangeSayTheRange) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "wait Number of lines (1 - 4) \n"
+      "line 0\n"
+      "wait Number of lines is 1 to 4\n"
+      "line 5\n"
+      "line -1\n"
+      "line abc\n"
+      "line 2.5\n"
+      "line 1\n"
+      "wait Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt \n"
+      "line 4\n"
+      "wait Line shape is 1 to 3\n"
+      "line 1\n"
+      "line -1\n"
+      "line -1\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::lorentzian, 3395, 2.0, 2e5, 1}}, 20));
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Fit of 1 Lorentzian derivative line(s) to array 0")) << f.screenText();
+  EXPECT_FALSE(f.shows("Line 2")) << f.screenText();
+}
+
+// Every row of a report within the screen's 80 columns, a figure never broken across rows:
+// four pseudo-Voigt lines, one of them broad and weak so that its area's error is large.
+TEST(AnalysisMenu, ReportRowsKeepTheirFiguresWhole) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "line 4\n"
+      "line 3\n"
+      "line -1\n"
+      "line -1\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::pseudoVoigt, 3370, 1.5, 6e4, 0.5},
+                                                   {LineShape::pseudoVoigt, 3385, 1.5, 6e4, 0.5},
+                                                   {LineShape::pseudoVoigt, 3400, 1.5, 6e4, 0.5},
+                                                   {LineShape::gaussian, 3410, 40, 2e5, 0}},
+                                         8));
+  runUntilKeysEnd(f);
+  int lines = 0;
+  for (const std::string& row : f.rows()) {
+    EXPECT_LT(row.size(), 80u) << row;
+    if (row.find("area =") != std::string::npos) {
+      ++lines;
+      EXPECT_NE(row.find("counts x G^2"), std::string::npos) << f.screenText();
+    }
+    // An error is printed to two significant digits: "+- 0.0012", "+- 120", "+- 1.2E+05".
+    for (size_t at = row.find("+- "); at != std::string::npos; at = row.find("+- ", at + 3)) {
+      std::string error = row.substr(at + 3, row.find(' ', at + 3) - at - 3);
+      const std::string mantissa = error.substr(0, error.find('E'));
+      std::string digits;
+      for (char c : mantissa)
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+      digits.erase(0, digits.find_first_not_of('0'));
+      if (error.find('E') == std::string::npos) digits.erase(digits.find_last_not_of('0') + 1);
+      EXPECT_LE(digits.size(), 2u) << error << " in " << row;
+    }
+  }
+  EXPECT_EQ(lines, 4) << f.screenText();
+  EXPECT_TRUE(f.shows("Residual ")) << f.screenText();
+}
+
+// An array of one point is told so, not that its field axis is missing; its signal to noise is
+// refused for the same reason, with no question about a noise region it cannot hold.
+TEST(AnalysisMenu, AOnePointArrayIsToldApartFromAnUnsetAxis) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 3\n"
+      "wait Array 3 holds 1 point: too few to fit\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Right*3 Enter\n"
+      "line 3\n"
+      "wait Array 3 holds 1 point: too few to measure.\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*4 Enter\n");
+  f.ws.ArrayHeaders[3] = kHeader;
+  f.ws.ArrayHeaders[3].lastPoint = 0;
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  EXPECT_FALSE(f.shows("Field axis not set")) << f.screenText();
+}
+
+// A range of noise alone: the verdict refuses it and nothing is written to the arrays asked.
+TEST(AnalysisMenu, NoiseAloneIsRefusedAndNothingWritten) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "line 1\n"
+      "line 1\n"
+      "line 1\n"
+      "line 2\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {}, 6, 31));
+  const std::vector<int16_t> one = f.samples(1, 0, 999), two = f.samples(2, 0, 999);
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("The signal is within the noise: nothing fitted")) << f.screenText();
+  EXPECT_FALSE(f.shows("B0 =")) << f.screenText();
+  EXPECT_EQ(f.samples(1, 0, 999), one);
+  EXPECT_EQ(f.samples(2, 0, 999), two);
 }
 
 }  // namespace
