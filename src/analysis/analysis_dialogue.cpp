@@ -8,6 +8,7 @@
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
 #include "platform/input/line_input.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi::analysis_dialogue {
@@ -83,6 +84,8 @@ LineShape askShape(Platform& p) {
 
 FitDestinations askFitDestinations(Workspace& ws, Platform& p) {
   FitDestinations to;
+  const NotesScope note(p, {"The array is written: the fit between the cursors, the source's "
+                            "own points outside; a negative number stores nothing"});
   const int curve =
       askInteger(p, "Array for the fitted curve (negative for none) ", -32768, ws.MaxArray);
   const int residual =

@@ -2,6 +2,8 @@
 
 #include "core/menu_bar.h"
 #include "display/display.h"
+#include "manipulation/question_notes.h"
+#include "platform/status/status.h"
 #include "platform/screen/screen.h"
 
 namespace tavi {
@@ -15,7 +17,9 @@ constexpr MenuOperation kOperations[] = {
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.
+// Each of them works between the cursors.
 void runInFrame(Workspace& ws, Platform& p, Attachment operation) {
+  const NotesScope window(p, {cursorWindowNote(ws, ws.Session.CurrentArray)});
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));
   operation(ws, p);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/publish.h"
+#include "core/way_out.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
@@ -146,7 +147,7 @@ void OperationsMenu(Workspace& ws, Platform& p, std::string_view title,
     SelectItem(ws, p, kExitItem, operations.back().item, selection);
     if (selection == kExitItem) return;
     for (const MenuOperation& o : operations)
-      if (o.item == selection) run(ws, p, o.operation);
+      if (o.item == selection) RunWithWayOut(ws, p, [&] { run(ws, p, o.operation); });
   }
 }
 
@@ -160,6 +161,14 @@ void PauseForEnter(Workspace&, Platform& p) {
 }
 
 namespace {
+
+// A number as the notes show it: the system's format without its sign blank.
+std::string noteNumber(double value) {
+  std::string text = value == static_cast<float>(value) ? formatSingle(static_cast<float>(value))
+                                                        : std::to_string(value);
+  const size_t from = text.find_first_not_of(' ');
+  return from == std::string::npos ? text : text.substr(from);
+}
 
 // The loop asks at least once: "not yet in range" cannot be a value above the bound, which a
 // bound like 1E30 has none of in single precision.
@@ -180,17 +189,30 @@ Real askInRange(Platform& p, Real low, Real high) {
   }
 }
 
+std::vector<std::string> rangeNote(double low, double high) {
+  return {"A number from " + noteNumber(low) + " to " + noteNumber(high) +
+          "; Enter alone or a number outside asks again"};
+}
+
 }  // namespace
 
-float AskNumberInRange(Platform& p, float low, float high) { return askInRange(p, low, high); }
+float AskNumberInRange(Platform& p, float low, float high) {
+  const NotesScope note(p, rangeNote(low, high));
+  return askInRange(p, low, high);
+}
 
-double AskRealInRange(Platform& p, double low, double high) { return askInRange(p, low, high); }
+double AskRealInRange(Platform& p, double low, double high) {
+  const NotesScope note(p, rangeNote(low, high));
+  return askInRange(p, low, high);
+}
 
 int16_t AskArrayNumber(Workspace& ws, Platform& p, std::string_view prompt) {
   printText(p.screen, prompt);
   printInteger(p.screen, ws.MaxArray);
   printText(p.screen, ") ");
-  const float value = AskNumberInRange(p, 0, ws.MaxArray);
+  const NotesScope note(p, {"An array number from 0 to " + std::to_string(ws.MaxArray) +
+                                "; Enter alone or another number asks again"});
+  const float value = askInRange<float>(p, 0, ws.MaxArray);
   int16_t k = 0;
   ignoreError(roundToInt16(value, k));  // within 0..MaxArray, so it fits
   return k;

@@ -37,7 +37,8 @@ void BuildHighlightBox(Workspace& ws, Platform& p);
 void SelectItem(Workspace& ws, Platform& p, int first, int last, int& current);
 
 // A menu of operations below " EXIT to MAIN MENU" (item 3), opening on item 4 and shown again
-// after each: `run` runs the chosen one (in the frame its menu gives it), until EXIT.
+// after each: `run` runs the chosen one (in the frame its menu gives it), until EXIT. Esc on an
+// empty answer of any of its questions leaves it (core/way_out.h).
 struct MenuOperation {
   int item;
   const char* label;

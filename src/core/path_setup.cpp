@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -34,6 +35,8 @@ void askPath(Workspace& ws, Platform& p, const char* purpose, std::string& path)
   printText(p.screen, " data files (= ");
   printText(p.screen, path);
   printText(p.screen, ") ");
+  const NotesScope note(p, {"A drive and path such as B:\\DATA\\ or a host path such as "
+                            "/home/me/spectra/; Enter alone keeps the path shown"});
   std::string typed = lineInput(p, "");
   if (typed.ends_with(':') && !isHostPath(typed)) typed += '\\';
   if (typed.empty()) return;

@@ -117,6 +117,9 @@ struct DisplaySettings {
   // The viewport's picture and the text under it between saveDisplay and restoreDisplay.
   PixelImage SavedDisplay;
   TextRows SavedDisplayText;
+  // A command left while it had borrowed the screen (BorrowedScreen unwound): whoever takes the
+  // operator back gives the screen back (Workspace::RestoreScreen).
+  bool ScreenLeftBorrowed = false;
 };
 
 // The file the completed scans of the latest run went to (acquisition/kept_scans.h), kept while
@@ -229,6 +232,7 @@ struct Workspace {
   PixelImage HighlightBox;       // built once at start-up
   Attachment DisplayAction = nullptr;          // run by Home in any menu
   Attachment MainLoopRefresh = nullptr;        // run before each appearance of the main menu
+  Attachment RestoreScreen = nullptr;          // gives back a screen borrowed for text
   std::array<Attachment, kMainMenuItemCount> MainMenuActions{};  // by item number
   std::vector<Attachment> StartupSteps;        // run after the workspace exists, in order
 };

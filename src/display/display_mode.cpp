@@ -256,6 +256,7 @@ void setDisplayGeometry(Workspace& ws, Platform& p) {
   buildCursorImages(ws, p);
   ws.DisplayAction = runDisplay;
   ws.MainLoopRefresh = refreshDisplay;
+  ws.RestoreScreen = restoreDisplay;
 }
 
 }  // namespace tavi

@@ -174,6 +174,7 @@ BorrowedScreen::BorrowedScreen(Workspace& ws, Platform& p)
 
 BorrowedScreen::~BorrowedScreen() {
   if (std::uncaught_exceptions() == exceptions_) restoreDisplay(ws_, p_);
+  else ws_.Display.ScreenLeftBorrowed = true;
 }
 
 void restoreDisplay(Workspace& ws, Platform& p) {

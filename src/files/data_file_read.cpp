@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -105,6 +106,10 @@ bool roomForBlocks(Workspace& ws, Platform& p, int n, int further) {
 // Enter loads; any other key declines. A key typed before the question is not an answer.
 bool operatorConfirmsLoading(Platform& p) {
   printLine(p.screen, "Hit RETURN to load files, any other key to abort");
+  static const std::vector<KeyHelp> kLoadKeys = {
+      {"Enter", "load the file into the arrays named above"},
+      {"Other keys", "load nothing: the arrays keep what they hold"}};
+  const StatusScope shown(p, "Hit RETURN to load files, any other key to abort", kLoadKeys);
   p.keys.poll(KeyWait::kDiscard);
   KeyPress key;
   do {

@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "core/path_setup.h"
+#include "core/way_out.h"
 #include "display/display.h"
 #include "files/data_file.h"
 #include "files/exchange_files.h"
@@ -14,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -127,6 +129,8 @@ bool confirmDeleting(Platform& p, const std::vector<DirectoryEntry>& entries) {
 void deleteUnder(Workspace& ws, Platform& p, const std::string& path) {
   listDataFiles(ws, p, path);
   printLine(p.screen, "Enter the name and extension of the file you wish to delete or RETURN to exit ");
+  const NotesScope note(p, {"NAME.EXT of a file listed; * and ? name several, which are shown "
+                            "and asked about first. Enter alone deletes nothing"});
   const std::string answer = withoutSurroundingBlanks(lineInput(p, ""));
   if (answer.empty()) return;
   // A name with a separator or a drive names no file of this directory.
@@ -167,10 +171,10 @@ void fileMenu(Workspace& ws, Platform& p) {
     SelectItem(ws, p, 3, 7, selection);
     switch (selection) {
       case 3: return;
-      case 4: PathSetup(ws, p); break;
-      case 5: deleteFiles(ws, p); break;
+      case 4: RunWithWayOut(ws, p, [&] { PathSetup(ws, p); }); break;
+      case 5: RunWithWayOut(ws, p, [&] { deleteFiles(ws, p); }); break;
       case 6: fileTypeMenu(ws, p); break;
-      case 7: readFileCommand(ws, p); break;
+      case 7: RunWithWayOut(ws, p, [&] { readFileCommand(ws, p); }); break;
       default: break;
     }
   }
@@ -181,14 +185,11 @@ void fileTypeMenu(Workspace& ws, Platform& p) {
   for (;;) {
     drawMenu(p, "FILE TYPE MENU  ;", kFileTypeMenuItems);
     SelectItem(ws, p, 3, 7, selection);
-    switch (selection) {
-      case 3: return;
-      case 4: writeFileCommand(ws, p, SavedFileKind::kDataFile); break;
-      case 5: writeFileCommand(ws, p, SavedFileKind::kAsciiFile); break;
-      case 6: writeFileCommand(ws, p, SavedFileKind::kBes3tFile); break;
-      case 7: writeFileCommand(ws, p, SavedFileKind::kCsvFile); break;
-      default: break;
-    }
+    const SavedFileKind kinds[] = {SavedFileKind::kDataFile, SavedFileKind::kAsciiFile,
+                                   SavedFileKind::kBes3tFile, SavedFileKind::kCsvFile};
+    if (selection == 3) return;
+    if (selection >= 4 && selection <= 7)
+      RunWithWayOut(ws, p, [&] { writeFileCommand(ws, p, kinds[selection - 4]); });
   }
 }
 
@@ -210,11 +211,21 @@ void deleteFiles(Workspace& ws, Platform& p) {
 }
 
 std::string askLoadName(Workspace&, Platform& p) {
+  const NotesScope note(
+      p, {"NAME alone reads the data file NAME.FLS (8 characters at most)",
+          "NAME.DSC reads the BES3T pair NAME.DSC and NAME.DTA; NAME.CSV reads a CSV file",
+          "Enter alone: back to the menu, nothing read"});
   return askName(p, "Enter the name of the file (without extension) to load or RETURN to exit.", 8,
                  true);
 }
 
 std::string askSaveName(Workspace& ws, Platform& p) {
+  const NotesScope note(
+      p, {"NAME without extension, " +
+              std::to_string(ws.Acquisition.SequentialArrays != 0 ? 6 : 8) +
+              " characters at most: the item chosen adds it (.FLS data file, .ASC ASCII file, "
+              ".DSC and .DTA BES3T pair, .CSV)",
+          "Enter alone: back to the menu, nothing written"});
   return askName(p, "Enter the name of the file (without extension) to save or RETURN to exit.",
                  ws.Acquisition.SequentialArrays != 0 ? 6 : 8, false);
 }

@@ -7,6 +7,7 @@
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "core/way_out.h"
 #include "display/display.h"
 #include "files/data_file.h"
 #include "datafile/data_file_format.h"
@@ -110,11 +111,11 @@ void listMenu(Workspace& ws, Platform& p) {
     SelectItem(ws, p, 3, 6, selection);
     switch (selection) {
       case 3: return;
-      case 4: listDiskFiles(ws, p); break;
+      case 4: RunWithWayOut(ws, p, [&] { listDiskFiles(ws, p); }); break;
       case 5:
         ws.Files.ListUsesReadPath = static_cast<int16_t>(ws.Files.ListUsesReadPath ? 0 : -1);
         break;
-      case 6: listArrays(ws, p); break;
+      case 6: RunWithWayOut(ws, p, [&] { listArrays(ws, p); }); break;
       default: break;
     }
   }

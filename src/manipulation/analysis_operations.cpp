@@ -11,6 +11,7 @@
 #include "platform/input/line_input.h"
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -48,6 +49,12 @@ int16_t askEndPoints(Workspace& ws, Platform& p) {
     printLine(p, "The cursors are too close together for a baseline: nothing is changed.");
     return 0;
   }
+  const PointRange r = cursorRange(ws);
+  const NotesScope note(
+      p, {"n points averaged at each end of the cursor window: " + std::to_string(r.left) +
+              " to " + std::to_string(r.left) + "+n and " + std::to_string(r.right) + "-n to " +
+              std::to_string(r.right) + "; the line through the two averages is taken off",
+          "n from 1 to the bound shown; another answer asks again"});
   for (;;) {
     printItems(p, "Enter number of point at each end (<", bound, ")");
     printZone(p.screen);
@@ -73,6 +80,8 @@ bool correctBaseline(Workspace& ws, Platform& p, int d, int n) {
     if (watch.stalled(a)) {
       printLine(p, "Baseline offset apparently is not converging.");
       printLine(p, "Hit N to abort, any other key to continue.");
+      const NotesScope note(p, {"N: stop here, the array keeps the passes made so far; anything "
+                                "else, Enter alone too: more passes"});
       const std::string answer = lineInput(p, "");
       if (answer == "N" || answer == "n") {
         abandoned = true;
@@ -154,6 +163,8 @@ void smooth(Workspace& ws, Platform& p) {
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
   printItems(p, "Enter the number of points in smooth ");
+  const NotesScope note(p, {"Points in the smoothing window, 3 to 25; an even count takes one "
+                            "less. Points within half a window of a cursor keep their values"});
   const int n = smoothingWindow(AskNumberInRange(p, 3, 25));
   copyArray(ws, s, d);
   smoothArray(ws, d, n);

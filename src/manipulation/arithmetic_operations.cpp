@@ -2,14 +2,18 @@
 // substitution and moving.
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/menu_bar.h"
 #include "manipulation/arithmetic.h"
 #include "manipulation/operation_lines.h"
 #include "manipulation/operations.h"
+#include "manipulation/question_notes.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -37,6 +41,11 @@ void verticalOffset(Workspace& ws, Platform& p) {
   title(p, "Add or subtract a constant from an array.");
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
+  const NotesScope note(
+      p, {"The constant is added to every point between the cursors; a negative one subtracts",
+          "0 or Enter alone: the top cursor (" + std::to_string(ws.Display.TopCursor) +
+              ") less the source's value at the left cursor, so that point lands on the top "
+              "cursor"});
   const float typed = askConstant(p, "Enter the constant, or enter 0 to add value of top cursor");
   const float added = addConstant(ws, s, d, typed);
   printLine(p, added, " added to array ", s, " and stored in array ", d, ".");
@@ -46,6 +55,11 @@ void scaleByConstant(Workspace& ws, Platform& p) {
   title(p, "Multiply an array by a constant.");
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
+  const NotesScope note(
+      p, {"Every point between the cursors is multiplied by the constant",
+          "0 or Enter alone: the factor that stretches the source's range between the cursors "
+          "onto the top and bottom cursors (" + std::to_string(ws.Display.BottomCursor) + " to " +
+              std::to_string(ws.Display.TopCursor) + ")"});
   const float typed =
       askConstant(p, "Enter the constant, or hit ENTER to use top and bottom cursors");
   const std::optional<float> factor = scaleArray(ws, s, d, typed);
@@ -67,13 +81,23 @@ void spectralSubtraction(Workspace& ws, Platform& p) {
     printLine(p, "(SOURCE array) - ((SECOND array) * CONSTANT)");
     s = AskSourceArray(ws, p);
     printItems(p, "Input the number of the second array ");
-    t = roundedArrayNumber(AskNumberInRange(p, 0, ws.MaxArray));
+    {
+      const NotesScope note(p, {"The array whose multiple is taken away from the source"});
+      t = roundedArrayNumber(AskNumberInRange(p, 0, ws.MaxArray));
+    }
     d = AskDestinationArray(ws, p);
     ws.Session.CurrentArray = d;
-    constant = askConstant(p, "Enter the size of the constant ");
+    {
+      const NotesScope note(p, {"The factor of the second array; 1 takes it away whole, a "
+                                "negative factor adds it"});
+      constant = askConstant(p, "Enter the size of the constant ");
+    }
     printLine(p, "Subtraction will occur as follows:");
     printLine(p, "Array (", d, ") = Array(", s, ") - (Array(", t, ") * ", constant, ")");
     printLine(p, "Hit RETURN key for OK, any other key to abort");
+    static const std::vector<KeyHelp> kConfirmKeys = {
+        {"Enter", "subtract as shown"}, {"Other keys", "nothing is subtracted: asked again"}};
+    const StatusScope shown(p, "Hit RETURN key for OK, any other key to abort", kConfirmKeys);
     if (ReadKey(p) == kReadKeyEnter) break;
   }
   subtractArrays(ws, s, t, d, constant);
@@ -87,6 +111,8 @@ void shiftSpectrum(Workspace& ws, Platform& p) {
   const PointRange r = cursorRange(ws);
   clearTextWindow(p.screen);
   printLine(p, "Shift spectrum from position ", r.left, " to ", r.right);
+  const NotesScope note(p, {"Every point moves by the cursors' distance, " +
+                                std::to_string(r.right - r.left) + " points (right cursor less left)"});
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
   const int shift = shiftArray(ws, s, d);
@@ -95,6 +121,8 @@ void shiftSpectrum(Workspace& ws, Platform& p) {
 
 void expandSpectrum(Workspace& ws, Platform& p) {
   title(p, "Expand spectral data.");
+  const NotesScope note(p, {"The points between the cursors are stretched over the whole "
+                            "destination, which must be another array"});
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
   while (s == d) {
@@ -137,6 +165,8 @@ void inputFromKeyboard(Workspace& ws, Platform& p) {
     }
   }
   ignoreError(locate(p.screen, 6, 1));  // the last line of the text window
+  const NotesScope note(p, {"The new value of " + pointNote(ws, a, right) + " of array " +
+                            std::to_string(a) + ", at the right cursor"});
   substituteSample(ws, a, AskNumberInRange(p, -32768, 32767));
   // The changed array is redrawn when it is shown, current or not.
   MarkIfShown(ws, a);

@@ -3,6 +3,8 @@
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "manipulation/operations.h"
+#include "manipulation/question_notes.h"
+#include "platform/status/status.h"
 #include "platform/screen/screen.h"
 
 namespace tavi {
@@ -25,7 +27,19 @@ constexpr MenuOperation kOperations[] = {
 
 }  // namespace
 
+namespace {
+
+// Every operation but these two works between the cursors.
+bool usesCursorWindow(Attachment operation) {
+  return operation != moveData && operation != inputFromKeyboard;
+}
+
+}  // namespace
+
 void runOperation(Workspace& ws, Platform& p, Attachment operation) {
+  const NotesScope window(p, usesCursorWindow(operation)
+                                 ? std::vector<std::string>{cursorWindowNote(ws, ws.Session.CurrentArray)}
+                                 : std::vector<std::string>{});
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));  // lines of the screen, always there
   operation(ws, p);

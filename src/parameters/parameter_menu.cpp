@@ -6,11 +6,13 @@
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "core/way_out.h"
 #include "parameters/comment_parts.h"
 #include "parameters/sweep_output.h"
 #include "platform/errors.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/numbers.h"
 
 namespace tavi {
@@ -23,17 +25,27 @@ struct NumericParameter {
   const char* label;
   float ArrayHeader::*field;
   float maximum;
+  const char* note;  // the answer's unit and meaning, for the panel
 };
 
 constexpr NumericParameter kNumericParameters[] = {
-    {kFieldCenterItem, " Field center=", &ArrayHeader::fieldCenter, 13000},
-    {kFieldSweepItem, " Field sweep=", &ArrayHeader::fieldSweep, 10000},
-    {kScanTimeItem, " Scan time=", &ArrayHeader::scanTime, 10000},
-    {kModAmpItem, " Mod amp=", &ArrayHeader::modAmp, 100},
-    {kRecGainItem, " Rec gain=", &ArrayHeader::recGain, 10000000},
-    {kRecPhaseItem, " Rec phase=", &ArrayHeader::recPhase, 360},
-    {kFrequencyItem, " Frequency=", &ArrayHeader::frequency, 100},
-    {kPowerItem, " Power=", &ArrayHeader::power, 200},
+    {kFieldCenterItem, " Field center=", &ArrayHeader::fieldCenter, 13000,
+     "The field at the middle of the sweep, in G, 0 to 13000; -1 calibrates: the sweep output "
+     "goes to its middle and the field read there is asked"},
+    {kFieldSweepItem, " Field sweep=", &ArrayHeader::fieldSweep, 10000,
+     "The sweep width, in G, 0 to 10000; -1 calibrates: the fields at the two ends are asked"},
+    {kScanTimeItem, " Scan time=", &ArrayHeader::scanTime, 10000,
+     "The time of one sweep, 0 to 10000, in seconds (Bruker) or minutes (Varian)"},
+    {kModAmpItem, " Mod amp=", &ArrayHeader::modAmp, 100,
+     "The modulation amplitude, in G, 0 to 100"},
+    {kRecGainItem, " Rec gain=", &ArrayHeader::recGain, 10000000,
+     "The receiver gain, 0 to 1E+07 (the spin count divides by it)"},
+    {kRecPhaseItem, " Rec phase=", &ArrayHeader::recPhase, 360,
+     "The receiver phase, in degrees, 0 to 360"},
+    {kFrequencyItem, " Frequency=", &ArrayHeader::frequency, 100,
+     "The microwave frequency, in GHz, 0 to 100 (the g-values follow from it)"},
+    {kPowerItem, " Power=", &ArrayHeader::power, 200,
+     "The microwave power, in mW, 0 to 200"},
 };
 
 const NumericParameter* numericParameter(int item) {
@@ -83,15 +95,17 @@ void parameterMenu(Workspace& ws, Platform& p, bool canChooseArray) {
   while (current != kParameterExitItem) {
     drawParameterMenu(ws, p);
     SelectItem(ws, p, kParameterExitItem, last, current);
-    if (current == kCommentsItem) {
-      editComment(ws, p, sessionCommentParts(ws), ws.Session.CurrentArray);
-    } else if (current >= kFieldCenterItem && current <= kPowerItem) {
-      enterParameter(ws, p, ws.Session.CurrentArray, current);
-    } else if (current == kCavityItem) {
-      enterCavity(ws, p, ws.Session.CurrentArray);
-    } else if (current == kArrayItem && canChooseArray) {
-      chooseArray(ws, p);
-    }
+    RunWithWayOut(ws, p, [&] {
+      if (current == kCommentsItem) {
+        editComment(ws, p, sessionCommentParts(ws), ws.Session.CurrentArray);
+      } else if (current >= kFieldCenterItem && current <= kPowerItem) {
+        enterParameter(ws, p, ws.Session.CurrentArray, current);
+      } else if (current == kCavityItem) {
+        enterCavity(ws, p, ws.Session.CurrentArray);
+      } else if (current == kArrayItem && canChooseArray) {
+        chooseArray(ws, p);
+      }
+    });
     if (current < kParameterExitItem) current = kCommentsItem;
   }
 }
@@ -103,6 +117,7 @@ void enterParameter(Workspace& ws, Platform& p, int array, int item) {
   if (!n) return;
   float& value = ws.ArrayHeaders[array].*n->field;
   const std::string prompt = promptFor(ws, item);
+  const NotesScope note(p, {n->note, "A number outside the range asks again"});
   value = -1;
   while (value < 0 || value > n->maximum) {
     ClearLine(p, 1);
@@ -116,11 +131,14 @@ void enterParameter(Workspace& ws, Platform& p, int array, int item) {
 void enterCavity(Workspace& ws, Platform& p, int array) {
   ClearLine(p, 1);
   printText(p.screen, "Enter cavity designation ");
+  const NotesScope note(p, {"Any text, up to 20 characters; Enter alone leaves it empty"});
   ws.ArrayHeaders[array].cavity = lineInput(p, "");
 }
 
 void chooseArray(Workspace& ws, Platform& p) {
   int16_t chosen = -1;
+  const NotesScope note(p, {"The array the menu shows and changes, 0 to " +
+                            std::to_string(ws.MaxArray) + "; another number asks again"});
   while (chosen < 0 || chosen > ws.MaxArray) {
     ClearLine(p, 1);
     printText(p.screen, "Input the array number (0 -");
@@ -145,6 +163,8 @@ void editComment(Workspace& ws, Platform& p, CommentParts& parts, int array) {
       {"Variable part ", "2 = ", &parts.variable2},
   };
   clearTextWindow(p.screen);
+  const NotesScope note(p, {"The comment is the four parts one after the other; Enter alone keeps "
+                            "the part shown after the number"});
   for (const Question& q : questions) {
     ClearLine(p, 1);
     printText(p.screen, q.kind);

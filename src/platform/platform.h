@@ -24,6 +24,9 @@ struct Platform {
   // Where the system publishes copies of what it holds for other threads (the web view); none
   // unless the view is on.
   Snapshots* snapshots = nullptr;
+  // Open ways out of the questions (platform/input/line_input.h): while above 0, Esc on an
+  // empty answer leaves the question.
+  int waysOut = 0;
 };
 
 }  // namespace tavi

@@ -43,6 +43,14 @@ const std::vector<KeyHelp> kLineKeys = {
     {"Enter", "give the answer"},
 };
 
+// The same while a way out is open.
+const std::vector<KeyHelp> kLineKeysWithWayOut = {
+    {"Characters", "type the answer"},
+    {"Backspace", "erase the last character"},
+    {"Esc", "erase the whole answer; on an empty answer leave: back to the menu, nothing changed"},
+    {"Enter", "give the answer"},
+};
+
 // The question the operator answers, as the screen shows it: the cursor's row up to the cursor
 // (a prompt is often printed before the input is called).
 std::string questionOnScreen(const Screen& s) {
@@ -63,7 +71,8 @@ std::string questionOnScreen(const Screen& s) {
 std::string lineInput(Platform& p, std::string_view prompt, AnswerMarker marker) {
   printText(p.screen, prompt);
   if (marker == AnswerMarker::kShown) printText(p.screen, "? ");
-  const StatusScope shown(p, p.status ? questionOnScreen(p.screen) : std::string(), kLineKeys);
+  const StatusScope shown(p, p.status ? questionOnScreen(p.screen) : std::string(),
+                          p.waysOut > 0 ? kLineKeysWithWayOut : kLineKeys);
   std::string answer;
   for (;;) {
     const KeyPress key = p.keys.poll(KeyWait::kOperator);
@@ -79,6 +88,10 @@ std::string lineInput(Platform& p, std::string_view prompt, AnswerMarker marker)
         eraseLastCharacter(p.screen);
       }
     } else if (c == kKeyEscape) {
+      if (answer.empty() && p.waysOut > 0) {
+        printLineEnd(p.screen);
+        throw QuestionLeft{};
+      }
       while (!answer.empty()) {
         answer.pop_back();
         eraseLastCharacter(p.screen);
@@ -91,6 +104,7 @@ std::string lineInput(Platform& p, std::string_view prompt, AnswerMarker marker)
 }
 
 double numericInput(Platform& p, std::string_view prompt, AnswerMarker marker) {
+  const NotesScope note(p, {"Enter alone answers 0"});
   for (;;) {
     const std::string answer = lineInput(p, prompt, marker);
     double value = 0;

@@ -8,6 +8,22 @@
 
 namespace tavi {
 
+// Thrown by a line input when the operator presses Esc on an empty answer while a way out is
+// open: the command asking is left, and whoever opened the way out takes the operator back.
+struct QuestionLeft {};
+
+// While it lives, Esc on an empty answer leaves the question (throws QuestionLeft); outside one
+// Esc only erases the answer, as it always did.
+struct WayOut {
+  explicit WayOut(Platform& p) : p_(p) { ++p_.waysOut; }
+  ~WayOut() { --p_.waysOut; }
+  WayOut(const WayOut&) = delete;
+  WayOut& operator=(const WayOut&) = delete;
+
+ private:
+  Platform& p_;
+};
+
 enum class AnswerMarker { kShown, kNone };
 
 // The longest answer a line input takes; further characters are not accepted.

@@ -65,6 +65,10 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
       wrap(lines, key + " " + std::string(k.what), columns, kKeyColumns);
     }
   }
+  if (!status.notes.empty()) {
+    lines.emplace_back();
+    for (const std::string& note : status.notes) wrap(lines, note, columns, 2);
+  }
   const ScanProgress& scan = status.scan;
   if (scan.running) {
     lines.emplace_back();

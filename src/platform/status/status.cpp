@@ -63,4 +63,17 @@ StatusScope::~StatusScope() {
   if (p_.status) showContext(p_, context_, keys_);
 }
 
+NotesScope::NotesScope(Platform& p, std::vector<std::string> lines) : p_(p) {
+  if (!p.status) return;
+  kept_ = p.status->notes.size();
+  for (std::string& line : lines) p.status->notes.push_back(std::move(line));
+  ++p.status->version;
+}
+
+NotesScope::~NotesScope() {
+  if (!p_.status || p_.status->notes.size() <= kept_) return;
+  p_.status->notes.resize(kept_);
+  ++p_.status->version;
+}
+
 }  // namespace tavi

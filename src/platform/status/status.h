@@ -44,6 +44,9 @@ struct StatusRecord {
   std::string context;         // the screen: "MAIN MENU", "Display mode", ...
   std::string menu;            // the title of the menu drawn last, for its keys after a prompt
   std::vector<KeyHelp> keys;   // the keys that work there
+  // What the question on screen asks and what its answers do (units, what 0, Enter alone or
+  // a negative answer means, the points an operation will use), outermost first.
+  std::vector<std::string> notes;
   ScanProgress scan;
   PlotProgress plot;
   std::string message;         // a passing message; the window shows it for a few seconds
@@ -69,6 +72,18 @@ struct StatusScope {
   Platform& p_;
   std::string context_;
   std::vector<KeyHelp> keys_;
+};
+
+// While it lives, the record's notes end with `lines`; they go when it ends.
+struct NotesScope {
+  NotesScope(Platform& p, std::vector<std::string> lines);
+  ~NotesScope();
+  NotesScope(const NotesScope&) = delete;
+  NotesScope& operator=(const NotesScope&) = delete;
+
+ private:
+  Platform& p_;
+  size_t kept_ = 0;  // notes before this scope's
 };
 
 }  // namespace tavi
