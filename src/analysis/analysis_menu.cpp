@@ -14,6 +14,7 @@ constexpr MenuOperation kOperations[] = {
     {5, " Fit hyperfine pattern", fitHyperfineOperation},
     {6, " Spin count", spinCountOperation},
     {7, " Signal to noise", signalToNoiseOperation},
+    {8, " Keep fit results", keepFitOperation},
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.

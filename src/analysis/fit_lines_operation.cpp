@@ -5,6 +5,7 @@
 #include "analysis/analysis_dialogue.h"
 #include "analysis/analysis_menu.h"
 #include "analysis/fit_progress.h"
+#include "analysis/fit_record.h"
 #include "analysis/line_fit.h"
 #include "manipulation/arithmetic.h"
 
@@ -58,6 +59,9 @@ void fitLinesOperation(Workspace& ws, Platform& p) {
   reportVerdict(p, result.fit.verdict);
   if (!result.anotherMinimum.empty()) analysis_dialogue::reportLine(p, result.anotherMinimum);
   storeFit(ws, s, to, range, result.fit);
+  const FitRecord record = lineFitRecord(range, s, request, result, title);
+  ws.Analysis.LastFitCsv = fitCsv(record);
+  ws.Analysis.LastFitPlot = fitPlot(record);
 }
 
 }  // namespace tavi

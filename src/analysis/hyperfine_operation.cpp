@@ -6,6 +6,7 @@
 #include "analysis/analysis_dialogue.h"
 #include "analysis/analysis_menu.h"
 #include "analysis/fit_progress.h"
+#include "analysis/fit_record.h"
 #include "analysis/hyperfine_fit.h"
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
@@ -59,9 +60,10 @@ void fitHyperfineOperation(Workspace& ws, Platform& p) {
   });
 
   startReport(p);
-  reportLine(p, "Hyperfine pattern of array " + std::to_string(s) + ", points " +
-                    std::to_string(range.first) + " to " + std::to_string(range.last) +
-                    ", line positions to first order");
+  const std::string title = "Hyperfine pattern of array " + std::to_string(s) + ", points " +
+                            std::to_string(range.first) + " to " + std::to_string(range.last) +
+                            ", line positions to first order";
+  reportLine(p, title);
   if (result.status == FitStatus::tooLarge) {
     reportLine(p, "The pattern has " + std::to_string(result.lines) + " lines; a fit over " +
                       std::to_string(points) + " points takes at most " +
@@ -94,6 +96,9 @@ void fitHyperfineOperation(Workspace& ws, Platform& p) {
   reportVerdict(p, result.fit.verdict);
   if (!result.anotherMinimum.empty()) reportLine(p, result.anotherMinimum);
   storeFit(ws, s, to, range, result.fit);
+  const FitRecord record = hyperfineFitRecord(range, s, request, result, title);
+  ws.Analysis.LastFitCsv = fitCsv(record);
+  ws.Analysis.LastFitPlot = fitPlot(record);
 }
 
 }  // namespace tavi

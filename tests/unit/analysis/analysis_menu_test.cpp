@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/menu_bar.h"
+#include "platform/files/files.h"
 #include "platform/headless/scripted_keys.h"
 #include "rigs/manipulation_fixture.h"
 #include "unit/analysis/synthetic_spectrum.h"
@@ -34,7 +39,7 @@ TEST(AnalysisMenu, LayoutAndExit) {
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(rows[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
-  EXPECT_EQ(rows[2], " Spin count               Signal to noise");
+  EXPECT_EQ(rows[2], " Spin count               Signal to noise          Keep fit results");
 }
 
 // A step with noise of 10 counts in its first tenth: peak to peak 1000 - (-1010).
@@ -474,6 +479,107 @@ TEST(AnalysisMenu, NoiseAloneIsRefusedAndNothingWritten) {
   EXPECT_FALSE(f.shows("B0 =")) << f.screenText();
   EXPECT_EQ(f.samples(1, 0, 999), one);
   EXPECT_EQ(f.samples(2, 0, 999), two);
+}
+
+// The last fit kept beside the data: the CSV holds every figure with its error, the verdict and
+// the covariance (whose diagonal is the errors squared), the points; the picture is a page the
+// renderer drew. Before any fit there is nothing to keep.
+TEST(AnalysisMenu, KeepFitResultsWritesTheCsvAndThePicture) {
+  ManipulationFixture f(
+      "keys Right*4 Enter\n"
+      "wait No fit to keep yet: fit lines or a hyperfine pattern first\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*4 Enter\n"
+      "line 0\n"
+      "line 1\n"
+      "line 1\n"
+      "line -1\n"
+      "line -1\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Right*4 Enter\n"
+      "wait Name for the last fit's results (.svg, .png or .pdf picture) \n"
+      "line fit1\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Enter\n"
+      "line fit2.png\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*5 Enter\n");
+  char name[] = "/tmp/tavi-keep-fit-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(name);
+  ASSERT_EQ(mapDrive(*f.t.files, 'B', dir), 0);
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::lorentzian, 3395, 2.0, 2e5, 1}}, 20));
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  std::ifstream csv(dir / "FIT1.CSV");
+  ASSERT_TRUE(csv) << "no FIT1.CSV";
+  std::map<std::string, std::vector<std::string>> rows;
+  std::vector<std::string> covarianceNames;
+  std::map<std::string, std::vector<double>> covariance;
+  bool inCovariance = false, inPoints = false;
+  int points = 0;
+  for (std::string line; std::getline(csv, line);) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    line.pop_back();
+    std::vector<std::string> cells;
+    std::stringstream cellStream(line);
+    for (std::string cell; std::getline(cellStream, cell, ',');) cells.push_back(cell);
+    if (cells.empty()) continue;
+    if (cells[0] == "Covariance") {
+      inCovariance = true;
+      covarianceNames.assign(cells.begin() + 1, cells.end());
+      continue;
+    }
+    if (cells[0] == "Field (G)") {
+      inCovariance = false;
+      inPoints = true;
+      continue;
+    }
+    if (inPoints) {
+      ASSERT_EQ(cells.size(), 4u) << line;
+      // Data = fit + residual, point by point, to the ten digits written.
+      EXPECT_NEAR(std::stod(cells[2]) + std::stod(cells[3]), std::stod(cells[1]), 1e-9 * std::fabs(std::stod(cells[1])) + 1e-6) << line;
+      ++points;
+    } else if (inCovariance) {
+      for (size_t k = 1; k < cells.size(); ++k) covariance[cells[0]].push_back(std::stod(cells[k]));
+    } else {
+      rows[cells[0]] = cells;
+    }
+  }
+  ASSERT_TRUE(rows.count("B0 1"));
+  const double b0 = std::stod(rows["B0 1"][1]), error = std::stod(rows["B0 1"][2]);
+  EXPECT_NEAR(b0, 3395, 4 * error);
+  EXPECT_EQ(rows["B0 1"][3], "G");
+  ASSERT_TRUE(rows.count("Verdict"));
+  EXPECT_NE(rows["Verdict"][1].find("x the noise"), std::string::npos);
+  EXPECT_EQ(rows["Array"][1], "0");
+  EXPECT_EQ(rows["Points"][1], "0");
+  EXPECT_EQ(rows["Points"][2], "999");
+  ASSERT_FALSE(covarianceNames.empty());
+  EXPECT_EQ(covarianceNames[0], "B0 1");
+  ASSERT_EQ(covariance["B0 1"].size(), covarianceNames.size());
+  EXPECT_NEAR(covariance["B0 1"][0], error * error, 1e-6 * error * error);
+  for (size_t a = 0; a < covarianceNames.size(); ++a)
+    for (size_t b = 0; b < covarianceNames.size(); ++b)
+      EXPECT_DOUBLE_EQ(covariance[covarianceNames[a]][b], covariance[covarianceNames[b]][a]);
+  EXPECT_EQ(points, 1000);
+  std::ifstream svg(dir / "FIT1.SVG");
+  std::string svgText((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svgText.find("<svg"), std::string::npos);
+  std::ifstream png(dir / "FIT2.PNG", std::ios::binary);
+  std::string pngHead(8, '\0');
+  png.read(pngHead.data(), 8);
+  EXPECT_EQ(pngHead, std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_TRUE(std::filesystem::exists(dir / "FIT2.CSV"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
