@@ -2,7 +2,7 @@
 // The least-squares run both fits share, on Ceres: the model's parameters p_i = origin_i +
 // scale_i x q_i, so that the solver and the covariance see numbers of one size whatever the
 // units (a centre of 3400 G beside a width of 1 G beside an area of 10^6); residuals in chunks of
-// points, each with its automatic derivatives. A parameter that ends at one of its bounds is
+// points, each with the model's own derivatives. A parameter that ends at one of its bounds is
 // fixed there and the fit finished without it, so the result is the fit of the model with that
 // parameter at the bound (a box-constrained step stalls against a bound long before the
 // minimum). The covariance comes from the Jacobian at the solution, by an eigen-decomposition
@@ -73,9 +73,11 @@ inline int threadsFor(double work) {
   return std::clamp(static_cast<int>(work / kWorkPerThread), 1, cpus);
 }
 
-// Model: template <typename T> T operator()(const T* p, double field) const, p in model units.
+// Model: double evaluate(const double* p, double field, double* gradient) const, p in model
+// units: the model's value and, unless gradient is null, its derivatives in each of the P
+// parameters. The residuals of a chunk of points and their Jacobian in the scaled parameters.
 template <int P, typename Model>
-struct ChunkCost {
+struct ChunkCost : ceres::CostFunction {
   const Model* model;
   const Parameters<P>* parameters;
   const double* fields;
@@ -83,13 +85,26 @@ struct ChunkCost {
   int count;
   FitControl* control;
 
-  template <typename T>
-  bool operator()(const T* q, T* residual) const {
+  ChunkCost(const Model* m, const Parameters<P>* ps, const double* f, const double* v, int n,
+            FitControl* c)
+      : model(m), parameters(ps), fields(f), values(v), count(n), control(c) {
+    set_num_residuals(n);
+    mutable_parameter_block_sizes()->push_back(P);
+  }
+
+  bool Evaluate(double const* const* blocks, double* residual, double** jacobians) const override {
     // A stop asked for fails the evaluation, which ends the solver's step at once.
     if (control && control->stop.load(std::memory_order_relaxed)) return false;
-    std::array<T, P> p;
+    const double* q = blocks[0];
+    std::array<double, P> p;
     for (int i = 0; i < P; ++i) p[i] = parameters->origin[i] + parameters->scale[i] * q[i];
-    for (int k = 0; k < count; ++k) residual[k] = values[k] - (*model)(p.data(), fields[k]);
+    double* rows = jacobians ? jacobians[0] : nullptr;
+    std::array<double, P> gradient;
+    for (int k = 0; k < count; ++k) {
+      residual[k] = values[k] - model->evaluate(p.data(), fields[k], rows ? gradient.data() : nullptr);
+      if (rows)
+        for (int i = 0; i < P; ++i) rows[k * P + i] = -gradient[i] * parameters->scale[i];
+    }
     return true;
   }
 };
@@ -145,16 +160,14 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   std::array<bool, P> fixed = parameters.fixed;
   const int threads = threadsFor(work);
   using Cost = ChunkCost<P, Model>;
-  using AutoCost = ceres::AutoDiffCostFunction<Cost, ceres::DYNAMIC, P>;
 
   // Rounds: each fits the parameters still free; one that sits on a bound at the end is fixed
   // there for the next.
-  std::vector<std::unique_ptr<AutoCost>> costs;
+  std::vector<std::unique_ptr<Cost>> costs;
   for (int start = 0; start < n; start += kChunk) {
     const int count = std::min(kChunk, n - start);
-    costs.emplace_back(new AutoCost(
-        new Cost{&model, &parameters, fields.data() + start, values.data() + start, count, control},
-        count));
+    costs.push_back(std::make_unique<Cost>(&model, &parameters, fields.data() + start,
+                                           values.data() + start, count, control));
   }
   ceres::Solver::Summary summary;
   for (int round = 0; round <= P; ++round) {
@@ -219,7 +232,7 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   for (int i = 0; i < P; ++i) outcome.value[i] = parameters.origin[i] + parameters.scale[i] * q[i];
   outcome.curve.resize(values.size());
   for (int k = 0; k < n; ++k) {
-    outcome.curve[k] = model(outcome.value.data(), fields[k]);
+    outcome.curve[k] = model.evaluate(outcome.value.data(), fields[k], nullptr);
     const double r = values[k] - outcome.curve[k];
     outcome.residualSquares += r * r;
   }

@@ -53,17 +53,35 @@ struct PatternModel {
   double middleField;
   const std::vector<PatternLine>* lines;
 
-  template <typename T>
-  T operator()(const T* p, double field) const {
-    // Every line has the pattern's area, width and fraction: the shapes are summed by their
-    // weights and the area taken once.
-    T shapes(0.0);
+  // The model at a field and, unless gradient is null, its derivatives in every parameter.
+  // Every line has the pattern's area, width and fraction: the shapes are summed by their
+  // weights and the area taken once.
+  double evaluate(const double* p, double field, double* gradient) const {
+    double shapes = 0, dx = 0, dWidth = 0, dFraction = 0;
+    std::array<double, kMostNuclearGroups> dCoupling{};
     for (const PatternLine& line : *lines) {
-      T x = field - p[0];
+      double x = field - p[0];
       for (int k = 0; k < G; ++k) x += line.projection[k] * p[kShared + k];
-      shapes += line.weight * line_shapes::derivativeShape(shape, x, p[1], p[3]);
+      const line_shapes::ShapeValue s = line_shapes::shapeWithDerivatives(shape, x, p[1], p[3]);
+      shapes += line.weight * s.value;
+      if (!gradient) continue;
+      const double slope = line.weight * s.dx;
+      dx += slope;
+      for (int k = 0; k < G; ++k) dCoupling[k] += line.projection[k] * slope;
+      dWidth += line.weight * s.dWidth;
+      dFraction += line.weight * s.dFraction;
     }
-    return p[kShared + G] + p[kShared + G + 1] * (field - middleField) + p[2] * shapes;
+    const double offset = field - middleField;
+    if (gradient) {
+      gradient[0] = -p[2] * dx;
+      gradient[1] = p[2] * dWidth;
+      gradient[2] = shapes;
+      gradient[3] = p[2] * dFraction;
+      for (int k = 0; k < G; ++k) gradient[kShared + k] = p[2] * dCoupling[k];
+      gradient[kShared + G] = 1;
+      gradient[kShared + G + 1] = offset;
+    }
+    return p[kShared + G] + p[kShared + G + 1] * offset + p[2] * shapes;
   }
 };
 
@@ -222,8 +240,20 @@ std::vector<PatternStart> searchStarts(const HyperfineFitRequest& request,
         const auto [i, sc] = correlation.best(lines, traded);
         starts.push_back({fieldOf(i), traded, sc});
       }
-  if (given.couplings != a) starts.push_back(given);
-  return starts;
+  starts.push_back(given);
+  // Starts that come to the same place are fitted once.
+  std::vector<PatternStart> distinct;
+  for (const PatternStart& s : starts) {
+    bool same = false;
+    for (const PatternStart& d : distinct) {
+      bool near = std::fabs(s.centre - d.centre) < 0.5 * width;
+      for (size_t k = 0; k < groups; ++k)
+        near = near && std::fabs(s.couplings[k] - d.couplings[k]) <= 0.02 * std::fabs(d.couplings[k]) + 1e-12;
+      same = same || near;
+    }
+    if (!same) distinct.push_back(s);
+  }
+  return distinct;
 }
 // MHz per G of a coupling at g = 1: muB / h.
 constexpr double kMegahertzPerGauss = kBohrMagneton / kPlanckConstant * 1e-4 * 1e-6;

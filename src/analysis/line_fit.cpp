@@ -32,12 +32,26 @@ struct LinesModel {
   LineShape shape;
   double middleField;
 
-  template <typename T>
-  T operator()(const T* p, double field) const {
-    T sum = p[kPerLine * N] + p[kPerLine * N + 1] * (field - middleField);
+  // The model at a field and, unless gradient is null, its derivatives in every parameter.
+  double evaluate(const double* p, double field, double* gradient) const {
+    const double dx = field - middleField;
+    double sum = p[kPerLine * N] + p[kPerLine * N + 1] * dx;
     for (int k = 0; k < N; ++k) {
-      const T* line = p + kPerLine * k;
-      sum += line[2] * line_shapes::derivativeShape(shape, T(field - line[0]), line[1], line[3]);
+      const double* line = p + kPerLine * k;
+      const line_shapes::ShapeValue s =
+          line_shapes::shapeWithDerivatives(shape, field - line[0], line[1], line[3]);
+      sum += line[2] * s.value;
+      if (gradient) {
+        double* g = gradient + kPerLine * k;
+        g[0] = -line[2] * s.dx;
+        g[1] = line[2] * s.dWidth;
+        g[2] = s.value;
+        g[3] = line[2] * s.dFraction;
+      }
+    }
+    if (gradient) {
+      gradient[kPerLine * N] = 1;
+      gradient[kPerLine * N + 1] = dx;
     }
     return sum;
   }
