@@ -109,7 +109,7 @@ struct ChunkCost : ceres::CostFunction {
   }
 };
 
-inline constexpr int kChunk = 64;
+inline constexpr int kChunk = 256;
 
 // Tells the control the iteration and the residual; stops the solver when asked, and ends a
 // round as soon as a bounded parameter has sat on its bound for a few steps (the next round
@@ -146,7 +146,7 @@ struct Watch : ceres::IterationCallback {
 template <int P, typename Model>
 Outcome<P> run(const Model& model, const Parameters<P>& parameters,
                const std::vector<double>& fields, const std::vector<double>& values,
-               int maxIterations, double work, FitControl* control = nullptr) {
+               int maxIterations, double work, FitControl* control = nullptr, int threadsAsked = 0) {
   silenceSolverLog();
   Outcome<P> outcome;
   const int n = static_cast<int>(values.size());
@@ -158,7 +158,7 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     if (parameters.scale[i] < 0) std::swap(lowerQ[i], upperQ[i]);
   }
   std::array<bool, P> fixed = parameters.fixed;
-  const int threads = threadsFor(work);
+  const int threads = threadsAsked > 0 ? threadsAsked : threadsFor(work);
   using Cost = ChunkCost<P, Model>;
 
   // Rounds: each fits the parameters still free; one that sits on a bound at the end is fixed

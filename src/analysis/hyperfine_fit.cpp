@@ -298,7 +298,8 @@ HyperfineFitResult fitG(const SpectrumRange& range, const HyperfineFitRequest& r
   const PatternModel<G> model{request.shape, points.middleField, &lines};
   const auto outcome = fit_engine::run<P>(
       model, parameters, points.fields, points.values, request.maxIterations,
-      static_cast<double>(points.values.size()) * static_cast<double>(lines.size()), request.control);
+      static_cast<double>(points.values.size()) * static_cast<double>(lines.size()), request.control,
+      request.threads);
   HyperfineFitResult result;
   if (!outcome.usable) {
     result.status = outcome.stopped ? FitStatus::stopped : FitStatus::failed;

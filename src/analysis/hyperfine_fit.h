@@ -31,6 +31,7 @@ struct HyperfineFitRequest {
   double fraction = 0.5;
   int maxIterations = 200;
   FitControl* control = nullptr;  // to follow and stop the fit from another thread; may be none
+  int threads = 0;                // the solver's threads; 0: chosen by the size of the problem
 };
 
 // The lines of the pattern the groups make: the product of 2 n I + 1 over the groups.

@@ -107,7 +107,8 @@ LineFitResult fitN(const SpectrumRange& range, const LineFitRequest& request,
   const LinesModel<N> model{request.shape, points.middleField};
   const auto outcome =
       fit_engine::run<P>(model, parameters, points.fields, points.values, request.maxIterations,
-                         static_cast<double>(points.values.size()) * N, request.control);
+                         static_cast<double>(points.values.size()) * N, request.control,
+                         request.threads);
   LineFitResult result;
   if (!outcome.usable) {
     result.status = outcome.stopped ? FitStatus::stopped : FitStatus::failed;

@@ -25,6 +25,7 @@ struct LineFitRequest {
   std::vector<LineStart> starts;  // empty: the best of a few starts from the data's extremes
   int maxIterations = 200;
   FitControl* control = nullptr;  // to follow and stop the fit from another thread; may be none
+  int threads = 0;                // the solver's threads; 0: chosen by the size of the problem
 };
 
 struct FittedLine {
