@@ -244,21 +244,22 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   for (int i = 0; i < P; ++i)
     if (!fixed[i]) free.push_back(i);
   const int m = static_cast<int>(free.size());
-  Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
+  Eigen::MatrixXd freeColumns(n, m);
   std::vector<double> residual(kChunk), jacobian(static_cast<size_t>(kChunk) * P);
   const double* blocks[] = {q.data()};
   double* jacobians[] = {jacobian.data()};
+  int row = 0;
   for (auto& cost : costs) {
     const int count = cost->num_residuals();
     if (!cost->Evaluate(blocks, residual.data(), jacobians)) {
       outcome.stopped = control && control->stop.load();
       return outcome;
     }
-    for (int k = 0; k < count; ++k)
-      for (int a = 0; a < m; ++a)
-        for (int b = 0; b <= a; ++b)
-          normal(a, b) += jacobian[k * P + free[a]] * jacobian[k * P + free[b]];
+    for (int k = 0; k < count; ++k, ++row)
+      for (int a = 0; a < m; ++a) freeColumns(row, a) = jacobian[k * P + free[a]];
   }
+  Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
+  normal.selfadjointView<Eigen::Lower>().rankUpdate(freeColumns.transpose());
   const double variance = n > m ? outcome.residualSquares / (n - m) : 0;
   outcome.error.fill(0);
   if (m > 0) {
