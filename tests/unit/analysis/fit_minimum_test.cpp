@@ -3,6 +3,7 @@
 // the data cannot give, a fit stopped from another thread, a pattern too large to fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -202,6 +203,33 @@ TEST(FitMinimum, APatternBeyondTheLimitIsRefusedWithItsSize) {
   EXPECT_EQ(r.lines, 85L * 85 * 85);
   EXPECT_EQ(r.mostLines, static_cast<long>(kMostLinePoints / 8192));
   EXPECT_EQ(hyperfineLineCount({{1, 2, 15}, {2, 1, 3}}), 9);
+}
+
+// Three equal lines fitted as two: any two of them make a minimum of the same residual. The
+// start from the strongest two and the one with the third in place of the weaker reach
+// different minima, and the report names the other.
+TEST(FitMinimum, AnotherMinimumWithinAFewPerCentIsNamed) {
+  const ArrayHeader h = synthetic::headerOf(3400, 60, 1024, 9.5);
+  const synthetic::Spectrum s = synthetic::spectrum(h,
+                                                    {{LineShape::lorentzian, 3385, 1.5, 3e4, 1},
+                                                     {LineShape::lorentzian, 3400, 1.5, 3e4, 1},
+                                                     {LineShape::lorentzian, 3415, 1.5, 3e4, 1}},
+                                                    5, 8);
+  LineFitRequest request;
+  request.shape = LineShape::lorentzian;
+  request.lines = 2;
+  const LineFitResult r = fitLines(s.all(), request);
+  ASSERT_EQ(r.status, FitStatus::fitted);
+  ASSERT_EQ(r.lines.size(), 2u);
+  // The lines found are two of the three, and the report names a minimum with another pair.
+  for (const FittedLine& l : r.lines) {
+    const double nearest = std::min({std::fabs(l.centre.value - 3385), std::fabs(l.centre.value - 3400),
+                                     std::fabs(l.centre.value - 3415)});
+    EXPECT_LT(nearest, 0.05) << l.centre.value;
+  }
+  EXPECT_EQ(r.anotherMinimum.rfind("Another start gives B0 ", 0), 0u) << r.anotherMinimum;
+  EXPECT_NE(r.anotherMinimum.find(" G with RMS "), std::string::npos) << r.anotherMinimum;
+  EXPECT_NE(r.anotherMinimum.find(" (this one "), std::string::npos) << r.anotherMinimum;
 }
 
 }  // namespace
