@@ -108,5 +108,27 @@ BENCHMARK_CAPTURE(BM_HpglPage, PngDraftingSheet, draftingStream, PictureFormat::
 BENCHMARK_CAPTURE(BM_HpglPage, PdfDraftingSheet, draftingStream, PictureFormat::kPdf)
     ->Unit(benchmark::kMillisecond);
 
+// The fixed cost of a page: an empty one, and a small file of a few pens (a frame, a few lines
+// and a label, as instruments write), where the page's pixels and their encoding are the work.
+const std::string& emptyStream() {
+  static const std::string s = "IN;SP1;";
+  return s;
+}
+const std::string& smallStream() {
+  static const std::string s =
+      "IN;SP1;PA500,500;PD10000,500,10000,7500,500,7500,500,500;PU;SP2;PA1000,1000;"
+      "PD9000,1000,9000,7000;PU;SP3;PA1000,2000;PD8000,2000;PU;SP1;SI.3,.45;PA1000,6500;"
+      "LBSPECTRUM 1 OF 3\x03SP0;";
+  return s;
+}
+BENCHMARK_CAPTURE(BM_HpglPage, PngEmpty, emptyStream, PictureFormat::kPng)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, SvgEmpty, emptyStream, PictureFormat::kSvg)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, PngSmallFile, smallStream, PictureFormat::kPng)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HpglPage, SvgSmallFile, smallStream, PictureFormat::kSvg)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tavi

@@ -19,6 +19,7 @@ _tavi_options=(
   "--recorder file"
   "--keep-scans dir"
   "--seed text"
+  "--sim-console text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"
@@ -38,6 +39,9 @@ _tavi_convert_options=(
   "--help -"
   "--version -"
 )
+
+# The kinds of file tavi-convert reads and writes, by extension: what a file operand completes.
+_tavi_convert_kinds="fls|flg|fgg|img|asc|dsc|dta|par|spc|csv"
 
 _tavi_hpgl_options=(
   "--fit -"
@@ -64,16 +68,18 @@ _tavi_complete() {
     esac
     return
   done
-  if [[ $cur == -* || $2 != file ]]; then
+  if [[ $cur == -* || $2 == none ]]; then
     local options=("${table[@]%% *}")
     mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
-  else
+  elif [[ $2 == file ]]; then
     _filedir
+  else
+    _filedir "$2"
   fi
 }
 
 _tavi() { _tavi_complete _tavi_options none; }
-_tavi_convert() { _tavi_complete _tavi_convert_options file; }
+_tavi_convert() { _tavi_complete _tavi_convert_options "$_tavi_convert_kinds"; }
 _tavi_hpgl() { _tavi_complete _tavi_hpgl_options file; }
 
 complete -F _tavi tavi

@@ -70,8 +70,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVI_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The plot pictures' labels are set in DejaVu Sans Mono, which no binary links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# The Python module runs in Debian's python3 on Debian's numpy, which no binary links.
+if(TARGET tavi_python)
+  math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+  set(python "${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${python}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

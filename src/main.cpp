@@ -16,6 +16,7 @@
 #include "launcher/comedi_setup.h"
 #include "launcher/device_pictures.h"
 #include "launcher/options.h"
+#include "launcher/simulated_console.h"
 #include "launcher/web_view.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"
@@ -67,9 +68,7 @@ std::unique_ptr<PortBus> makeCardBus(const LauncherOptions& o, Clock& clock, Com
     if (!error.empty()) return nullptr;
     return std::make_unique<X86PortBus>();
   }
-  SpectrometerSettings settings;
-  settings.seed = o.seed;
-  return std::make_unique<SimulatedHardware>(clock, settings);
+  return std::make_unique<SimulatedHardware>(clock, simulatorSettings(o));
 }
 
 // The drives, and where the scans of every run are kept (the directory is made, and checked,
@@ -130,6 +129,7 @@ int runHeadless(const LauncherOptions& o) {
   int status = kHarnessProgramEnded;
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
+  tellSimulatedConsole(o, ws, platform.status);
   // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
   ws.Board.realTimeScans = false;
   attachSubsystems(ws);
@@ -171,6 +171,7 @@ int runWindow(const LauncherOptions& o) {
   if (web.view) platform.snapshots = &web.snapshots;
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
+  tellSimulatedConsole(o, ws, &status);
   if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;
   attachSubsystems(ws);
   try {

@@ -1,7 +1,8 @@
 // tavi-hpgl [--fit] IN.PLT OUT.svg|png|pdf: draws an HP-GL file (such as the ones plotter type
 // Other writes, or the emulated plotter's capture) as the page a pen plotter would put on paper,
-// with the renderer the emulated plotter's pictures use. The whole file is one page; --fit
-// scales the drawing's own extent onto it. What the file asks for and the page does not show is
+// with the renderer the emulated plotter's pictures use. A file that advances the page (PG)
+// gives a picture a page, OUT-1, OUT-2, ... before the extension; --fit scales each page's own
+// drawing onto it. What the file asks for and the page does not show is
 // named on standard error, once each.
 //
 // The input is read as the program reads its data files: a regular file only, refused at once
@@ -31,8 +32,9 @@ std::string usage() {
          "       tavi-hpgl --help | --version\n"
          "  draws the HP-GL file IN (a regular file of at most " +
          std::to_string(kLargestPlotMiB) +
-         " MiB) as one plotter\n"
-         "  page; an existing OUT is replaced only once the new page is complete\n"
+         " MiB) as plotter\n"
+         "  pages: OUT, or OUT-1, OUT-2, ... for a file of several; an existing picture\n"
+         "  is replaced only once the new page is complete\n"
          "  --fit      scale the drawing's own extent to fill the page\n"
          "  --help     show this help and exit (-h too)\n"
          "  --version  show the version and exit\n";
@@ -100,14 +102,19 @@ int main(int argc, char** argv) {
     std::cerr << "tavi-hpgl: cannot read " << in << ": " << readFailure(in, error) << '\n';
     return 1;
   }
-  tavi::HpglDrawing drawing = tavi::interpretHpgl(stream);
-  for (const auto& [mnemonic, count] : drawing.skipped)
+  std::vector<tavi::HpglDrawing> pages = tavi::interpretHpglPages(stream);
+  const tavi::HpglDrawing& first = pages.front();
+  for (const auto& [mnemonic, count] : first.skipped)
     std::cerr << "tavi-hpgl: " << in << ": " << mnemonic << " not drawn (" << count
               << (count == 1 ? " time)\n" : " times)\n");
-  if (fit) tavi::fitHpglDrawing(drawing);
-  if (tavi::writePagePicture(drawing, out) != tavi::kNoError) {
-    std::cerr << "tavi-hpgl: cannot write " << out << '\n';
-    return 1;
+  if (first.no_pen_selected) std::cerr << "tavi-hpgl: " << in << ": no pen selected: nothing drawn\n";
+  for (size_t k = 0; k < pages.size(); ++k) {
+    if (fit) tavi::fitHpglDrawing(pages[k]);
+    const std::string page = tavi::pagePicturePath(out, k, pages.size());
+    if (tavi::writePagePicture(pages[k], page) != tavi::kNoError) {
+      std::cerr << "tavi-hpgl: cannot write " << page << '\n';
+      return 1;
+    }
   }
   return 0;
 }

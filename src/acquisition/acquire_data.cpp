@@ -1,8 +1,15 @@
 #include "acquisition/acquire_data.h"
 
+#include <string>
+
+#include "acquisition/console_header.h"
 #include "acquisition/fast_scan_engine.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
+#include "core/menu_bar.h"
+#include "platform/screen/clear_line.h"
+#include "platform/screen/screen.h"
+#include "platform/status/status.h"
 
 namespace tavi {
 namespace {
@@ -12,6 +19,39 @@ void runEngine(Workspace& ws, Platform& p) {
     fastScanEngine(ws, p);
   else
     slowScanEngine(ws, p);
+}
+
+// Headers left 0 take the console's settings before the run, so that the run's files and views
+// carry them.
+std::string fillHeaders(Workspace& ws, int first, int last) {
+  std::string said;
+  for (int k = first; k <= last; ++k) {
+    const std::string filled = fillFromConsole(ws.ArrayHeaders[k], ws.Board.console);
+    if (!filled.empty() && said.empty())
+      said = "Array " + std::to_string(k) + " header from the console: " + filled;
+  }
+  return said;
+}
+
+// After the run: what was filled, once, on line 3; a field axis that disagrees with the console
+// on line 5, with a pause, since every g-value read from it would be off.
+void tellHeaders(Workspace& ws, Platform& p, const std::string& filled, int first, int last) {
+  if (!filled.empty()) {
+    ClearLine(p, 3);
+    printText(p.screen, filled.substr(0, 79));
+    showMessage(p, filled);
+  }
+  for (int k = first; k <= last; ++k) {
+    const std::string off = consoleDisagreement(ws.ArrayHeaders[k], ws.Board.console);
+    if (off.empty()) continue;
+    const std::string warning = "Array " + std::to_string(k) + " header is not the console's: " + off;
+    showMessage(p, warning);
+    ClearLine(p, 5);
+    printText(p.screen, warning.substr(0, 79));
+    ClearLine(p, 6);
+    PauseForEnter(ws, p);
+    return;
+  }
 }
 
 }  // namespace
@@ -36,6 +76,7 @@ void acquireData(Workspace& ws, Platform& p) {
   if (a.SequenceArray > a.SequentialArrays) a.SequenceArray = a.SequentialArrays;
 
   const int16_t lastPoint = ws.ArrayHeaders[first].lastPoint;
+  const std::string filled = fillHeaders(ws, first + a.SequenceArray, first + a.SequentialArrays);
   for (int j = a.SequenceArray; j <= a.SequentialArrays; ++j) {
     a.SequenceArray = static_cast<int16_t>(j);
     ws.Session.CurrentArray = static_cast<int16_t>(first + j);
@@ -44,6 +85,7 @@ void acquireData(Workspace& ws, Platform& p) {
     if (a.AcqState != kAcqRunning) break;
   }
   ws.Session.CurrentArray = first;
+  tellHeaders(ws, p, filled, first, first + a.SequentialArrays);
   if (a.AcqState != kAcqPaused) a.SequenceArray = 0;
 }
 

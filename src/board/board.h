@@ -20,6 +20,7 @@
 
 #include "board/board_realtime.h"
 #include "board/cpu_affinity.h"
+#include "board/spectrometer_console.h"
 #include "platform/input/keyboard.h"
 
 namespace tavi {
@@ -68,6 +69,7 @@ inline constexpr uint8_t kCounter1ControlWord = 0x76;  // counter 1, mode 3 squa
 inline constexpr uint8_t kCounter2ControlWord = 0xB6;  // counter 2, mode 3 square wave
 
 struct BoardState {
+  SpectrometerConsole console;  // the console's settings, when the card is the simulator
   uint16_t card1Base = 0x02E2;
   uint16_t card2Base = 0x06E2;
   uint16_t digitalOutputWord = 0xFFFF;   // all 16 output bits, written whole; bit 0 scan control

@@ -84,6 +84,16 @@ int readPoints(ItemReader& reader, int16_t fileLastPoint, int pointsKept, std::v
   return kNoError;
 }
 
+void keepFirstPoints(ArrayHeader& h, int filePoints, int kept) {
+  if (kept >= filePoints || kept < 1 || h.fieldCenter == 0.0f) return;
+  // Point i stays at start + sweep * i / (filePoints - 1): the kept part's own sweep is the
+  // share of the steps it keeps, and its centre the middle of that.
+  const double start = static_cast<double>(h.fieldCenter) - static_cast<double>(h.fieldSweep) / 2;
+  const double sweep = static_cast<double>(h.fieldSweep) * (kept - 1) / (filePoints - 1);
+  h.fieldSweep = static_cast<float>(sweep);
+  h.fieldCenter = static_cast<float>(start + sweep / 2);
+}
+
 int readDataFileBody(ItemReader& reader, int blocks, int16_t maxPoint, DataFileBody& body) {
   ArrayHeader& h = body.header;
   if (const int error = readInteger16(reader, body.fileLastPoint)) return error;
@@ -101,6 +111,7 @@ int readDataFileBody(ItemReader& reader, int blocks, int16_t maxPoint, DataFileB
   if (error) return error;
 
   body.pointsKept = h.lastPoint + 1;
+  keepFirstPoints(h, body.fileLastPoint + 1, body.pointsKept);
   body.values.clear();
   body.values.reserve(static_cast<size_t>(blocks) * static_cast<size_t>(body.pointsKept));
   for (int block = 0; block < blocks; ++block) {

@@ -74,7 +74,8 @@ int readImageCount(ItemReader& reader, DataFileHead& head);
 
 // The header and the value blocks, read into scratch storage.
 struct DataFileBody {
-  ArrayHeader header;          // `lastPoint` already cut to MaxPoint; `fileName` untouched
+  ArrayHeader header;          // `lastPoint` already cut to MaxPoint, the field axis with it;
+                               // `fileName` untouched
   int16_t fileLastPoint = 0;   // as the file gives it
   int pointsKept = 0;          // values kept of each block: header.lastPoint + 1
   std::vector<int16_t> values; // blocks * pointsKept, block by block
@@ -85,8 +86,14 @@ struct DataFileBody {
 // that does not fit 16 bits) for the first bad value.
 int readPoints(ItemReader& reader, int16_t fileLastPoint, int pointsKept, std::vector<int16_t>& out);
 
+// The header of a spectrum of `filePoints` cut to its first `kept` points: the field centre and
+// sweep become those of the points kept, so that every kept point keeps its field. A header
+// without a field axis (centre 0) stays as it is.
+void keepFirstPoints(ArrayHeader& h, int filePoints, int kept);
+
 // Reads items 3 to 7 for `blocks` value blocks. Every value of a block is read and checked, the
-// first MaxPoint + 1 are kept and the surplus ones skipped, so later blocks stay aligned.
+// first MaxPoint + 1 are kept and the surplus ones skipped, so later blocks stay aligned; the
+// header's field axis is then that of the points kept (keepFirstPoints).
 // 0 when the whole file was read; otherwise the error of the first bad item, and `body` is not to
 // be used: 62 the file ends early; 13 an item is not a number; 6 a value or the size does not fit
 // 16 bits (or a parameter beyond single precision); 5 a negative size.

@@ -63,6 +63,8 @@ std::string dataFileName(const Workspace& ws, const std::string& path, int array
 
 // Loads NAME.FLS from the READ path (NAME: `fileName` of array n) into array n and the arrays
 // after it that its type asks for, after the operator confirms with Enter; shows a summary.
+// A file longer than the arrays keeps its first MaxPoint + 1 points, with the field axis of
+// those points, and says so.
 // The file is read whole into a scratch copy before any array changes.
 // `filled` (if given) receives how many arrays were loaded, n included.
 ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled = nullptr);
@@ -83,6 +85,9 @@ bool operatorConfirmsLoading(Platform& p);
 //   line when it is not empty, and the marker lines;
 void showLoading(Platform& p, int n, DataFileType type, const std::string& shownName,
                  const std::string& note = {});
+// - for a file longer than the arrays, "Kept points 0 to K of N" and the field of the points
+//   kept ("Kept points 0 to 1023 of 2048: field 3280.5 to 3345.6 G");
+void showKeptPoints(Platform& p, const ArrayHeader& kept, int filePoints);
 // - every block into its array with the file's header (array n keeps its fileName, the others
 //   take n's), "File NAME read into array k" each, the summary of n and a pause.
 void storeLoadedArrays(Workspace& ws, Platform& p, int n, int further, const DataFileBody& body);

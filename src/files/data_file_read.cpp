@@ -1,5 +1,6 @@
 // Reading data files. The whole file is read into a scratch copy first; the arrays and headers
 // change only when every item was there and valid, so a broken file changes nothing.
+#include <cstdio>
 #include <string_view>
 
 #include "core/error_report.h"
@@ -8,6 +9,7 @@
 #include "datafile/data_file_format.h"
 #include "platform/files/files.h"
 #include "platform/input/keyboard.h"
+#include "parameters/field_axis.h"
 #include "platform/screen/screen.h"
 #include "platform/status/status.h"
 
@@ -137,6 +139,21 @@ void showLoading(Platform& p, int n, DataFileType type, const std::string& shown
   }
 }
 
+void showKeptPoints(Platform& p, const ArrayHeader& kept, int filePoints) {
+  const int points = kept.lastPoint + 1;
+  if (points >= filePoints) return;
+  std::string line = "Kept points 0 to " + std::to_string(points - 1) + " of " +
+                     std::to_string(filePoints);
+  if (kept.fieldCenter != 0.0f) {
+    char field[64];
+    std::snprintf(field, sizeof field, ": field %.1f to %.1f G",
+                  static_cast<double>(fieldAt(kept, kept.lastPoint, 0)),
+                  static_cast<double>(fieldAt(kept, kept.lastPoint, kept.lastPoint)));
+    line += field;
+  }
+  printLine(p.screen, line);
+}
+
 void storeLoadedArrays(Workspace& ws, Platform& p, int n, int further, const DataFileBody& body) {
   // The file is complete: every array it names receives the header and its block.
   for (int b = 0; b <= further; ++b) {
@@ -193,6 +210,7 @@ ReadOutcome readDataFile(Workspace& ws, Platform& p, int n, int* filled) {
   DataFileBody body;
   if (const int error = readDataFileBody(reader, further + 1, ws.MaxPoint, body))
     return broken(error);
+  showKeptPoints(p, body.header, body.fileLastPoint + 1);
   storeLoadedArrays(ws, p, n, further, body);
   if (filled) *filled = further + 1;
   closeReadFile(fs);

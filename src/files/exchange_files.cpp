@@ -48,19 +48,18 @@ void showWritten(Workspace& ws, Platform& p, const std::string& files, int array
 
 }  // namespace
 
-std::optional<ExchangeKind> exchangeKindOf(std::string_view extension) {
-  const auto is = [extension](std::string_view capitals) {
-    if (extension.size() != capitals.size()) return false;
-    for (size_t i = 0; i < capitals.size(); ++i) {
-      char c = extension[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != capitals[i]) return false;
-    }
-    return true;
-  };
-  if (is(".DSC")) return ExchangeKind::kBes3t;
-  if (is(".CSV")) return ExchangeKind::kCsv;
-  return std::nullopt;
+std::optional<interchange::FileKind> loadableKindOf(std::string_view extension) {
+  if (extension.size() < 2 || extension.front() != '.' ||
+      extension.find_first_of("./\\", 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string capitals(extension);
+  for (char& c : capitals)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // A pair is named by its first file, which names the other: the descriptor, the parameters.
+  if (capitals == ".DTA" || capitals == ".SPC") return std::nullopt;
+  const interchange::FileKind kind = interchange::kindOf("NAME" + capitals);
+  if (!interchange::readFromBytes(kind)) return std::nullopt;
+  return kind;
 }
 
 void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind) {
@@ -98,43 +97,57 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
 }
 
 ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::string& name,
-                             ExchangeKind kind, int* filled) {
+                             const std::string& extension, int* filled) {
   *filled = 0;
-  if (n < 0 || n > ws.MaxArray) return ReadOutcome::kNotLoaded;
+  const std::optional<interchange::FileKind> kind = loadableKindOf(extension);
+  if (n < 0 || n > ws.MaxArray || !kind) return ReadOutcome::kNotLoaded;
   ws.Session.LastError = 32767;
-  const std::string base = ws.Files.ReadPath + name;
-  const char* extension = kind == ExchangeKind::kBes3t ? ".DSC" : ".CSV";
-  const std::string fileName = base + extension;
+  std::string shownExtension = extension;
+  for (char& c : shownExtension)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string fileName = ws.Files.ReadPath + name + shownExtension;
 
+  // A failure to read the file typed is reported as for any file; a file beside it that is not
+  // there is named, since the operator did not type its name.
+  ErrorNumber typedFailure = kNoError, otherFailure = kNoError;
+  const std::string typedName = utf8Text(fileName);
+  const auto sameName = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+  };
+  const interchange::FetchFile fetch = [&](const std::string& utf8Name, uint64_t largest,
+                                           std::string& bytes, std::string& error) {
+    const bool typed = sameName(utf8Name, typedName);
+    const ErrorNumber e = readWholeFile(p.files, pcText(utf8Name), largest, bytes);
+    if (e == kNoError) return interchange::Fetched::kRead;
+    if (typed) {
+      typedFailure = e;
+    } else if (e != kFileNotFound) {
+      otherFailure = e;
+    }
+    if (e == kFileNotFound) return interchange::Fetched::kAbsent;
+    error = utf8Name + ": cannot be read";
+    return interchange::Fetched::kFailed;
+  };
   interchange::Spectra spectra;
   std::string error;
-  bool read = false;
-  if (kind == ExchangeKind::kBes3t) {
-    std::string dsc, dta;
-    const std::string valuesName = base + ".DTA";
-    if (reportIfFailed(ws, p,
-                       readWholeFile(p.files, fileName, interchange::kLargestDescriptorBytes, dsc)))
-      return ReadOutcome::kNotLoaded;
-    if (const ErrorNumber e =
-            readWholeFile(p.files, valuesName, interchange::kLargestValuesBytes, dta)) {
-      // The descriptor alone, a common slip when copying: say which file is missing.
-      if (e == kFileNotFound)
-        showRefusal(ws, p, "Not read: ",
-                    utf8Text(valuesName + ": no such file (the values of " + fileName + ")"));
-      else
-        ReportError(ws, p, e);
-      return ReadOutcome::kNotLoaded;
-    }
-    read =
-        interchange::readBes3t(utf8Text(fileName), dsc, utf8Text(valuesName), dta, spectra, error);
-  } else {
-    std::string text;
-    if (reportIfFailed(ws, p,
-                       readWholeFile(p.files, fileName, interchange::kLargestValuesBytes, text)))
-      return ReadOutcome::kNotLoaded;
-    read = interchange::readCsvText(utf8Text(fileName), text, spectra, error);
+  const bool read = interchange::readKind(*kind, typedName, fetch, spectra, error);
+  if (!read && typedFailure) {
+    ReportError(ws, p, typedFailure);
+    return ReadOutcome::kNotLoaded;
+  }
+  if (!read && otherFailure) {
+    ReportError(ws, p, otherFailure);
+    return ReadOutcome::kNotLoaded;
   }
   interchange::ArraysRead arrays;
+  if (!read && error.find(": no such file (") != std::string::npos) {
+    // A file of the pair missing, a common slip when copying: which one is said.
+    showRefusal(ws, p, "Not read: ", error);
+    return ReadOutcome::kNotLoaded;
+  }
   if (!read || !interchange::arraysOfSpectra(std::move(spectra), ws.MaxPoint, arrays, error)) {
     showRefusal(ws, p, "Not read: ", error);
     return ReadOutcome::kBroken;
@@ -151,7 +164,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
                                ? std::string()
                                : "Values scaled into 16 bits: each sample times " +
                                      arrays.scaleFactor + " gives the value";
-  showLoading(p, n, arrays.type, dataFileName(ws, ws.Files.ReadPath, n, true, extension), note);
+  showLoading(p, n, arrays.type, dataFileName(ws, ws.Files.ReadPath, n, true, shownExtension),
+              note);
+  showKeptPoints(p, arrays.body.header, arrays.filePoints);
   storeLoadedArrays(ws, p, n, arrays.further, arrays.body);
   *filled = arrays.further + 1;
   return ReadOutcome::kLoaded;

@@ -47,18 +47,19 @@ bool holdsPathOrWildcard(std::string_view name) {
   return name.find_first_of("\\/:*?\"<>|") != std::string_view::npos;
 }
 
-// The point of a name with an extension a load may give (NAME.DSC, NAME.CSV); npos for any
-// other name.
+// The point of a name with an extension a load may give (NAME.DSC, NAME.PAR, NAME.CSV, ...);
+// npos for any other name.
 size_t exchangeExtensionAt(std::string_view name) {
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos || name.find('.', dot + 1) != std::string_view::npos)
     return std::string_view::npos;
   if (name.substr(0, dot).find_first_not_of(' ') == std::string_view::npos)
     return std::string_view::npos;
-  return exchangeKindOf(name.substr(dot)) ? dot : std::string_view::npos;
+  return loadableKindOf(name.substr(dot)) ? dot : std::string_view::npos;
 }
 
-// `exchangeExtensions`: NAME.DSC and NAME.CSV are taken, the limit counting NAME alone.
+// `exchangeExtensions`: NAME.DSC, NAME.PAR, NAME.CSV and the other loadable kinds are taken,
+// the limit counting NAME alone.
 std::string askName(Platform& p, const char* question, int limit, bool exchangeExtensions) {
   Screen& s = p.screen;
   printLine(s, question);
@@ -244,7 +245,7 @@ void readFileCommand(Workspace& ws, Platform& p) {
   ws.Session.CurrentArray = n;
   int filled = 0;
   if (const size_t dot = name.find('.'); dot != std::string::npos) {
-    readExchangeFile(ws, p, n, name.substr(0, dot), *exchangeKindOf(name.substr(dot)), &filled);
+    readExchangeFile(ws, p, n, name.substr(0, dot), name.substr(dot), &filled);
   } else {
     // Stored before reading and kept whether the file loads or not.
     ws.ArrayHeaders[n].fileName = name;

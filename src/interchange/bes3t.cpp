@@ -1,5 +1,7 @@
 #include "interchange/bes3t.h"
 
+#include "interchange/keyed_text.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,15 +18,7 @@ constexpr double kMilliwattsPerWatt = 1e3;
 // The key that keeps a data file's type (FLS, FLG, FGG, IMG) across BES3T and back; other
 // readers take it as one more parameter and ignore it.
 constexpr const char* kTypeKey = "TAVITYPE";
-// Counts beyond this are no file's: it keeps XPTS x YPTS x 8 inside 64 bits.
-constexpr double kMostPointsOnAnAxis = 1e9;
 
-struct DscValue {
-  std::string text;
-  int line = 0;
-};
-
-using DscKeys = std::map<std::string, DscValue, std::less<>>;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,8 +31,8 @@ std::string_view trimmedView(std::string_view text) {
 // The keys of the descriptor and the standard parameter layer, the last of a key counting.
 // A line ending in a backslash goes on on the next line. The device-specific layer and the
 // history after them are not read: their keys repeat from device to device.
-DscKeys readDscKeys(std::string_view dsc, bool& deviceLayer) {
-  DscKeys keys;
+KeyValues readKeyValues(std::string_view dsc, bool& deviceLayer) {
+  KeyValues keys;
   deviceLayer = false;
   size_t position = 0;
   int line = 0;
@@ -74,83 +68,11 @@ DscKeys readDscKeys(std::string_view dsc, bool& deviceLayer) {
     std::string_view value = trimmedView(content.substr(keyEnd));
     if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
       value = value.substr(1, value.size() - 2);
-    keys[std::string(content.substr(0, keyEnd))] = DscValue{std::string(value), first};
+    keys[std::string(content.substr(0, keyEnd))] = KeyValue{std::string(value), first};
   }
   return keys;
 }
 
-// Messages about one key of one descriptor.
-struct Descriptor {
-  const std::string& name;
-  DscKeys keys;
-  std::string& error;
-
-  const DscValue* find(std::string_view key) const {
-    const auto it = keys.find(key);
-    return it == keys.end() ? nullptr : &it->second;
-  }
-  bool refuse(std::string_view key, const std::string& why) {
-    const DscValue* v = find(key);
-    error = name + ": " + (v ? "line " + std::to_string(v->line) + ": " : std::string()) +
-            std::string(key) + (v ? " " + v->text : std::string()) + ": " + why;
-    return false;
-  }
-  bool missing(std::string_view key, const std::string& what) {
-    error = name + ": no " + std::string(key) + " (" + what + ")";
-    return false;
-  }
-  // A number of the key, if there is the key; false when it is there but not a number.
-  bool number(std::string_view key, double& out, bool& present) {
-    const DscValue* v = find(key);
-    present = v != nullptr;
-    if (!v) return true;
-    if (!parseNumber(v->text, out)) return refuse(key, "not a number");
-    return true;
-  }
-  bool count(std::string_view key, long long& out) {
-    double value = 0;
-    bool present = false;
-    if (!number(key, value, present)) return false;
-    if (!present) return true;
-    if (value != std::floor(value) || value < 0 || value > kMostPointsOnAnAxis)
-      return refuse(key, "not a count of points");
-    out = static_cast<long long>(value);
-    return true;
-  }
-  // A parameter in the layer's unit, as the workstation's single-precision value.
-  template <typename Convert>
-  bool parameter(std::string_view key, Convert convert, float& out) {
-    double value = 0;
-    bool present = false;
-    if (!number(key, value, present)) return false;
-    if (!present) return true;
-    const double converted = convert(value);
-    if (!(std::fabs(converted) <= std::numeric_limits<float>::max()))
-      return refuse(key, "beyond the workstation's single precision");
-    out = static_cast<float>(converted);
-    return true;
-  }
-  std::string text(std::string_view key) const {
-    const DscValue* v = find(key);
-    return v ? v->text : std::string();
-  }
-};
-
-// "mm/dd/yy" (the layer's form; years from 70 are the 1900s) or "mm/dd/yyyy" as "mm-dd-yyyy".
-std::string workstationDate(const std::string& date) {
-  const auto digits = [&](size_t from, size_t n) {
-    for (size_t i = from; i < from + n; ++i)
-      if (date[i] < '0' || date[i] > '9') return false;
-    return true;
-  };
-  if ((date.size() == 8 || date.size() == 10) && date[2] == '/' && date[5] == '/' && digits(0, 2) &&
-      digits(3, 2) && digits(6, date.size() - 6)) {
-    std::string year = date.substr(6);
-    if (year.size() == 2) year = (year >= "70" ? "19" : "20") + year;
-    return date.substr(0, 2) + "-" + date.substr(3, 2) + "-" + year;
-  }
-  return date;
-}
 
 // "mm-dd-yyyy" as the layer writes dates, "mm/dd/yy".
 std::string layerDate(const std::string& date) {
@@ -252,23 +174,23 @@ bool isCarried(const std::string& key, const std::string& value) {
 bool readBes3t(const std::string& dscName, std::string_view dscText, const std::string& dtaName,
                std::string_view dta, Spectra& out, std::string& error, const Bes3tTable* ygf) {
   bool deviceLayer = false;
-  Descriptor d{dscName, readDscKeys(dscText, deviceLayer), error};
+  KeyedFile d{dscName, readKeyValues(dscText, deviceLayer), error};
 
-  const DscValue* number = d.find("IKKF");
+  const KeyValue* number = d.find("IKKF");
   if (number && number->text != "REAL" && number->text != "CPLX")
     return d.refuse("IKKF", "only one real (REAL) or complex (CPLX) value a point is read");
   const bool complex = number && number->text == "CPLX";
-  const DscValue* format = d.find("IRFMT");
+  const KeyValue* format = d.find("IRFMT");
   if (!format) return d.missing("IRFMT", "the number format of the values");
   char kind = format->text.size() == 1 ? format->text[0] : '?';
   if (kind >= 'a' && kind <= 'z') kind = static_cast<char>(kind - 'a' + 'A');
   const int width = widthOf(kind);
   if (width == 0) return d.refuse("IRFMT", "the number format must be D, F, I or S");
-  if (const DscValue* imaginary = d.find("IIFMT");
+  if (const KeyValue* imaginary = d.find("IIFMT");
       complex && imaginary && imaginary->text != format->text)
     return d.refuse("IIFMT", "the imaginary parts must have the real parts' format, IRFMT " +
                                  format->text);
-  const DscValue* order = d.find("BSEQ");
+  const KeyValue* order = d.find("BSEQ");
   if (!order) return d.missing("BSEQ", "the byte order, BIG or LIT");
   if (order->text != "BIG" && order->text != "LIT")
     return d.refuse("BSEQ", "the byte order must be BIG or LIT");
@@ -282,11 +204,11 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   if (yPoints < 1) return d.refuse("YPTS", "at least one spectrum");
   if (zPoints > 1) return d.refuse("ZPTS", "3-D data are not read (a stack is X and Y)");
   if (xPoints * yPoints > INT32_MAX / 16) return d.refuse("XPTS", "too many values");
-  const DscValue* xType = d.find("XTYP");
+  const KeyValue* xType = d.find("XTYP");
   if (!xType) return d.missing("XTYP", "the X axis type");
   if (xType->text != "IDX")
     return d.refuse("XTYP", "only a linear X axis (XTYP IDX, from XMIN and XWID) is read");
-  const DscValue* yType = d.find("YTYP");
+  const KeyValue* yType = d.find("YTYP");
   if (yPoints > 1 && yType && yType->text != "IDX" && yType->text != "IGD")
     return d.refuse("YTYP", "a stack of spectra needs a Y axis of IDX or IGD");
   double xMin = 0, xWidth = 0;
@@ -332,7 +254,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   if (yPoints > 1 && yType && yType->text == "IGD") {
     if (!ygf) return d.refuse("YTYP", "the Y values are in a .YGF file beside it, which is not there");
     char yKind = 'D';
-    if (const DscValue* yFormat = d.find("YFMT")) {
+    if (const KeyValue* yFormat = d.find("YFMT")) {
       yKind = yFormat->text.size() == 1 ? yFormat->text[0] : '?';
       if (widthOf(yKind) == 0) return d.refuse("YFMT", "the number format must be D, F, I or S");
     }
@@ -397,7 +319,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
       s.x.values.push_back(
           xPoints > 1 ? xMin + xWidth * static_cast<double>(i) / static_cast<double>(xPoints - 1)
                       : xMin);
-  } else if (const DscValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
+  } else if (const KeyValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
     if (!d.parameter("A1CT", gauss, h.fieldCenter) || !d.parameter("A1SW", gauss, h.fieldSweep))
       return false;
   }
@@ -420,7 +342,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   s.sample = d.text("SAMP");
 
   // The type of the data file the pair was written from, where its blocks still fit it.
-  if (const DscValue* type = d.find(kTypeKey)) {
+  if (const KeyValue* type = d.find(kTypeKey)) {
     const int blocks = s.blocks();
     if (type->text == "FLG" && blocks == 2)
       s.type = DataFileType::kGMarker;

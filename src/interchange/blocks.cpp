@@ -130,6 +130,21 @@ bool parseNumber(std::string_view text, double& value) {
   return true;
 }
 
+std::string workstationDate(const std::string& date) {
+  const auto digits = [&](size_t from, size_t n) {
+    for (size_t i = from; i < from + n; ++i)
+      if (date[i] < '0' || date[i] > '9') return false;
+    return true;
+  };
+  if ((date.size() == 8 || date.size() == 10) && date[2] == '/' && date[5] == '/' && digits(0, 2) &&
+      digits(3, 2) && digits(6, date.size() - 6)) {
+    std::string year = date.substr(6);
+    if (year.size() == 2) year = (year >= "70" ? "19" : "20") + year;
+    return date.substr(0, 2) + "-" + date.substr(3, 2) + "-" + year;
+  }
+  return date;
+}
+
 int lineAt(std::string_view text, size_t position) {
   position = std::min(position, text.size());
   int line = 1;

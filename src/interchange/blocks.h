@@ -93,6 +93,10 @@ std::string shiftedText(float value, int exponent);
 // it allowed; false for anything else, and for infinity and NaN.
 bool parseNumber(std::string_view text, double& value);
 
+// "mm/dd/yy" (years from 70 are the 1900s) or "mm/dd/yyyy", as Bruker's parameter files write
+// dates, in the header's form "mm-dd-yyyy"; any other text as it stands.
+std::string workstationDate(const std::string& date);
+
 // Where reading stopped, for a message: the line (from 1) of the text at `position`.
 int lineAt(std::string_view text, size_t position);
 

@@ -17,33 +17,16 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string extensionOf(const std::string& path) {
-  std::string ext = stdfs::path(path).extension().string();
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
-}
-
-// The name with `ext` (in capitals) in the case of the name's own extension.
-std::string inSameCase(const std::string& path, std::string ext) {
-  const std::string own = stdfs::path(path).extension().string();
-  if (own.size() > 1 && own[1] >= 'a' && own[1] <= 'z')
-    for (char& c : ext)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return stdfs::path(path).replace_extension(ext).string();
-}
-
-// The companion of a BES3T file read: in the case of the name's own extension, or in the other
-// case when only that one exists.
-std::string companion(const std::string& path, const std::string& ext) {
-  const std::string first = inSameCase(path, ext);
-  std::string other = first;
+// A companion of the file read: in the case of the name's own extension, or in the other case
+// when only that one exists (the extensions are letters only).
+std::string onDisk(const std::string& name) {
+  std::string other = name;
   const size_t dot = other.rfind('.');
   for (size_t i = dot + 1; i < other.size(); ++i)
-    other[i] = static_cast<char>(other[i] ^ 0x20);  // letters only: the extensions are DSC, DTA
+    if ((other[i] | 0x20) >= 'a' && (other[i] | 0x20) <= 'z') other[i] = static_cast<char>(other[i] ^ 0x20);
   std::error_code ec;
-  if (!stdfs::exists(first, ec) && stdfs::exists(other, ec)) return other;
-  return first;
+  if (!stdfs::exists(name, ec) && stdfs::exists(other, ec)) return other;
+  return name;
 }
 
 std::string readFailure(const std::string& name, ErrorNumber error, uint64_t largest) {
@@ -85,9 +68,8 @@ bool readAsTheProgramDoes(const std::string& name, std::string& text, std::strin
   return true;
 }
 
-bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& error,
-               std::vector<std::string>& notes) {
-  const std::string& in = o.in;
+bool readInput(const std::string& in, const ScanSelection* scans, FileKind kind, Spectra& s,
+               std::string& error, std::vector<std::string>& notes) {
   switch (kind) {
     case FileKind::kDataFile:
     case FileKind::kAscii: {
@@ -96,31 +78,10 @@ bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& erro
       return kind == FileKind::kDataFile ? readDataFileText(in, std::move(text), s, error)
                                          : readAsciiFileText(in, std::move(text), s, error);
     }
-    case FileKind::kBes3t: {
-      const std::string dscName = companion(in, ".DSC"), dtaName = companion(in, ".DTA");
-      std::string dsc, dta;
-      if (!readWhole(dscName, kLargestDescriptorBytes, dsc, error)) return false;
-      if (!readWhole(dtaName, kLargestValuesBytes, dta, error)) {
-        if (error == dtaName + ": no such file") error += " (the values of " + dscName + ")";
-        return false;
-      }
-      // The Y values of a stack, when they are a table beside the pair.
-      const std::string ygfName = companion(in, ".YGF");
-      std::string ygf;
-      std::error_code ec;
-      const bool table = stdfs::exists(ygfName, ec);
-      if (table && !readWhole(ygfName, kLargestDescriptorBytes, ygf, error)) return false;
-      const Bes3tTable ygfTable{ygfName, ygf};
-      return readBes3t(dscName, dsc, dtaName, dta, s, error, table ? &ygfTable : nullptr);
-    }
-    case FileKind::kCsv: {
-      std::string text;
-      if (!readWhole(in, kLargestValuesBytes, text, error)) return false;
-      return readCsvText(in, text, s, error);
-    }
     case FileKind::kKeptScans: {
       // Read as a stream: a long run's file may be larger than any whole read would take.
-      KeptScansStream stream(in, o.scans, s, error, notes);
+      const ScanSelection chosen = scans ? *scans : ScanSelection{};
+      KeptScansStream stream(in, chosen, s, error, notes);
       if (const ErrorNumber e = readRegularFileInPieces(
               stdfs::absolute(in), [&](std::string_view piece) { return stream.feed(piece); })) {
         error = readFailure(in, e, 0);
@@ -129,9 +90,19 @@ bool readInput(const Conversion& o, FileKind kind, Spectra& s, std::string& erro
       return error.empty() && stream.finish();
     }
     case FileKind::kUnknown:
+      error = in + ": not a kind this converter reads (" + std::string(kReadKindsText) + ")";
+      return false;
+    default:
       break;
   }
-  return false;
+  const FetchFile fromDisk = [](const std::string& name, uint64_t largest, std::string& bytes,
+                                std::string& error) {
+    const std::string found = onDisk(name);
+    std::error_code ec;
+    if (!stdfs::exists(found, ec)) return Fetched::kAbsent;
+    return readWhole(found, largest, bytes, error) ? Fetched::kRead : Fetched::kFailed;
+  };
+  return readKind(kind, in, fromDisk, s, error);
 }
 
 struct OutputFile {
@@ -250,23 +221,57 @@ void noteWhatIsNotCarried(const Spectra& s, FileKind out, const std::string& out
 
 }  // namespace
 
-FileKind kindOf(const std::string& path) {
-  const std::string ext = extensionOf(path);
-  if (ext == ".FLS" || ext == ".FLG" || ext == ".FGG" || ext == ".IMG") return FileKind::kDataFile;
-  if (ext == ".ASC") return FileKind::kAscii;
-  if (ext == ".DSC" || ext == ".DTA") return FileKind::kBes3t;
-  if (isKeptScansName(path)) return FileKind::kKeptScans;
-  if (ext == ".CSV") return FileKind::kCsv;
-  return FileKind::kUnknown;
+bool readAnyFile(const std::string& in, const ScanSelection* scans, Spectra& out,
+                 std::string& error, std::vector<std::string>& notes) {
+  Spectra s;
+  if (!readInput(in, scans, kindOf(in), s, error, notes)) return false;
+  out = std::move(s);
+  return true;
+}
+
+bool writeFile(const Spectra& s, const std::string& path, const Writing& how, std::string& error,
+               std::vector<std::string>& notes) {
+  const FileKind out = kindOf(path);
+  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans ||
+      out == FileKind::kBrukerEsp) {
+    error = path + ": not a kind this converter writes (.CSV, .DSC or .DTA, .FLS)";
+    return false;
+  }
+  std::vector<OutputFile> files;
+  switch (out) {
+    case FileKind::kCsv:
+      files.push_back({path, csvText(s, notes), {}});
+      break;
+    case FileKind::kBes3t: {
+      Bes3tOutput b;
+      if (!bes3tOutput(s, how.axis, b, error, notes)) return false;
+      files.push_back({inSameCase(path, ".DSC"), std::move(b.dsc), {}});
+      files.push_back({inSameCase(path, ".DTA"), std::move(b.dta), {}});
+      if (how.axis == Axis::kG) files.push_back({inSameCase(path, ".XGF"), std::move(b.xgf), {}});
+      if (!b.ygf.empty()) files.push_back({inSameCase(path, ".YGF"), std::move(b.ygf), {}});
+      break;
+    }
+    case FileKind::kDataFile: {
+      std::string text;
+      if (!dataFileText(path, s, DataFileWriting{how.scale, how.part}, text, error, notes))
+        return false;
+      files.push_back({path, std::move(text), {}});
+      break;
+    }
+    default:
+      break;
+  }
+  return writeAll(files, error);
 }
 
 int convertFile(const Conversion& o, std::vector<std::string>& notes, std::string& error) {
   const FileKind in = kindOf(o.in), out = kindOf(o.out);
   if (in == FileKind::kUnknown) {
-    error = o.in + ": not a kind this converter reads (.FLS, .ASC, .DSC or .DTA, .scans.csv, .CSV)";
+    error = o.in + ": not a kind this converter reads (" + std::string(kReadKindsText) + ")";
     return kBadArguments;
   }
-  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans) {
+  if (out == FileKind::kUnknown || out == FileKind::kAscii || out == FileKind::kKeptScans ||
+      out == FileKind::kBrukerEsp) {
     error = o.out + ": not a kind this converter writes (.CSV, .DSC or .DTA, .FLS)";
     return kBadArguments;
   }
@@ -289,7 +294,7 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
   }
 
   Spectra s;
-  if (!readInput(o, in, s, error, notes)) return kRefused;
+  if (!readInput(o.in, o.scansGiven ? &o.scans : nullptr, in, s, error, notes)) return kRefused;
   if (o.array >= 0 && !keepBlock(s, o.array)) {
     error = o.in + ": no block " + std::to_string(o.array) + "; it holds blocks 0 to " +
             std::to_string(s.blocks() - 1);
@@ -302,33 +307,7 @@ int convertFile(const Conversion& o, std::vector<std::string>& notes, std::strin
   }
   noteWhatIsNotCarried(s, out, o.out, notes);
 
-  std::vector<OutputFile> files;
-  switch (out) {
-    case FileKind::kCsv:
-      files.push_back({o.out, csvText(s, notes), {}});
-      break;
-    case FileKind::kBes3t: {
-      Bes3tOutput b;
-      if (!bes3tOutput(s, o.axis, b, error, notes)) return kRefused;
-      files.push_back({inSameCase(o.out, ".DSC"), std::move(b.dsc), {}});
-      files.push_back({inSameCase(o.out, ".DTA"), std::move(b.dta), {}});
-      if (o.axis == Axis::kG) files.push_back({inSameCase(o.out, ".XGF"), std::move(b.xgf), {}});
-      if (!b.ygf.empty()) files.push_back({inSameCase(o.out, ".YGF"), std::move(b.ygf), {}});
-      break;
-    }
-    case FileKind::kDataFile: {
-      std::string text;
-      if (!dataFileText(o.out, s, DataFileWriting{o.scale, o.part}, text, error, notes))
-        return kRefused;
-      files.push_back({o.out, std::move(text), {}});
-      break;
-    }
-    case FileKind::kAscii:
-    case FileKind::kKeptScans:
-    case FileKind::kUnknown:
-      break;
-  }
-  if (!writeAll(files, error)) return kRefused;
+  if (!writeFile(s, o.out, Writing{o.axis, o.scale, o.part}, error, notes)) return kRefused;
   return kConverted;
 }
 

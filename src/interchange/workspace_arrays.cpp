@@ -30,6 +30,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
   out = ArraysRead{};
   const int blocks = s.blocks();
   const int kept = std::min(s.points, maxPoint + 1);
+  out.filePoints = s.points;
   if (static_cast<long long>(blocks) * kept > kSampleBudget) {
     // Only a stack has so many blocks, and no workspace has the arrays for it.
     out.type = DataFileType::kImage;
@@ -43,6 +44,7 @@ bool arraysOfSpectra(Spectra s, int16_t maxPoint, ArraysRead& out, std::string& 
       std::copy(s.block(b), s.block(b) + kept,
                 s.values.begin() + static_cast<std::ptrdiff_t>(b) * kept);
     s.values.resize(static_cast<size_t>(blocks) * kept);
+    keepFirstPoints(s.header, s.points, kept);
     setPoints(s, kept);
   }
   const bool scale = !std::all_of(s.values.begin(), s.values.end(), isSample);

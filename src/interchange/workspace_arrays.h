@@ -22,10 +22,12 @@ struct ArraysRead {
   int further = 0;                // the arrays filled after the first: 1 or 2 markers, or a stack's
   bool fitsSomeWorkspace = true;  // false: more values than any workspace holds; `body` empty
   DataFileBody body;              // the header and every block, as the data-file reader gives them
+  int filePoints = 0;             // the points of each block in the file; body.pointsKept of them
+                                  // are kept, the field axis cut to them
   std::string scaleFactor;        // the factor as the comment's note prints it; empty: not scaled
 };
 
-// The blocks of `s`, each cut to maxPoint + 1 values, as the data file that tavi-convert writes
+// The blocks of `s`, each cut to maxPoint + 1 values (the field axis to the points kept), as the data file that tavi-convert writes
 // of them (--scale when a value is not a 16-bit whole number) reads back: the same type, header
 // texts ("?" for blank ones) and parameters to the file's seven digits. False with the reason
 // when the conversion is refused.

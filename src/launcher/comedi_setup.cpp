@@ -4,6 +4,7 @@
 
 #include "board/daq_wiring.h"
 #include "launcher/daq_listing.h"
+#include "launcher/simulated_console.h"
 #include "platform/clock/clock.h"
 
 namespace tavi {
@@ -16,9 +17,7 @@ std::unique_ptr<ComediRun> setUpComedi(const LauncherOptions& o, Clock& clock, s
   if (!wired) return nullptr;
   auto run = std::make_unique<ComediRun>();
   if (o.comedi_sim) {
-    SpectrometerSettings settings;
-    settings.seed = o.seed;
-    run->simulated = std::make_unique<SimulatedDaq>(clock, settings);
+    run->simulated = std::make_unique<SimulatedDaq>(clock, simulatorSettings(o));
   }
   // The simulated device stands where the card is, whatever its file is called.
   const DaqOpener open = [&](const std::string& path, std::string& reason) -> DaqDevice* {

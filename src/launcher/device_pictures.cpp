@@ -20,11 +20,11 @@ void drawPlotsAsPictures(HpglPlotter& plotter, const std::string& path) {
   plotter.plot_ended = [path, plots = size_t{0}](size_t index, std::string_view plot) mutable {
     if (index >= plots) {
       // The page of a single plot gets its number once a second plot shows there are several.
-      if (plots == 1 && std::rename(path.c_str(), plotPicturePath(path, 0, 2).c_str()) != 0)
+      if (plots == 1 && std::rename(path.c_str(), pagePicturePath(path, 0, 2).c_str()) != 0)
         std::cerr << "tavi: cannot rename plot picture " << path << '\n';
       plots = index + 1;
     }
-    const std::string file = plotPicturePath(path, index, plots);
+    const std::string file = pagePicturePath(path, index, plots);
     if (writePagePicture(interpretHpgl(plot), file) != kNoError)
       std::cerr << "tavi: cannot write plot picture " << file << '\n';
   };
@@ -40,14 +40,6 @@ void writeRecorderPaper(const ChartRecorder& recorder, const std::string& path) 
 }
 
 }  // namespace
-
-std::string plotPicturePath(const std::string& path, size_t index, size_t count) {
-  if (count <= 1) return path;
-  const size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
-  return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
-}
 
 bool attachDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus& bus,
                           std::string& error) {

@@ -22,10 +22,6 @@ namespace tavi {
 struct PortBus;
 struct SerialPort;
 
-// The file of plot `index` (from 0) when the run has had `count` plots: PATH itself for one,
-// NAME-1.EXT, NAME-2.EXT ... when there are several.
-std::string plotPicturePath(const std::string& path, size_t index, size_t count);
-
 // Connects the run's devices to the pictures the options ask for. False with a message when an
 // option names a device the run does not simulate (the plotter line is a serial device).
 bool attachDevicePictures(const LauncherOptions& o, SerialPort& serial, PortBus& bus,

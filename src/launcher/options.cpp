@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/clock/clock.h"
+#include "simulator/console.h"
 #include "web/access.h"
 
 namespace tavi {
@@ -41,6 +42,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
+    {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
@@ -155,6 +157,13 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--seed wants a whole number, not " + v;
         return false;
       }
+    } else if (a == "--sim-console") {
+      if (!value(o.sim_console)) return false;
+      SpectrometerSettings checked;
+      if (!setConsole(o.sim_console, checked, error)) {
+        error = "--sim-console: " + error;
+        return false;
+      }
     } else if (a == "--board") {
       if (!value(v)) return false;
       o.real_board = v == "ports";
@@ -205,6 +214,10 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
   }
   if (o.headless && o.comedi) {
     error = "--board comedi belongs to the window; headless runs use --board comedi-sim";
+    return false;
+  }
+  if (!o.sim_console.empty() && (o.real_board || o.comedi)) {
+    error = "--sim-console sets the simulated spectrometer; a real card's console is its own";
     return false;
   }
   if (o.comedi && o.daq_file.empty()) {

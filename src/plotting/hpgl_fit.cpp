@@ -2,6 +2,8 @@
 // another plotter or a larger sheet.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "plotting/hpgl_render.h"
 
@@ -25,16 +27,18 @@ bool extentOf(const HpglDrawing& drawing, bool with_pens, HpglWindow& extent) {
   for (const HpglMark& m : drawing.marks) {
     if (m.points.empty()) continue;
     if (m.kind == HpglMark::kLabel) {
-      // The label's character bodies: from the first cell's corner along the text, one body
-      // high.
-      const double n = static_cast<double>(m.text.size());
+      // The label's character bodies, one body high, each in its cell along the way the
+      // characters go (DV turns it from the line of text).
       const double step = m.char_step != 0 ? m.char_step : 1.5 * m.char_width;
-      const double length = n > 0 ? (n - 1) * step + m.char_width : 0;
       const double c = std::cos(m.angle_rad), s = std::sin(m.angle_rad);
-      const HpglPoint o = m.points[0];
-      for (const auto& [along, up] :
-           {std::pair{0.0, 0.0}, {length, 0.0}, {0.0, m.char_height}, {length, m.char_height}})
-        e.add(o.x + along * c - up * s, o.y + along * s + up * c);
+      const double along = m.angle_rad + m.advance_turn_deg * std::numbers::pi / 180;
+      const double ac = std::cos(along), as = std::sin(along);
+      for (size_t k = 0; k < m.text.size(); ++k) {
+        const HpglPoint o{m.points[0].x + k * step * ac, m.points[0].y + k * step * as};
+        for (const auto& [x, up] : {std::pair{0.0, 0.0}, {m.char_width, 0.0},
+                                    {0.0, m.char_height}, {m.char_width, m.char_height}})
+          e.add(o.x + x * c - up * s, o.y + x * s + up * c);
+      }
       continue;
     }
     const double half = with_pens && m.kind == HpglMark::kLine ? m.width / 2 : 0;
@@ -61,7 +65,7 @@ void fitHpglDrawing(HpglDrawing& drawing) {
   double pad = 0;
   for (const HpglMark& m : drawing.marks)
     if (m.kind == HpglMark::kLine) pad = std::max(pad, m.width / 2);
-  const HpglSheetSize& size = hpglSheetSize(drawing.sheet);
+  const HpglSheetSize& size = drawing.size;
   const double room_x = std::max(size.limit_x - 2 * pad, 1.0);
   const double room_y = std::max(size.limit_y - 2 * pad, 1.0);
   const double w = extent.x1 - extent.x0, h = extent.y1 - extent.y0;

@@ -78,7 +78,8 @@ struct HpglWindow {
   bool operator==(const HpglWindow&) const = default;
 };
 
-enum class HpglSheet : uint8_t { kA, kB };
+// The 7475A's two sheets, or one of the size PS gave in plotter units (HP-GL/2 plotters).
+enum class HpglSheet : uint8_t { kA, kB, kCustom };
 
 // A sheet in landscape: its paper, the plotting area (0,0 to the limits, centred on the paper)
 // and the scaling points IN sets.
@@ -90,20 +91,31 @@ struct HpglSheetSize {
 const HpglSheetSize& hpglSheetSize(HpglSheet sheet);
 
 // How a fill covers its area: in the pen's colour, with lines `spacing` apart at `angle_deg`
-// through `anchor` (and at right angles for cross-hatching), or a shade of `shade_percent`.
+// through `anchor` (and at right angles for cross-hatching), a shade of `shade_percent`, or a
+// raster pattern (RF) repeated from the anchor, `raster_cell` plotter units a pixel.
 struct HpglFill {
-  enum Type : uint8_t { kSolid, kHatch, kCrossHatch, kShade };
+  enum Type : uint8_t { kSolid, kHatch, kCrossHatch, kShade, kRaster };
   Type type = kSolid;
   bool even_odd = true;  // otherwise non-zero winding
   double spacing = 0, angle_deg = 0, shade_percent = 100;
   HpglPoint anchor;
+  int raster_width = 0, raster_height = 0;
+  std::vector<uint32_t> raster;  // 0xRRGGBB by row from the top; kNoInk where the paper shows
+  double raster_cell = 0;
 };
+inline constexpr uint32_t kNoInk = 0xFFFFFFFF;
+
+// How the ends and corners of a line are drawn (LA): a pen plotter's round tip unless the
+// stream asks for others.
+enum class HpglLineEnd : uint8_t { kRound, kButt, kSquare, kTriangular };
+enum class HpglLineJoin : uint8_t { kRound, kMiter, kMiterBevel, kTriangular, kBevel, kNone };
 
 // One mark on the paper, drawn with `pen` and clipped to `window`.
 struct HpglMark {
   enum Kind : uint8_t { kLine, kLabel, kFill };
   Kind kind = kLine;
   int pen = 1;
+  uint32_t colour = 0;  // 0xRRGGBB: the pen's, or what PC gave it
   HpglWindow window;
   // kLine: a polyline through the points (one point: a dot where the pen came down).
   // kLabel: points[0], where the first character stands (its cell's lower left).
@@ -115,6 +127,9 @@ struct HpglMark {
   // the line's start; none for a solid line. A length of 0 drawn is a dot.
   std::vector<double> dashes;
   double dash_offset = 0;
+  HpglLineEnd end = HpglLineEnd::kRound;  // kLine and a label's strokes
+  HpglLineJoin join = HpglLineJoin::kRound;
+  double miter_limit = 5;
   HpglFill fill;  // kFill
   // kLabel: characters of one line (PC characters), one cell each from points[0].
   std::string text;
@@ -122,17 +137,32 @@ struct HpglMark {
   double char_width = 0, char_height = 0;  // plotter units; a cell is 1.5 x 2 of these
   double slant = 0;                        // tangent of the characters' lean to the right
   double char_step = 0;  // from one character to the next; 0 is a cell, 1.5 char_width
+  // The way from one character to the next, turned from the line of text (DV): 0 along it,
+  // -90 down (each character below the last), 180 back, 90 up.
+  int advance_turn_deg = 0;
+  // What each character of `text` stands for, in Unicode, by the character set in force for it
+  // (CS, CA, SS, SA, SO and SI): the glyph the pen strokes.
+  std::u32string characters;
 };
 
 struct HpglDrawing {
   HpglSheet sheet = HpglSheet::kA;
+  HpglSheetSize size = hpglSheetSize(HpglSheet::kA);  // the sheet's, or the size PS gave
   std::vector<HpglMark> marks;
   // Instructions read and not drawn, by mnemonic, with how often they came.
   std::map<std::string, int> skipped;
+  // The stream moved the pen down or drew while no pen had ever been selected (no SP): by the
+  // book nothing is drawn, which a reader of the picture should be told.
+  bool no_pen_selected = false;
 };
 
-// What the pen draws for the stream, from power-on.
+// What the pen draws for the stream, from power-on, all on one sheet: the 7475A feeds no paper,
+// so the pages of a stream that advances them (PG) lie on one another.
 HpglDrawing interpretHpgl(std::string_view stream);
+
+// The stream's pages: each PG after marks ends one, and the marks after the last PG are the
+// last page. At least one page, empty for a stream that draws nothing.
+std::vector<HpglDrawing> interpretHpglPages(std::string_view stream);
 
 // The drawing's own extent (ink of lines and fills, labels' cells), lower left to upper right;
 // false when it has no marks.
@@ -154,6 +184,7 @@ inline constexpr double kPngDotsPerInch = 100;  // an A sheet is 1100 x 850 pixe
 // Where a point of plotter units lands on the page, in pixels (or points at 72 per inch) from
 // the top left.
 HpglPoint pagePosition(HpglSheet sheet, double dots_per_inch, HpglPoint plotter);
+HpglPoint pagePosition(const HpglSheetSize& sheet, double dots_per_inch, HpglPoint plotter);
 
 // The page as pixels: 0xRRGGBB, row by row from the top, on white paper.
 struct PageImage {
@@ -175,5 +206,9 @@ std::string pagePicture(const HpglDrawing& drawing, PictureFormat format);
 // The pen's colour, 0xRRGGBB: 1 black, 2 red, 3 green, 4 blue, 5 violet, 6 brown, 7 orange,
 // 8 turquoise; higher numbers repeat the eight.
 uint32_t penColour(int pen);
+
+// Where page `index` (from 0) of `count` goes: PATH itself for one page, otherwise its name with
+// -1, -2, ... before the extension (PLOT.png: PLOT-1.png, PLOT-2.png).
+std::string pagePicturePath(const std::string& path, size_t index, size_t count);
 
 }  // namespace tavi

@@ -58,8 +58,8 @@ const std::vector<double>& linePatternPercent(int type) {
   return t >= 1 && t <= 8 ? kPatterns[t] : kPatterns[0];
 }
 
-std::vector<double> scaledPattern(int type, double pattern_length) {
-  std::vector<double> dashes = linePatternPercent(type);
+std::vector<double> scaledPattern(const std::vector<double>& percent, double pattern_length) {
+  std::vector<double> dashes = percent;
   for (double& d : dashes) d *= pattern_length / 100;
   return dashes;
 }

@@ -17,7 +17,7 @@ std::vector<HpglPoint> arcPoints(HpglPoint centre, HpglPoint from, double sweep_
 // pattern; empty for another type.
 const std::vector<double>& linePatternPercent(int type);
 
-// The pattern scaled to `pattern_length` plotter units.
-std::vector<double> scaledPattern(int type, double pattern_length);
+// A pattern in percent scaled to `pattern_length` plotter units.
+std::vector<double> scaledPattern(const std::vector<double>& percent, double pattern_length);
 
 }  // namespace tavi

@@ -21,12 +21,22 @@
 
 namespace tavi {
 
+// The console's settings at which the sample's lines have their own amplitudes: the signal goes
+// with the receiver gain, the modulation amplitude (well below the line widths) and the square
+// root of the power (far from saturation), as spin counts assume.
+inline constexpr double kReferenceModulationG = 1.0;
+inline constexpr double kReferencePowerMw = 2.0;
+
 struct SpectrometerSettings {
-  // Field axis and microwave bridge of an X-band set-up.
+  // The console: field axis, microwave bridge and detection of an X-band set-up (simulator/
+  // console.h reads and prints them).
   double center_field_g = 3350.0;
   double sweep_width_g = 100.0;
   double frequency_ghz = 9.4;
   double receiver_gain = 1.0;
+  double power_mw = kReferencePowerMw;
+  double modulation_g = kReferenceModulationG;
+  double time_constant_s = 0.0;  // of the detector's low-pass; 0: none
   std::vector<EprSpecies> sample = {nitroxideSpecies(), dpphSpecies()};
 
   double noise_v = 0.02;          // standard deviation of the white noise per conversion
@@ -79,6 +89,10 @@ struct Spectrometer {
   bool varian_internal = false;
   int64_t varian_anchor_ns = 0;
 
+  // The detector's low-pass: its output and when it was last read (-1 never).
+  double filtered_v = 0;
+  int64_t filtered_ns = -1;
+
   // When the operator last pressed the scan (-1 never); the retrace starts then.
   int64_t operator_scan_ns = -1;
 
@@ -113,8 +127,9 @@ bool brukerPointClock(const Spectrometer& s, int64_t now_ns, int64_t* edges, int
 // Pulses of the sweep clock into counter 2 during the Varian scan in progress.
 int64_t varianSweepPulses(const Spectrometer& s, const SpectrometerPhase& phase, int64_t now_ns);
 
-// Signal volts at the detector output for a field and a moment: lines times gain, the slow
-// baseline drift and one draw of white noise.
+// Signal volts at the detector output for a field and a moment: lines times gain (and the
+// modulation and power against their reference values), the slow baseline drift and one draw of
+// white noise, through the console's time constant.
 double detectorVolts(Spectrometer& s, double field_g, int64_t now_ns);
 bool gMarkerHigh(const Spectrometer& s, double field_g);
 bool fieldMarkerHigh(const Spectrometer& s, double field_g);

@@ -205,8 +205,10 @@ TEST(ExchangeFilesE2e, ReadScalesAndSpreadsBlocks) {
       {"QUOTED.CSV", 0, {" File puts g-marker data in array  1"},
        {"File QUOTED   read into array  1", "Comments Cu, 'wet'"}, "G marker data into array  1",
        {12, -7, 32767}},
-      // Points past the workspace's 1000 are left out before anything is scaled.
-      {"LONG.CSV", 1, {}, {"Size= 1000  points."}, "File LONG     read into array  1", firstThousand},
+      // Points past the workspace's 1000 are left out before anything is scaled, and said so
+      // (the file has no field axis to cut with them).
+      {"LONG.CSV", 1, {}, {"Size= 1000  points.", "File LONG     read into array  1"},
+       "Kept points 0 to 999 of 1100", firstThousand},
       // No array after 31 for the g-marker block: nothing is loaded.
       {"QUOTED.CSV", 31, {" File puts g-marker data in array  32", "Can only load arrays 0 to  30"},
        {}, nullptr, {}},

@@ -69,7 +69,7 @@ TEST(KeptScansE2e, ThreeScansAveragedBackAreTheStoredArray) {
     const HeadlessRun run = runHeadless(script, {"--drive", "B=" + dir.path.string(),
                                                  "--keep-scans", (dir.path / "kept").string()});
     ASSERT_EQ(run.status, 0) << run.errors << run.screen;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errorsAfterConsole(), "");
 
     const std::vector<stdfs::path> files = filesIn(dir.path / "kept");
     ASSERT_EQ(files.size(), 1u);
@@ -163,7 +163,7 @@ TEST(KeptScansE2e, ADirectoryThatCannotBeWrittenCostsTheKeptScansOnly) {
   EXPECT_EQ(dataFileValues(dir.path / "RUN.FLS").size(), 1000u);
   // Told once, with the file and the reason.
   EXPECT_TRUE(std::regex_match(
-      run.errors, std::regex("tavi: cannot keep the scans in " + kept +
+      run.errorsAfterConsole(), std::regex("tavi: cannot keep the scans in " + kept +
                              "/20260615-10[0-9]{4}-A00\\.scans\\.csv \\(Not a directory\\); the "
                              "run goes on without keeping them\n")))
       << run.errors;

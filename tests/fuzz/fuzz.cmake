@@ -1,5 +1,5 @@
 # The readers of files from outside under libFuzzer: the data-file reader, the converter's
-# BES3T and CSV readers, and the HP-GL interpreter of tavi-hpgl. Built with clang beside the main build (which may use another compiler)
+# BES3T, ESP and WinEPR, and CSV readers, and the HP-GL interpreter of tavi-hpgl. Built with clang beside the main build (which may use another compiler)
 # from the few sources each needs, and run by CTest for a bounded time, seeded with the
 # hand-written files of tests/fixtures. Skipped without clang, and in the sanitizer build, since
 # the fuzzers carry AddressSanitizer and UBSan themselves.
@@ -59,6 +59,7 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
     ${CMAKE_SOURCE_DIR}/src/parameters/field_axis.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/blocks.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/bes3t.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/bruker_esp.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/csv.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/kept_scans.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/workstation_files.cpp)
@@ -70,6 +71,13 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   tavi_fuzz_target(bes3t_fuzz Bes3tFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_fuzz.cpp ${converter}
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/bes3t_seeds)
+  # The ESP and WinEPR seeds are the pairs of tests/fixtures/esp, each as the parameter file, one
+  # zero byte and the values:
+  #   for f in tests/fixtures/esp/*.par; do b=$(basename $f .par)
+  #     { cat $f; printf '\0'; cat tests/fixtures/esp/$b.spc; } > tests/fuzz/esp_seeds/$b; done
+  tavi_fuzz_target(esp_fuzz EspFuzz
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/esp_fuzz.cpp ${converter}
+    SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/esp_seeds)
   tavi_fuzz_target(csv_fuzz CsvFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/csv_fuzz.cpp ${converter}
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/csv)
@@ -82,7 +90,14 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
   # own plot and a small file per family of instructions.
   tavi_fuzz_target(hpgl_fuzz HpglFuzz
     SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_fuzz.cpp
-            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_render.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_reader.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_lines.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_arcs.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_polygons.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_labels.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_character_sets.cpp
+            ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_stroke_font.cpp
+            ${TAVI_STROKE_FONT_CPP}
             ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_shapes.cpp
             ${CMAKE_SOURCE_DIR}/src/plotting/hpgl_fit.cpp
     SEEDS ${CMAKE_SOURCE_DIR}/tests/fuzz/hpgl_seeds)

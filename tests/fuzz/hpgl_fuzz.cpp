@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as an HP-GL file, read as marks and fitted to the sheet. Every mark
+// libFuzzer target: any bytes as an HP-GL file, read as marks (on one sheet and page by page)
+// and fitted to the sheet. Every mark
 // must be drawable: finite points, rings within their points, dash patterns cairo takes, pens of
 // some width; and a mnemonic named as not drawn must have come at least once.
 #include <cmath>
@@ -31,7 +32,17 @@ void checkDrawing(const tavi::HpglDrawing& d) {
       }
       HPGL_CHECK(begin == m.points.size());
     }
-    if (m.kind == tavi::HpglMark::kLabel) HPGL_CHECK(m.points.size() == 1 && !m.text.empty());
+    if (m.kind == tavi::HpglMark::kLabel) {
+      HPGL_CHECK(m.points.size() == 1 && !m.text.empty());
+      HPGL_CHECK(m.characters.size() == m.text.size());
+    }
+    if (m.kind == tavi::HpglMark::kFill && m.fill.type == tavi::HpglFill::kRaster) {
+      HPGL_CHECK(m.fill.raster_width >= 1 && m.fill.raster_width <= 64);
+      HPGL_CHECK(m.fill.raster.size() ==
+                 static_cast<size_t>(m.fill.raster_width) * m.fill.raster_height);
+      HPGL_CHECK(m.fill.raster_cell > 0);
+    }
+    HPGL_CHECK(std::isfinite(m.miter_limit) && m.miter_limit >= 1);
     double pattern = 0;
     for (double dash : m.dashes) {
       HPGL_CHECK(std::isfinite(dash) && dash >= 0);
@@ -45,10 +56,15 @@ void checkDrawing(const tavi::HpglDrawing& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  tavi::HpglDrawing d =
-      tavi::interpretHpgl(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view stream(reinterpret_cast<const char*>(data), size);
+  tavi::HpglDrawing d = tavi::interpretHpgl(stream);
   checkDrawing(d);
   tavi::fitHpglDrawing(d);
   checkDrawing(d);
+  for (tavi::HpglDrawing& page : tavi::interpretHpglPages(stream)) {
+    HPGL_CHECK(std::isfinite(page.size.limit_x) && page.size.limit_x > 0);
+    HPGL_CHECK(std::isfinite(page.size.limit_y) && page.size.limit_y > 0);
+    checkDrawing(page);
+  }
   return 0;
 }

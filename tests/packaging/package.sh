@@ -39,9 +39,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description="$(field Description)"
 [[ $(head -n1 <<<"$description") == *EPR* && $(wc -l <<<"$description") -gt 3 ]] ||
   fail "Description: $description"
-# The dependencies come from the binaries (the C library, SDL, cairo), the font from the list.
+# The dependencies come from the binaries (the C library, SDL, cairo, libpng).
 depends="$(field Depends)"
-for d in libc6 libsdl2-2.0-0 libcairo2 libpng16-16 fonts-dejavu-core; do
+for d in libc6 libsdl2-2.0-0 libcairo2 libpng16-16; do
   [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
 done
 
@@ -56,6 +56,17 @@ for p in tavi tavi-convert tavi-hpgl; do
   line="$("$tmp/root/usr/bin/$p" --version 2>&1)"
   [[ $line == "$p $version" || $line == "$p $version (git "*")" ]] || fail "unpacked $p --version: $line"
 done
+# The Python module, where Debian's python3 looks for the system's packages, imports and reads.
+if [[ -d $build/python/tavi ]]; then
+  packages="$tmp/root/usr/lib/python3/dist-packages"
+  for f in tavi/__init__.py tavi/__init__.pyi tavi/py.typed; do
+    [[ -f $packages/$f ]] || fail "the package lacks /usr/lib/python3/dist-packages/$f"
+  done
+  [[ ", $depends," == *", python3-numpy"[\ ,]* ]] || fail "Depends lacks python3-numpy: $depends"
+  fixture="$(dirname "$0")/../fixtures/PLAIN.FLS"
+  line="$(PYTHONPATH="$packages" /usr/bin/python3 -c 'import sys, tavi; print(tavi.__version__, tavi.read(sys.argv[1]).points)' "$fixture" 2>&1)"
+  [[ $line == "$version 5" ]] || fail "import tavi from the unpacked package: $line"
+fi
 desktop-file-validate "$tmp/root/usr/share/applications/tavi.desktop" || fail "the desktop entry"
 for page in "$tmp"/root/usr/share/man/man1/*.1.gz; do
   gzip -t "$page" || fail "$page is no gzip file"

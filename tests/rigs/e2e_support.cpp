@@ -90,6 +90,13 @@ HeadlessRun runTavi(const std::vector<std::string>& options) {
   return run;
 }
 
+std::string HeadlessRun::errorsAfterConsole() const {
+  const std::string line = "tavi: simulated console: ";
+  if (!errors.starts_with(line)) return errors;
+  const size_t end = errors.find('\n');
+  return end == std::string::npos ? std::string() : errors.substr(end + 1);
+}
+
 std::string startupToMainMenu(const std::string& user) {
   return "wait Display adapter is\n"
          "line\n"

@@ -10,6 +10,8 @@ struct HeadlessRun {
   int status = -1;          // exit status of the program
   std::string screen;       // everything written to the screen output (dumps)
   std::string errors;       // standard error
+  // Standard error without the simulated console's start-up line.
+  std::string errorsAfterConsole() const;
   // The last dump's rows.
   std::vector<std::string> lastDump() const;
   // The dump numbered from 0.

@@ -95,6 +95,11 @@ std::vector<std::string> panelLines(const StatusRecord& status, const std::strin
     lines.emplace_back();
     wrap(lines, message, columns, 0);
   }
+  if (!status.console.empty()) {
+    lines.emplace_back();
+    lines.push_back("Simulated console (--sim-console):");
+    for (const std::string& line : status.console) wrap(lines, line, columns, 2);
+  }
   return lines;
 }
 

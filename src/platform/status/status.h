@@ -47,6 +47,8 @@ struct StatusRecord {
   // What the question on screen asks and what its answers do (units, what 0, Enter alone or
   // a negative answer means, the points an operation will use), outermost first.
   std::vector<std::string> notes;
+  // The simulated spectrometer's console, a setting a line; empty with a card of its own.
+  std::vector<std::string> console;
   ScanProgress scan;
   PlotProgress plot;
   std::string message;         // a passing message; the window shows it for a few seconds

@@ -276,7 +276,8 @@ TEST(DataFileRead, FixturesLoadAsTheLayoutSays) {
       {"GMARK.FLS", 6, {{1, 2, 3}, {0, 2048, 0}}, "Marker", 3300},
       {"GFIELD.FLS", 0, {{10, 20, 30}, {0, 2048, 0}, {2048, 0, 2048}}, "Field", 3350},
       {"IMAGE3.FLS", 2, {{100, 101}, {200, 201}, {300, 301}, {400, 401}}, "Stack", 3400},
-      {"LONGER.FLS", 1, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}, "Long", 3400},
+      // 12 points from 3350 G, 100 G in 11 steps: the 10 kept span 9 steps, centred half-way.
+      {"LONGER.FLS", 1, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}, "Long", 3350 + 100.0f * 9 / 11 / 2},
       {"EXPNEG.FLS", 7, {{-1, -200, -32768, -4095}}, "Exponent", 1.5e7f},
       {"QUOTED.FLS", 4, {{5, -5}}, "Smith, J.", 3400},
   };

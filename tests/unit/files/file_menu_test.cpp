@@ -50,6 +50,8 @@ TEST(DataFileNames, PromptsRefuseAndAskAgain) {
       {false, 0, "MY SPEC .Csv", "MY SPEC.Csv", nullptr},
       {false, 0, "TEST.TXT\nX", "X", "Don't type extension on filename"},
       {false, 0, "TEST.DTA\nX", "X", "Don't type extension on filename"},
+      {false, 0, "TEST.SPC\nX", "X", "Don't type extension on filename"},  // a pair by its first file
+      {false, 0, "ABCDEFGH.par", "ABCDEFGH.par", nullptr},
       {false, 0, "A.B.DSC\nX", "X", "Don't type extension on filename"},
       {false, 0, ".CSV\nX", "X", "Don't type extension on filename"},
       {false, 0, "ABCDEFGHI.DSC\nX", "X", "Limit filename to 8 characters"},

@@ -17,6 +17,7 @@
 #include "launcher/options.h"
 #include "platform/ports/ports.h"
 #include "platform/serial/serial.h"
+#include "plotting/hpgl_render.h"
 #include "rigs/board_rig.h"
 #include "rigs/e2e_support.h"
 #include "rigs/plot_stream_sample.h"
@@ -100,7 +101,7 @@ TEST(DevicePictures, PagesOfSeveralPlotsAreNumbered) {
       {"plot.v1.pdf", 0, 2, "plot.v1-1.pdf"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(plotPicturePath(c.path, c.index, c.count), c.file) << c.path << " " << c.index;
+    EXPECT_EQ(pagePicturePath(c.path, c.index, c.count), c.file) << c.path << " " << c.index;
 }
 
 TEST(DevicePictures, EachPlotBecomesAPageWhenItEnds) {

@@ -9,6 +9,7 @@
 #include "core/menu_bar.h"
 #include "manipulation/manipulation_menu.h"
 #include "platform/input/keyboard.h"
+#include "platform/sdl/panel.h"
 #include "platform/status/status.h"
 #include "rigs/display_fixture.h"
 
@@ -105,6 +106,27 @@ TEST(QuestionNotes, WithoutAWayOutEscOnlyErases) {
   EXPECT_EQ(AskNumberInRange(p, 0, 10), 4.0f);
   EXPECT_EQ(keys.seen.front().esc, "erase the whole answer");
   EXPECT_TRUE(status.notes.empty());
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// The panel shows the notes after the keys, and the simulated console last, whatever the screen.
+TEST(QuestionNotes, ThePanelShowsNotesAndTheConsole) {
+  StatusRecord status;
+  status.context = "Enter the constant?";
+  status.keys = {{"Enter", "give the answer"}};
+  status.notes = {"Uses the cursor window: points 100 to 600"};
+  status.console = {"field centre 3350 G", "sweep 100 G"};
+  const std::vector<std::string> lines = panelLines(status, "", 40);
+  const std::vector<std::string> expected = {
+      "Enter the constant?", "", "Keys here:", "Enter      give the answer", "",
+      "Uses the cursor window: points 100 to", "  600", "",
+      "Simulated console (--sim-console):", "field centre 3350 G", "sweep 100 G"};
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

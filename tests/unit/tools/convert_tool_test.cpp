@@ -147,6 +147,22 @@ TEST(ConvertTool, RefusalsExitWithOneAndWriteNothing) {
        1,
        "none/P.csv: cannot be written"},
       {{}, {"MISSING.FLS", "P.csv"}, 1, "MISSING.FLS: no such file"},
+      // ESP and WinEPR pairs: a WinEPR parameter file over ESP's integers, values cut short; an
+      // old output stays as it was.
+      {{{"V.par", fixtureBytes("esp/WRONGVAR.par")},
+        {"V.spc", fixtureBytes("esp/WRONGVAR.spc")},
+        {"OUT.csv", "old"}},
+       {"V.spc", "OUT.csv"},
+       1,
+       "V.spc: the values as WinEPR (little-endian 32-bit floats), the variant V.par names"},
+      {{{"S.PAR", fixtureBytes("esp/SHORT.par")}, {"S.SPC", fixtureBytes("esp/SHORT.spc")}},
+       {"S.PAR", "OUT.DSC"},
+       1,
+       "S.SPC: 12 bytes, but 4 values of 4 bytes in S.PAR are 16 (the values end early)"},
+      {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
+       {"P.FLS", "P.par"},
+       2,
+       "P.par: not a kind this converter writes"},
       // The command line itself.
       {{{"P.FLS", fixtureBytes("PLAIN.FLS")}},
        {"P.FLS"},

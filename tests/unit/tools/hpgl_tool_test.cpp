@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -91,6 +92,44 @@ TEST(HpglTool, DrawsAFileAsAPage) {
   EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
   EXPECT_EQ(runTool(in.string() + " /nonexistent-directory/plot.png"), 1);
   std::filesystem::remove_all(dir);
+}
+
+TEST(HpglTool, APictureAPageAndWhatTheFileLeftUndrawnSaid) {
+  TempDir dir;
+  const fs::path errors = dir.path / "errors.txt";
+  auto write = [&](const char* name, const std::string& stream) {
+    std::ofstream(dir.path / name, std::ios::binary) << stream;
+    return (dir.path / name).string();
+  };
+  // Three pages (PG after each drawing; an empty PG makes none): PAGES-1.png to PAGES-3.png.
+  const std::string pages =
+      write("PAGES.PLT", "IN;SP1;PD1000,1000;PG;PG;PU;PD2000,1000;PG;PU;PD3000,1000;");
+  ToolRun r = runGuarded({pages, (dir.path / "pages.png").string()}, errors);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"PAGES.PLT", "pages-1.png", "pages-2.png", "pages-3.png"}));
+  // A stream that never selects a pen: by the book a blank page, and said.
+  const std::string blank = write("BLANK.PLT", "IN;PA1000,1000;PD2000,2000;");
+  r = runGuarded({blank, (dir.path / "blank.svg").string()}, errors);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "tavi-hpgl: " + blank + ": no pen selected: nothing drawn\n");
+  // The system's own plot without its labels: the SVG the renderer made before its lettering was
+  // pen strokes, to the byte (a fresh process: cairo numbers its SVG elements per process).
+  std::ifstream in(std::string(TAVI_SOURCE_DIR) + "/tests/fixtures/PLOT.PLT", std::ios::binary);
+  const std::string plot{std::istreambuf_iterator<char>(in), {}};
+  std::string lines_only;
+  for (size_t i = 0; i < plot.size();) {
+    if (plot.compare(i, 2, "LB") == 0) {
+      i = plot.find('\x03', i);
+      i = i == std::string::npos ? plot.size() : i + 1;
+      continue;
+    }
+    lines_only += plot[i++];
+  }
+  r = runGuarded({write("LINES.PLT", lines_only), (dir.path / "lines.svg").string()}, errors);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(readAll(dir.path / "lines.svg") ==
+              readAll(std::string(TAVI_SOURCE_DIR) + "/tests/fixtures/hpgl/PLOT-lines.svg"));
 }
 
 TEST(HpglTool, NamesWhatItDoesNotDrawAndFitsOnRequest) {

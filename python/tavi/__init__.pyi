@@ -1,0 +1,146 @@
+# Type hints of the tavi module (its functions and classes live in tavi._tavi).
+from typing import Iterator, Optional, Sequence
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+class TaviError(Exception): ...
+
+class Spectrum:
+    def __init__(self, values: npt.ArrayLike, header: Optional[dict] = ...) -> None: ...
+    values: np.ndarray
+    header: dict
+    @property
+    def points(self) -> int: ...
+    @property
+    def blocks(self) -> int: ...
+    @property
+    def kind(self) -> str: ...
+    @property
+    def is_complex(self) -> bool: ...
+    @property
+    def field(self) -> Optional[np.ndarray]: ...
+    @property
+    def g(self) -> Optional[np.ndarray]: ...
+    @property
+    def x_axis(self) -> Optional[tuple[str, str, np.ndarray]]: ...
+    @property
+    def y_axis(self) -> Optional[tuple[str, str, np.ndarray]]: ...
+    @property
+    def source(self) -> str: ...
+    @property
+    def sample(self) -> str: ...
+    @property
+    def notes(self) -> list[str]: ...
+    @property
+    def history(self) -> list[str]: ...
+    @property
+    def samples(self) -> np.ndarray: ...
+    @property
+    def scale_factor(self) -> Optional[float]: ...
+    def block(self, k: int) -> Spectrum: ...
+    def part(self, name: str) -> Spectrum: ...
+
+def read(path: str, scans: Optional[str] = ...) -> Spectrum: ...
+def write(spectrum: Spectrum, path: str, axis: str = ..., scale: bool = ..., part: str = ...) -> list[str]: ...
+
+def baseline(spectrum: Spectrum, end_points: int, first: Optional[int] = ..., last: Optional[int] = ...) -> Spectrum: ...
+def integrate(spectrum: Spectrum, first: Optional[int] = ..., last: Optional[int] = ...) -> tuple[Spectrum, float]: ...
+def smooth(spectrum: Spectrum, points: float, first: Optional[int] = ..., last: Optional[int] = ...) -> Spectrum: ...
+def smoothing_weights(points: float) -> tuple[np.ndarray, int]: ...
+
+class DoubleIntegral:
+    @property
+    def value(self) -> float: ...
+    @property
+    def unit(self) -> str: ...
+    @property
+    def f1(self) -> float: ...
+    @property
+    def f2(self) -> float: ...
+    @property
+    def product(self) -> float: ...
+
+def double_integral(spectrum: Spectrum, end_points: int, first: Optional[int] = ..., last: Optional[int] = ...) -> DoubleIntegral: ...
+
+class Peaks:
+    maximum: int
+    maximum_at: int
+    minimum: int
+    minimum_at: int
+
+def peaks(spectrum: Spectrum, first: Optional[int] = ..., last: Optional[int] = ...) -> Peaks: ...
+
+class Estimate:
+    value: float
+    error: float
+    def __iter__(self) -> Iterator[float]: ...
+
+class FittedBaseline:
+    offset: Estimate
+    slope: Estimate
+
+class FittedLine:
+    centre: Estimate
+    g: Estimate
+    width: Estimate
+    area: Estimate
+    fraction: Estimate
+
+class _Curves:
+    @property
+    def curve(self) -> np.ndarray: ...
+    @property
+    def residual(self) -> np.ndarray: ...
+    @property
+    def residual_rms(self) -> float: ...
+    @property
+    def points(self) -> int: ...
+    @property
+    def iterations(self) -> int: ...
+    baseline: FittedBaseline
+
+class LineFit(_Curves):
+    lines: list[FittedLine]
+
+class FittedCoupling:
+    gauss: Estimate
+    megahertz: Estimate
+
+class HyperfineFit(_Curves):
+    centre: Estimate
+    g: Estimate
+    width: Estimate
+    area: Estimate
+    fraction: Estimate
+    couplings: list[FittedCoupling]
+
+def fit_lines(spectrum: Spectrum, lines: int = ..., shape: str = ..., starts: Optional[Sequence[dict]] = ...,
+              first: Optional[int] = ..., last: Optional[int] = ..., max_iterations: int = ...) -> LineFit: ...
+def fit_hyperfine(spectrum: Spectrum, groups: Sequence[tuple[int, float, float]], shape: str = ...,
+                  centre: float = ..., width: float = ..., fraction: float = ..., first: Optional[int] = ...,
+                  last: Optional[int] = ..., max_iterations: int = ...) -> HyperfineFit: ...
+
+class SpinCount:
+    spins: float
+    concentration: Optional[float]
+    sample_integral: DoubleIntegral
+    standard_integral: DoubleIntegral
+    sample_value_integral: float
+    standard_value_integral: float
+    sample_g: float
+    standard_g: float
+
+def spin_count(sample: Spectrum, standard: Spectrum, standard_spins: float, end_points: int,
+               first: Optional[int] = ..., last: Optional[int] = ..., spin: float = ..., standard_spin: float = ...,
+               temperature_ratio: float = ..., q_ratio: float = ..., volume: Optional[float] = ...) -> SpinCount: ...
+
+class SignalNoise:
+    signal: float
+    noise: float
+    ratio: float
+
+def signal_to_noise(spectrum: Spectrum, first: Optional[int] = ..., last: Optional[int] = ...,
+                    noise_first: Optional[int] = ..., noise_last: Optional[int] = ...) -> SignalNoise: ...
