@@ -2,8 +2,8 @@
 // The EPR ANALYSIS MENU: fits, spin counts and signal to noise over the range between the
 // display cursors, each in the frame of the data manipulation menu's operations.
 //
-// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise, 8 Keep
-// fit results.
+// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
+// 8 Quantitation, 9 Keep fit results.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -18,6 +18,7 @@ void analysisMenu(Workspace& ws, Platform& p);
 void fitLinesOperation(Workspace& ws, Platform& p);
 void fitHyperfineOperation(Workspace& ws, Platform& p);
 void spinCountOperation(Workspace& ws, Platform& p);
+void quantitationOperation(Workspace& ws, Platform& p);
 void signalToNoiseOperation(Workspace& ws, Platform& p);
 // The last fit's results into NAME.CSV and a picture NAME.SVG (PNG, PDF) in the WRITE path.
 void keepFitOperation(Workspace& ws, Platform& p);
