@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <concepts>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ struct Parameters {
   std::array<double, P> lower{};  // in the model's units; -inf / +inf where unbounded
   std::array<double, P> upper{};
   std::array<bool, P> fixed{};
+  // A parameter that ends on a bound is fixed there and the fit finished without it (the line
+  // fits, whose fractions and widths stall against their bounds); otherwise bounds only hold.
+  bool fixAtBounds = false;
   Parameters() {
     scale.fill(1);
     lower.fill(-std::numeric_limits<double>::infinity());
@@ -76,6 +80,11 @@ inline int threadsFor(double work) {
 // Model: double evaluate(const double* p, double field, double* gradient) const, p in model
 // units: the model's value and, unless gradient is null, its derivatives in each of the P
 // parameters. The residuals of a chunk of points and their Jacobian in the scaled parameters.
+template <typename Model>
+concept AnalyticModel = requires(const Model& m, const double* p, double field, double* gradient) {
+  { m.evaluate(p, field, gradient) } -> std::convertible_to<double>;
+};
+
 template <int P, typename Model>
 struct ChunkCost : ceres::CostFunction {
   const Model* model;
@@ -109,6 +118,48 @@ struct ChunkCost : ceres::CostFunction {
   }
 };
 
+// A model of a few parameters written once as a template, T operator()(const T* p, double x)
+// const (the series' laws): its derivatives are taken automatically.
+template <int P, typename Model>
+struct AutomaticChunk {
+  const Model* model;
+  const Parameters<P>* parameters;
+  const double* fields;
+  const double* values;
+  int count;
+  FitControl* control;
+
+  template <typename T>
+  bool operator()(const T* q, T* residual) const {
+    if (control && control->stop.load(std::memory_order_relaxed)) return false;
+    std::array<T, P> p;
+    for (int i = 0; i < P; ++i) p[i] = parameters->origin[i] + parameters->scale[i] * q[i];
+    for (int k = 0; k < count; ++k) residual[k] = values[k] - (*model)(p.data(), fields[k]);
+    return true;
+  }
+};
+
+template <int P, typename Model>
+std::unique_ptr<ceres::CostFunction> chunkCost(const Model& model, const Parameters<P>& parameters,
+                                               const double* fields, const double* values, int count,
+                                               FitControl* control) {
+  if constexpr (AnalyticModel<Model>) {
+    return std::make_unique<ChunkCost<P, Model>>(&model, &parameters, fields, values, count, control);
+  } else {
+    using Chunk = AutomaticChunk<P, Model>;
+    return std::make_unique<ceres::AutoDiffCostFunction<Chunk, ceres::DYNAMIC, P>>(
+        new Chunk{&model, &parameters, fields, values, count, control}, count);
+  }
+}
+
+template <typename Model>
+double modelAt(const Model& model, const double* p, double field) {
+  if constexpr (AnalyticModel<Model>)
+    return model.evaluate(p, field, nullptr);
+  else
+    return model(p, field);
+}
+
 inline constexpr int kChunk = 256;
 
 // Tells the control the iteration and the residual; stops the solver when asked, and ends a
@@ -124,6 +175,7 @@ struct Watch : ceres::IterationCallback {
   int points;
   int iterationsBefore;
   std::array<int, P> sitting{};
+  bool fixAtBounds = false;
   bool boundReached = false;
 
   ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override {
@@ -133,7 +185,7 @@ struct Watch : ceres::IterationCallback {
                                  std::memory_order_relaxed);
       if (control->stop.load(std::memory_order_relaxed)) return ceres::SOLVER_ABORT;
     }
-    for (int i = 0; i < P; ++i) {
+    for (int i = 0; i < P && fixAtBounds; ++i) {
       if ((*fixed)[i]) continue;
       const bool on = q[i] <= (*lowerQ)[i] + 1e-9 || q[i] >= (*upperQ)[i] - 1e-9;
       sitting[i] = on ? sitting[i] + 1 : 0;
@@ -146,7 +198,8 @@ struct Watch : ceres::IterationCallback {
 template <int P, typename Model>
 Outcome<P> run(const Model& model, const Parameters<P>& parameters,
                const std::vector<double>& fields, const std::vector<double>& values,
-               int maxIterations, double work, FitControl* control = nullptr, int threadsAsked = 0) {
+               int maxIterations, double work = 0, FitControl* control = nullptr,
+               int threadsAsked = 0) {
   silenceSolverLog();
   Outcome<P> outcome;
   const int n = static_cast<int>(values.size());
@@ -159,18 +212,20 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   }
   std::array<bool, P> fixed = parameters.fixed;
   const int threads = threadsAsked > 0 ? threadsAsked : threadsFor(work);
-  using Cost = ChunkCost<P, Model>;
 
   // Rounds: each fits the parameters still free; one that sits on a bound at the end is fixed
   // there for the next.
-  std::vector<std::unique_ptr<Cost>> costs;
+  std::vector<std::unique_ptr<ceres::CostFunction>> costs;
   for (int start = 0; start < n; start += kChunk) {
     const int count = std::min(kChunk, n - start);
-    costs.push_back(std::make_unique<Cost>(&model, &parameters, fields.data() + start,
-                                           values.data() + start, count, control));
+    costs.push_back(chunkCost<P>(model, parameters, fields.data() + start, values.data() + start,
+                                 count, control));
   }
   ceres::Solver::Summary summary;
-  for (int round = 0; round <= P; ++round) {
+  // A round ends early when a parameter sits on its bound; if it then wants to leave, the next
+  // round runs to the minimum without that rule.
+  bool stopOnBound = true;
+  for (int round = 0; round <= P + 1; ++round) {
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
@@ -195,6 +250,7 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     watch.control = control;
     watch.points = n;
     watch.iterationsBefore = outcome.iterations;
+    watch.fixAtBounds = parameters.fixAtBounds && stopOnBound;
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     options.max_num_iterations = std::max(1, maxIterations - outcome.iterations);
@@ -212,12 +268,25 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     }
     if (!summary.IsSolutionUsable()) return outcome;
     bool newlyAtBound = false;
-    for (int i = 0; i < P; ++i) {
+    // The gradient of the squares in the scaled parameters: a parameter on a bound stays
+    // there only where the squares would grow by leaving it (it did not just pass by).
+    std::array<double, P> gradient{};
+    if (parameters.fixAtBounds) {
+      std::vector<double> r(kChunk), j(static_cast<size_t>(kChunk) * P);
+      const double* at[] = {q.data()};
+      double* js[] = {j.data()};
+      for (auto& cost : costs) {
+        if (!cost->Evaluate(at, r.data(), js)) break;
+        for (int k = 0; k < cost->num_residuals(); ++k)
+          for (int i = 0; i < P; ++i) gradient[i] += r[k] * j[k * P + i];
+      }
+    }
+    for (int i = 0; i < P && parameters.fixAtBounds; ++i) {
       if (fixed[i]) continue;
       const double width = std::max(1.0, upperQ[i] - lowerQ[i]);
-      if (std::isfinite(lowerQ[i]) && q[i] <= lowerQ[i] + 1e-7 * width) {
+      if (std::isfinite(lowerQ[i]) && q[i] <= lowerQ[i] + 1e-7 * width && gradient[i] >= 0) {
         q[i] = lowerQ[i];
-      } else if (std::isfinite(upperQ[i]) && q[i] >= upperQ[i] - 1e-7 * width) {
+      } else if (std::isfinite(upperQ[i]) && q[i] >= upperQ[i] - 1e-7 * width && gradient[i] <= 0) {
         q[i] = upperQ[i];
       } else {
         continue;
@@ -226,13 +295,16 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
       outcome.atBound[i] = true;
       newlyAtBound = true;
     }
-    if (!newlyAtBound) break;
+    if (!newlyAtBound) {
+      if (!watch.boundReached) break;
+      stopOnBound = false;
+    }
   }
 
   for (int i = 0; i < P; ++i) outcome.value[i] = parameters.origin[i] + parameters.scale[i] * q[i];
   outcome.curve.resize(values.size());
   for (int k = 0; k < n; ++k) {
-    outcome.curve[k] = model.evaluate(outcome.value.data(), fields[k], nullptr);
+    outcome.curve[k] = modelAt(model, outcome.value.data(), fields[k]);
     const double r = values[k] - outcome.curve[k];
     outcome.residualSquares += r * r;
   }

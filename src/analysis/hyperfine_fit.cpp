@@ -271,6 +271,7 @@ HyperfineFitResult fitG(const SpectrumRange& range, const HyperfineFitRequest& r
   if (!(std::fabs(area) > 0)) area = 1;
 
   fit_engine::Parameters<P> parameters;
+  parameters.fixAtBounds = true;
   parameters.origin[0] = start.centre;
   parameters.scale[0] = width;
   parameters.origin[1] = width;

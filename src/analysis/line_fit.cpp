@@ -79,6 +79,7 @@ LineFitResult fitN(const SpectrumRange& range, const LineFitRequest& request,
   const fit_data::Line base = fit_data::endLine(points);
   const double span = std::fabs(points.fields.back() - points.fields.front());
   fit_engine::Parameters<P> parameters;
+  parameters.fixAtBounds = true;
   for (int k = 0; k < N; ++k) {
     const LineStart& s = starts[k];
     const int i = kPerLine * k;

@@ -36,11 +36,12 @@ TEST(AnalysisMenu, LayoutAndExit) {
   BuildHighlightBox(f.ws, f.p());
   f.run(analysisMenu);
   const std::vector<std::string> rows = f.rows();
-  ASSERT_GE(rows.size(), 4u);
+  ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(rows[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
   EXPECT_EQ(rows[2], " Spin count               Signal to noise          Quantitation");
-  EXPECT_EQ(rows[3], " Keep fit results");
+  EXPECT_EQ(rows[3], " Power saturation         Modulation series        Kinetics");
+  EXPECT_EQ(rows[4], " Temperature series       Keep fit results");
 }
 
 // A step with noise of 10 counts in its first tenth: peak to peak 1000 - (-1010).
@@ -487,12 +488,12 @@ TEST(AnalysisMenu, NoiseAloneIsRefusedAndNothingWritten) {
 // renderer drew. Before any fit there is nothing to keep.
 TEST(AnalysisMenu, KeepFitResultsWritesTheCsvAndThePicture) {
   ManipulationFixture f(
-      "keys Right*5 Enter\n"
+      "keys Right*9 Enter\n"
       "wait No fit to keep yet: fit lines or a hyperfine pattern first\n"
       "wait Hit ENTER to continue.\n"
       "keys Enter\n"
       "wait EPR ANALYSIS MENU\n"
-      "keys Left*5 Enter\n"
+      "keys Left*9 Enter\n"
       "line 0\n"
       "line 1\n"
       "line 1\n"
@@ -501,7 +502,7 @@ TEST(AnalysisMenu, KeepFitResultsWritesTheCsvAndThePicture) {
       "wait Hit ENTER to continue.\n"
       "keys Enter\n"
       "wait EPR ANALYSIS MENU\n"
-      "keys Right*5 Enter\n"
+      "keys Right*9 Enter\n"
       "wait Name for the last fit's results (.svg, .png or .pdf picture) \n"
       "line fit1\n"
       "wait Hit ENTER to continue.\n"
@@ -512,7 +513,7 @@ TEST(AnalysisMenu, KeepFitResultsWritesTheCsvAndThePicture) {
       "wait Hit ENTER to continue.\n"
       "keys Enter\n"
       "wait EPR ANALYSIS MENU\n"
-      "keys Left*6 Enter\n");
+      "keys Left*10 Enter\n");
   char name[] = "/tmp/tavi-keep-fit-XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(name);
   ASSERT_EQ(mapDrive(*f.t.files, 'B', dir), 0);
