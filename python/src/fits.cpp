@@ -50,9 +50,12 @@ void curves(py::class_<Result>& c) {
 }  // namespace
 
 void bindFits(py::module_& m) {
-  py::class_<Estimate>(m, "Estimate", "A fitted value and its standard error.")
+  py::class_<Estimate>(m, "Estimate",
+                       "A fitted value and its standard error (nan where the data do not fix it).")
       .def_readonly("value", &Estimate::value)
       .def_readonly("error", &Estimate::error)
+      .def_readonly("at_bound", &Estimate::atBound,
+                    "The fit ended at a bound of the value's range and fixed it there (no error).")
       .def("__iter__", [](const Estimate& e) { return py::iter(py::make_tuple(e.value, e.error)); })
       .def("__repr__", [](const Estimate& e) {
         return "<tavi.Estimate " + std::to_string(e.value) + " +- " + std::to_string(e.error) + ">";

@@ -76,6 +76,7 @@ def peaks(spectrum: Spectrum, first: Optional[int] = ..., last: Optional[int] = 
 class Estimate:
     value: float
     error: float
+    at_bound: bool
     def __iter__(self) -> Iterator[float]: ...
 
 class FittedBaseline:

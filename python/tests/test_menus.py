@@ -17,10 +17,24 @@ class Significant(float):
     """A figure the report prints with four significant digits."""
 
 
-def printed(text, value):
+class TwoDigits(float):
+    """An error: the report prints it to two significant digits."""
+
+
+class ToItsError(float):
+    """A fitted figure: the report prints it to the second significant digit of its error, which
+    the next figure shown is."""
+
+
+def printed(text, value, error_text=None):
     """The printed text is the value as the program prints it: equal to the last digit shown."""
     if isinstance(value, Significant):
         return abs(float(text) - value) <= 0.5 * 10.0 ** (np.floor(np.log10(abs(value))) - 3) * (1 + 1e-9)
+    if isinstance(value, TwoDigits):
+        error_text = text
+    if isinstance(value, (ToItsError, TwoDigits)) and error_text is not None and float(error_text) > 0:
+        unit = 10.0 ** (np.floor(np.log10(float(error_text))) - 1)
+        return abs(float(text) - value) <= 0.5 * unit * (1 + 1e-9) + abs(value) * 1e-7
     mantissa, _, exponent = text.partition("E")
     decimals = len(mantissa.partition(".")[2])
     unit = 10.0 ** (int(exponent or 0) - decimals)
@@ -77,7 +91,7 @@ CASES = {
         "line -1\nwait Hit ENTER to continue.\ndump\n",
         lambda s, std: [v for line in tavi.fit_lines(s, 3, "lorentzian").lines
                         for v in (line.centre.value, line.centre.error, line.g.value, line.g.error,
-                                  line.width.value, line.width.error, Significant(line.area.value), line.area.error)]
+                                  line.width.value, line.width.error, ToItsError(line.area.value), TwoDigits(line.area.error))]
         + [tavi.fit_lines(s, 3, "lorentzian").residual_rms],
         [p for k in (1, 2, 3) for p in (
             rf"Line {k} +B0 = +" + NUMBER + r" \+- " + NUMBER + r" G +g = +" + NUMBER + r" \+- " + NUMBER,
@@ -91,11 +105,12 @@ CASES = {
         lambda s, std: [(f := tavi.fit_hyperfine(s, [(1, 1.0, 19.0)], "pseudo-voigt")).couplings[0].gauss.value,
                         f.couplings[0].gauss.error, f.couplings[0].megahertz.value, f.couplings[0].megahertz.error,
                         f.g.value, f.g.error, f.centre.value, f.centre.error, f.width.value, f.width.error,
-                        Significant(f.area.value), f.area.error, f.fraction.value, f.fraction.error, f.residual_rms],
+                        ToItsError(f.area.value), TwoDigits(f.area.error), f.fraction.value, f.residual_rms],
         [r"a1 = +" + NUMBER + r" \+- " + NUMBER + r" G +" + NUMBER + r" \+- " + NUMBER + " MHz",
          r"g = +" + NUMBER + r" \+- " + NUMBER, r"B0 = +" + NUMBER + r" \+- " + NUMBER + " G",
          r"dBpp = +" + NUMBER + r" \+- " + NUMBER + " G", r"area = +" + NUMBER + r" \+- " + NUMBER,
-         r"Lorentzian fraction = +" + NUMBER + r" \+- " + NUMBER, r"RMS residual = " + NUMBER]),
+         # The sample's lines are Lorentzian: the fraction ends at its bound 1.
+         r"Lorentzian fraction = +" + NUMBER + r" at its bound", r"RMS residual = " + NUMBER]),
     "spin count": (
         ANALYSIS + "keys Right*2 Enter\nwait Input the sample array number\nline 0\n"
         "wait Input the standard array number\nline 1\nwait Number of spins in the standard\nline 1E15\n"
@@ -141,8 +156,9 @@ def test_module_prints_what_the_menu_prints(case, headless, files):
             shown += report(dumps, pattern)
     expected = figures(*files)
     assert len(shown) == len(expected)
-    for text, value in zip(shown, expected):
-        assert printed(text, value), f"{case}: the menu shows {text}, the module gives {value!r}"
+    for k, (text, value) in enumerate(zip(shown, expected)):
+        error_text = shown[k + 1] if k + 1 < len(shown) else None
+        assert printed(text, value, error_text), f"{case}: the menu shows {text}, the module gives {value!r}"
 
 
 @pytest.mark.parametrize("operation, item, module", [

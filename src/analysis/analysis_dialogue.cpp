@@ -7,7 +7,9 @@
 #include "core/menu_bar.h"
 #include "platform/screen/clear_line.h"
 #include "platform/screen/screen.h"
+#include "platform/input/line_input.h"
 #include "platform/status/status.h"
+#include "platform/text/numbers.h"
 
 namespace tavi::analysis_dialogue {
 
@@ -27,17 +29,20 @@ int16_t askSource(Workspace& ws, Platform& p) {
 }
 
 std::span<const int16_t> samplesOf(const Workspace& ws, int a) {
-  const int16_t last = ws.ArrayHeaders[a].lastPoint > 0 ? ws.ArrayHeaders[a].lastPoint : ws.MaxPoint;
-  return {&ws.SpectrumData[static_cast<size_t>(a) * (ws.MaxPoint + 1)],
-          static_cast<size_t>(std::min(last, ws.MaxPoint)) + 1};
+  // lastPoint 0 is an array of one point (every header starts at MaxPoint).
+  const int16_t last = std::clamp<int16_t>(ws.ArrayHeaders[a].lastPoint, 0, ws.MaxPoint);
+  return {&ws.SpectrumData[static_cast<size_t>(a) * (ws.MaxPoint + 1)], static_cast<size_t>(last) + 1};
 }
 
 bool fieldAxisOrTold(const Workspace& ws, Platform& p, int a) {
   const ArrayHeader& h = ws.ArrayHeaders[a];
   if (h.fieldCenter != 0 && h.fieldSweep != 0 && h.frequency != 0 && h.lastPoint > 0) return true;
   ClearLine(p, 1);
-  printText(p.screen, "Field axis not set for array " + std::to_string(a) +
-                          ": enter it with Comments");
+  if (h.lastPoint <= 0)
+    printText(p.screen, "Array " + std::to_string(a) + " holds 1 point: too few to fit");
+  else
+    printText(p.screen, "Field axis not set for array " + std::to_string(a) +
+                            ": enter it with Comments");
   printLineEnd(p.screen);
   return false;
 }
@@ -58,18 +63,6 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-std::string significant4(double value, int& decimals) {
-  if (value == 0 || !std::isfinite(value)) {
-    decimals = 3;
-    return fixed(value, decimals);
-  }
-  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-  decimals = std::max(0, 3 - exponent);
-  // Beyond four integer digits the figure is rounded to its fourth digit.
-  const double unit = std::pow(10.0, std::max(0, exponent - 3));
-  return fixed(std::round(value / unit) * unit, decimals);
-}
-
 }  // namespace tavi::analysis_dialogue
 
 #include "manipulation/analysis.h"
@@ -82,18 +75,8 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
-                   const std::string& error, std::string_view unit) {
-  std::string text(label);
-  text += ' ';
-  if (value.size() < valueWidth) text.append(valueWidth - value.size(), ' ');
-  text += value + " +- " + error;
-  if (!unit.empty()) text += std::string(" ") + std::string(unit);
-  return text;
-}
-
 LineShape askShape(Platform& p) {
-  switch (askInteger(p, "Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt ", 1, 3)) {
+  switch (askCount(p, "Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt ", "Line shape", 1, 3)) {
     case 1: return LineShape::lorentzian;
     case 2: return LineShape::gaussian;
     default: return LineShape::pseudoVoigt;
@@ -159,8 +142,97 @@ std::string fitFailure(FitStatus status) {
       return "Too few points between the cursors for the fit: nothing is fitted.";
     case FitStatus::badRequest: return "The fit cannot take these values: nothing is fitted.";
     case FitStatus::failed: return "The fit found no solution: nothing is stored.";
+    case FitStatus::withinNoise: return kWithinNoiseLine;
+    case FitStatus::stopped: return "Fit stopped: nothing is stored.";
+    case FitStatus::tooLarge: return "The pattern is too large to fit: nothing is fitted.";
   }
   return "";
+}
+
+int askCount(Platform& p, std::string_view prompt, std::string_view name, int low, int high) {
+  for (;;) {
+    ClearLine(p, 1);
+    printText(p.screen, prompt);
+    std::string text;
+    while (text.empty()) text = lineInput(p, "");
+    const double value = numericValue(text);
+    if (value >= low && value <= high && value == std::floor(value)) {
+      ClearLine(p, 2);
+      ignoreError(locate(p.screen, 1, 1));
+      return static_cast<int>(value);
+    }
+    ClearLine(p, 2);
+    printText(p.screen, std::string(name) + " is " + std::to_string(low) + " to " + std::to_string(high));
+  }
+}
+
+namespace {
+
+// The decimals that show an error to two significant digits; none for an error of 10 or more.
+int decimalsForError(double error) {
+  const int exponent = static_cast<int>(std::floor(std::log10(error)));
+  int decimals = std::max(0, 1 - exponent);
+  // 0.0996 to two digits is 0.10: one decimal fewer.
+  const double rounded = std::round(error * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+  if (decimals > 0 && rounded >= 10 * std::pow(10.0, exponent)) --decimals;
+  return decimals;
+}
+
+// A figure with an exponent: the mantissa to the digits its error needs.
+std::string exponentText(double value, int significant) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*E", std::clamp(significant - 1, 1, 12), value);
+  return text;
+}
+
+}  // namespace
+
+std::string estimateText(std::string_view label, const Estimate& e, std::string_view unit) {
+  std::string text(label);
+  if (!text.empty()) text += ' ';
+  const std::string suffix = unit.empty() ? "" : " " + std::string(unit);
+  const double magnitude = std::fabs(e.value);
+  if (e.atBound) return text + fixed(e.value, 4) + suffix + " at its bound";
+  if (!std::isfinite(e.error)) {
+    const std::string value = magnitude >= 1e7 ? exponentText(e.value, 4) : fixed(e.value, 4);
+    return text + value + suffix + ", error not determined: the data do not fix it";
+  }
+  if (e.error == 0) return text + (magnitude >= 1e7 ? exponentText(e.value, 4) : fixed(e.value, 4)) + suffix;
+  const int decimals = decimalsForError(e.error);
+  if (magnitude >= 1e7 || e.error >= 1e6 || decimals > 9) {
+    // The value to the digit of the error's second: as many significant digits as that takes.
+    const int exponentValue = magnitude > 0 ? static_cast<int>(std::floor(std::log10(magnitude))) : 0;
+    const int exponentError = static_cast<int>(std::floor(std::log10(e.error)));
+    return text + exponentText(e.value, std::max(2, exponentValue - exponentError + 2)) + " +- " +
+           exponentText(e.error, 2) + suffix;
+  }
+  if (decimals == 0 && e.error >= 100) {
+    // Both to the error's second digit: 4305 +- 123 is 4310 +- 120.
+    const double unit = std::pow(10.0, std::floor(std::log10(e.error)) - 1);
+    return text + fixed(std::nearbyint(e.value / unit) * unit, 0) + " +- " +
+           fixed(std::nearbyint(e.error / unit) * unit, 0) + suffix;
+  }
+  return text + fixed(e.value, decimals) + " +- " + fixed(e.error, decimals) + suffix;
+}
+
+void reportParts(Platform& p, const std::vector<std::string>& parts, size_t indent) {
+  constexpr size_t kColumns = 79;  // the 80th column would wrap the cursor onto the next row
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty() && line.size() + 3 + part.size() > kColumns) {
+      reportLine(p, line);
+      line = std::string(indent, ' ');
+    }
+    if (!line.empty() && line.find_first_not_of(' ') != std::string::npos) line += "   ";
+    line += part;
+  }
+  if (!line.empty()) reportLine(p, line);
+}
+
+void reportVerdict(Platform& p, const Verdict& verdict) {
+  reportLine(p, "Noise (measured) = " + TwoSignificant(verdict.noise) + " counts, reduced chi-square = " +
+                    TwoSignificant(verdict.reducedChiSquare));
+  reportLine(p, verdict.line);
 }
 
 }  // namespace tavi::analysis_dialogue

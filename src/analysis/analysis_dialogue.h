@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/fit.h"
 #include "core/workspace.h"
@@ -34,8 +35,6 @@ void reportLine(Platform& p, std::string_view text);
 
 // value with the given decimals.
 std::string fixed(double value, int decimals);
-// value with 4 significant digits; decimals receives the decimals used, for its error.
-std::string significant4(double value, int& decimals);
 
 }  // namespace tavi::analysis_dialogue
 
@@ -43,10 +42,6 @@ namespace tavi::analysis_dialogue {
 
 // text padded with blanks to width columns (never cut), for aligned report columns.
 std::string padded(std::string text, size_t width);
-
-// "label value +- error unit" with the value right-aligned in valueWidth columns.
-std::string figure(std::string_view label, const std::string& value, size_t valueWidth,
-                   const std::string& error, std::string_view unit);
 
 // The shape question of the fits; the shape the answer names.
 LineShape askShape(Platform& p);
@@ -73,5 +68,22 @@ void storeFit(Workspace& ws, int s, const FitDestinations& to, const SpectrumRan
 
 // The report's line for a fit that gave no result, or "" when it fitted.
 std::string fitFailure(FitStatus status);
+
+// A whole number asked until it lies from low to high; any other answer (out of range, a
+// fraction, not a number) is told on line 2 as "<name> is <low> to <high>" and asked again.
+int askCount(Platform& p, std::string_view prompt, std::string_view name, int low, int high);
+
+// "label value +- error unit": the error to two significant digits and the value to the same
+// decimals; "at its bound" for a figure fixed at a bound, "not determined: ..." for an error the
+// data do not give, the value alone for a figure the model fixes (error 0). Figures too large for
+// fixed decimals are printed with an exponent.
+std::string estimateText(std::string_view label, const Estimate& e, std::string_view unit);
+
+// Report lines, each within 80 columns: the parts joined by three blanks while they fit, the
+// rest on the next line after the indent.
+void reportParts(Platform& p, const std::vector<std::string>& parts, size_t indent);
+
+// The verdict's lines: the noise and the reduced chi-square, then the verdict itself.
+void reportVerdict(Platform& p, const Verdict& verdict);
 
 }  // namespace tavi::analysis_dialogue

@@ -20,6 +20,7 @@ constexpr MenuOperation kOperations[] = {
     {10, " Modulation series", modulationSeriesOperation},
     {11, " Kinetics", kineticsOperation},
     {12, " Temperature series", temperatureSeriesOperation},
+    {13, " Keep fit results", keepFitOperation},
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.

@@ -4,7 +4,7 @@
 //
 // Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
 // 8 Quantitation, and the series: 9 Power saturation, 10 Modulation series, 11 Kinetics,
-// 12 Temperature series.
+// 12 Temperature series; 13 Keep fit results.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -25,5 +25,7 @@ void powerSaturationOperation(Workspace& ws, Platform& p);
 void modulationSeriesOperation(Workspace& ws, Platform& p);
 void kineticsOperation(Workspace& ws, Platform& p);
 void temperatureSeriesOperation(Workspace& ws, Platform& p);
+// The last fit's results into NAME.CSV and a picture NAME.SVG (PNG, PDF) in the WRITE path.
+void keepFitOperation(Workspace& ws, Platform& p);
 
 }  // namespace tavi

@@ -73,6 +73,60 @@ std::vector<Lobes> strongestLines(const Points& points, const Line& base, int co
   return found;
 }
 
+std::vector<Lobes> extremaPairs(const Points& points, const Line& base, double noise) {
+  const int n = static_cast<int>(points.values.size());
+  // Five points of moving average: the noise drops by sqrt 5 while a line several points wide
+  // keeps its lobes.
+  constexpr int kHalf = 2;
+  std::vector<double> y(n);
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - kHalf), b = std::min(n - 1, i + kHalf);
+    double sum = 0;
+    for (int j = a; j <= b; ++j)
+      sum += points.values[j] - base.offset - base.slope * (points.fields[j] - points.middleField);
+    y[i] = sum / (b - a + 1);
+  }
+  // Extremes: a point that no point within a few on either side passes.
+  const auto extreme = [&](int i, bool top) {
+    for (int j = std::max(0, i - 2 * kHalf); j <= std::min(n - 1, i + 2 * kHalf); ++j)
+      if (j != i && (top ? y[j] > y[i] : y[j] < y[i])) return false;
+    return true;
+  };
+  std::vector<int> tops, bottoms;
+  for (int i = 0; i < n; ++i) {
+    if (extreme(i, true)) tops.push_back(i);
+    if (extreme(i, false)) bottoms.push_back(i);
+  }
+  std::vector<Lobes> found;
+  const double least = 4 * noise;
+  size_t b = 0;
+  for (size_t t = 0; t < tops.size(); ++t) {
+    while (b < bottoms.size() && bottoms[b] <= tops[t]) ++b;
+    if (b == bottoms.size()) break;
+    // The deepest minimum before the next maximum that stands higher than this one's half.
+    int bottom = bottoms[b];
+    const int stop = t + 1 < tops.size() ? tops[t + 1] : n;
+    for (size_t k = b; k < bottoms.size() && bottoms[k] < stop; ++k)
+      if (y[bottoms[k]] < y[bottom]) bottom = bottoms[k];
+    const int top = tops[t];
+    const double amplitude = y[top] - y[bottom];
+    if (!(amplitude > least)) continue;
+    // The centre where the smoothed data cross halfway between the lobes.
+    const double middle = 0.5 * (y[top] + y[bottom]);
+    double centre = 0.5 * (points.fields[top] + points.fields[bottom]);
+    for (int i = top; i < bottom; ++i)
+      if (y[i] >= middle && y[i + 1] < middle) {
+        const double f = (y[i] - middle) / (y[i] - y[i + 1]);
+        centre = points.fields[i] + f * (points.fields[i + 1] - points.fields[i]);
+        break;
+      }
+    found.push_back({centre, std::fabs(points.fields[bottom] - points.fields[top]), amplitude});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Lobes& a, const Lobes& b) { return a.amplitudePp > b.amplitudePp; });
+  return found;
+}
+
 Absorption absorptionOf(const Points& points, const Line& base) {
   const int n = static_cast<int>(points.values.size());
   double absorption = 0, area = 0, moment = 0;

@@ -35,6 +35,11 @@ struct Lobes {
 // below a tenth of the strongest.
 std::vector<Lobes> strongestLines(const Points& points, const Line& base, int count);
 
+// Peak picking: every pair of a maximum and the minimum that follows it in field (a derivative
+// line's two lobes), on the data above the end line smoothed over a few points, stronger than
+// four times the noise; the strongest first.
+std::vector<Lobes> extremaPairs(const Points& points, const Line& base, double noise);
+
 // The double integral of the data above the end line (counts x G^2) and the centre of the
 // absorption it integrates (G).
 struct Absorption {

@@ -6,6 +6,7 @@
 // two protons, 1:1:1 for one nitrogen-14, the convolution of n flat rows of 2I + 1 in general),
 // multiplied over the groups. The fit varies B0, each a, the width, the area of the whole
 // pattern, the Lorentzian fraction (pseudo-Voigt) and the baseline.
+#include <string>
 #include <vector>
 
 #include "analysis/fit.h"
@@ -25,11 +26,20 @@ struct NuclearGroup {
 struct HyperfineFitRequest {
   LineShape shape = LineShape::pseudoVoigt;
   std::vector<NuclearGroup> groups;  // 0..kMostNuclearGroups
-  double centre = 0;    // G; 0: near the centre of the absorption, where the pattern fits best
+  double centre = 0;    // G; 0: searched over the whole range (hyperfineStarts)
   double widthPp = 0;   // G; 0: from the strongest line of the data
   double fraction = 0.5;
   int maxIterations = 200;
+  FitControl* control = nullptr;  // to follow and stop the fit from another thread; may be none
+  int threads = 0;                // the solver's threads; 0: chosen by the size of the problem
 };
+
+// The lines of the pattern the groups make: the product of 2 n I + 1 over the groups.
+long hyperfineLineCount(const std::vector<NuclearGroup>& groups);
+// The most pattern lines a fit over this many points takes: the work of a fit grows with lines
+// x points, and this keeps a fit on this kind of machine under about a minute.
+inline constexpr double kMostLinePoints = 1.2e7;
+long mostPatternLines(int points);
 
 // The relative intensities of the total projections M = -nI..nI of n equivalent nuclei of spin
 // I (2I + 1 values each), by M from the lowest: whole numbers that sum to (2I + 1)^n.
@@ -50,7 +60,23 @@ struct HyperfineFitResult {
   std::vector<FittedCoupling> couplings;  // by group
   FittedBaseline baseline;
   FitCurves fit;
+  long lines = 0;      // of the pattern
+  long mostLines = 0;  // what a fit over these points takes (FitStatus::tooLarge beyond)
+  // Another start that reached a different minimum with a residual within a few per cent:
+  // "Another start gives a1 7.092, a2 6.907 G with RMS 2165.7 (this one 2160.0)"; empty when none.
+  std::string anotherMinimum;
 };
+
+// The centre and couplings the fit starts from when the request gives no centre: the pattern
+// with the start couplings correlated against the data at every point spacing over the whole
+// range, each coupling searched from half to twice its start value, the best few kept (best
+// first).
+struct PatternStart {
+  double centre = 0;  // G
+  std::vector<double> couplings;  // G, by group
+  double score = 0;   // the correlation of the pattern with the data, normalised
+};
+std::vector<PatternStart> hyperfineStarts(const SpectrumRange& range, const HyperfineFitRequest& request);
 
 HyperfineFitResult fitHyperfinePattern(const SpectrumRange& range, const HyperfineFitRequest& request);
 

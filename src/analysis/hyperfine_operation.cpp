@@ -5,7 +5,11 @@
 
 #include "analysis/analysis_dialogue.h"
 #include "analysis/analysis_menu.h"
+#include "analysis/fit_progress.h"
+#include "analysis/fit_record.h"
 #include "analysis/hyperfine_fit.h"
+#include "platform/screen/clear_line.h"
+#include "platform/screen/screen.h"
 
 namespace tavi {
 
@@ -27,25 +31,45 @@ void fitHyperfineOperation(Workspace& ws, Platform& p) {
   const int16_t s = askSource(ws, p);
   if (!fieldAxisOrTold(ws, p, s)) return;
   HyperfineFitRequest request;
-  const int groups =
-      askInteger(p, "Number of groups of equivalent nuclei (1 - 3) ", 1, kMostNuclearGroups);
+  const int groups = askCount(p, "Number of groups of equivalent nuclei (1 - 3) ", "Number of groups",
+                              1, kMostNuclearGroups);
   for (int k = 1; k <= groups; ++k) {
     const std::string group = "Group " + std::to_string(k) + ": ";
     NuclearGroup g;
-    g.count = askInteger(p, group + "number of nuclei (1 - 12) ", 1, kMostEquivalentNuclei);
+    g.count = askCount(p, group + "number of nuclei (1 - 12) ", "Number of nuclei", 1,
+                       kMostEquivalentNuclei);
     g.twiceSpin = askTwiceSpin(p, group + "nuclear spin I (0.5 - 3.5) ");
     g.coupling = askReal(p, group + "start value of a in G ", -1e4, 1e4);
     request.groups.push_back(g);
   }
+  // The size of the pattern before anything else is asked: a fit's time grows with it.
+  const SpectrumRange range = fitRange(ws, s);
+  const int points = range.last - range.first + 1;
+  const long lines = hyperfineLineCount(request.groups);
+  ClearLine(p, 2);
+  printText(p.screen, "The pattern has " + std::to_string(lines) + " lines; a fit over " +
+                          std::to_string(points) + " points takes at most " +
+                          std::to_string(mostPatternLines(points)));
   request.shape = askShape(p);
   const FitDestinations to = askFitDestinations(ws, p);
-  const SpectrumRange range = fitRange(ws, s);
-  const HyperfineFitResult result = fitHyperfinePattern(range, request);
+  FitControl control;
+  HyperfineFitResult result;
+  runWatchedFit(ws, p, control, [&](FitControl& c) {
+    request.control = &c;
+    result = fitHyperfinePattern(range, request);
+  });
 
   startReport(p);
-  reportLine(p, "Hyperfine pattern of array " + std::to_string(s) + ", points " +
-                    std::to_string(range.first) + " to " + std::to_string(range.last) +
-                    ", line positions to first order");
+  const std::string title = "Hyperfine pattern of array " + std::to_string(s) + ", points " +
+                            std::to_string(range.first) + " to " + std::to_string(range.last) +
+                            ", line positions to first order";
+  reportLine(p, title);
+  if (result.status == FitStatus::tooLarge) {
+    reportLine(p, "The pattern has " + std::to_string(result.lines) + " lines; a fit over " +
+                      std::to_string(points) + " points takes at most " +
+                      std::to_string(result.mostLines) + ": nothing is fitted.");
+    return;
+  }
   if (const std::string failure = fitFailure(result.status); !failure.empty()) {
     reportLine(p, failure);
     return;
@@ -54,27 +78,27 @@ void fitHyperfineOperation(Workspace& ws, Platform& p) {
     const NuclearGroup& g = request.groups[k];
     const std::string spin = g.twiceSpin % 2 == 0 ? std::to_string(g.twiceSpin / 2)
                                                   : std::to_string(g.twiceSpin) + "/2";
-    reportLine(p, padded("a" + std::to_string(k + 1) + " =", 5) +
-                      padded(figure("", fixed(result.couplings[k].gauss.value, 4), 9,
-                                    fixed(result.couplings[k].gauss.error, 4), "G"),
-                             28) +
-                      padded(figure("", fixed(result.couplings[k].megahertz.value, 4), 9,
-                                    fixed(result.couplings[k].megahertz.error, 4), "MHz"),
-                             30) +
-                      std::to_string(g.count) + " x I = " + spin);
+    reportParts(p,
+                {estimateText("a" + std::to_string(k + 1) + " =", result.couplings[k].gauss, "G"),
+                 estimateText("", result.couplings[k].megahertz, "MHz"),
+                 std::to_string(g.count) + " x I = " + spin},
+                5);
   }
-  reportLine(p, figure("g =   ", fixed(result.g.value, 5), 9, fixed(result.g.error, 5), ""));
-  reportLine(p, figure("B0 =  ", fixed(result.centre.value, 4), 9, fixed(result.centre.error, 4), "G"));
-  reportLine(p, figure("dBpp =", fixed(result.widthPp.value, 4), 9, fixed(result.widthPp.error, 4), "G"));
-  int areaDecimals = 0;
-  const std::string area = significant4(result.area.value, areaDecimals);
-  reportLine(p, figure("area =", area, 9, fixed(result.area.error, areaDecimals), "counts x G^2"));
+  reportParts(p, {estimateText("g =", result.g, ""), estimateText("B0 =", result.centre, "G")}, 0);
+  reportParts(p, {estimateText("dBpp =", result.widthPp, "G"),
+                  estimateText("area =", result.area, "counts x G^2")},
+              0);
   if (request.shape == LineShape::pseudoVoigt)
-    reportLine(p, figure("Lorentzian fraction =", fixed(result.fraction.value, 4), 6,
-                         fixed(result.fraction.error, 4), ""));
+    reportLine(p, estimateText("Lorentzian fraction =", result.fraction, ""));
   reportLine(p, "RMS residual = " + fixed(result.fit.residualRms, 2) + " counts");
-  reportLine(p, "Points = " + std::to_string(result.fit.points));
+  reportLine(p, "Points = " + std::to_string(result.fit.points) + ", pattern lines = " +
+                    std::to_string(result.lines));
+  reportVerdict(p, result.fit.verdict);
+  if (!result.anotherMinimum.empty()) reportLine(p, result.anotherMinimum);
   storeFit(ws, s, to, range, result.fit);
+  const FitRecord record = hyperfineFitRecord(range, s, request, result, title);
+  ws.Analysis.LastFitCsv = fitCsv(record);
+  ws.Analysis.LastFitPlot = fitPlot(record);
 }
 
 }  // namespace tavi

@@ -1,10 +1,7 @@
 #pragma once
 // The first-derivative line shapes of field-modulated cw EPR, each normalised so that its
 // absorption (the first integral) has unit area: times an area in counts x G^2 it is a
-// derivative spectrum in counts whose double integral is that area. Templates, so that the
-// fits' automatic derivatives run through them.
-#include <ceres/jet.h>
-
+// derivative spectrum in counts whose double integral is that area.
 #include <cmath>
 
 #include "analysis/fit.h"
@@ -39,35 +36,40 @@ T pseudoVoigtDerivative(const T& x, const T& widthPp, const T& eta) {
   return eta * lorentzianDerivative(x, widthPp) + (1.0 - eta) * gaussianDerivative(x, widthPp);
 }
 
-// The shape chosen, at x with the width and fraction given (the fraction read by the
-// pseudo-Voigt alone).
-template <typename T>
-T shapeAt(LineShape shape, const T& x, const T& widthPp, const T& eta) {
+// The shape's value and its derivatives in x, the peak-to-peak width and the fraction, in closed
+// form: what the fits' Jacobians are made of (automatic derivatives through the whole model
+// would carry every parameter through every line).
+//   Gaussian, s = w / 2, u = x / s, E = exp(-u^2 / 2):  G = -x E / (s^3 sqrt(2 pi)),
+//     dG/dx = -(1 - u^2) E / (s^3 sqrt(2 pi)),  dG/ds = -x E (u^2 - 3) / (s^4 sqrt(2 pi)).
+//   Lorentzian, g = w sqrt 3 / 2, q = x^2 + g^2:  L = -2 x g / (pi q^2),
+//     dL/dx = -2 g (g^2 - 3 x^2) / (pi q^3),  dL/dg = -2 x (x^2 - 3 g^2) / (pi q^3).
+struct ShapeValue {
+  double value = 0, dx = 0, dWidth = 0, dFraction = 0;
+};
+inline ShapeValue gaussianWithDerivatives(double x, double widthPp) {
+  const double s = 0.5 * widthPp, u = x / s;
+  // Beyond 9 deviations the line is below a double's resolution of its own peak; exp would
+  // only take its slow path towards underflow there.
+  if (u * u > 80) return {};
+  const double e = std::exp(-0.5 * u * u) / (std::sqrt(2 * kPi) * s * s * s);
+  return {-x * e, -(1 - u * u) * e, -0.5 * x * e * (u * u - 3) / s, 0};
+}
+inline ShapeValue lorentzianWithDerivatives(double x, double widthPp) {
+  const double g = widthPp * (std::sqrt(3.0) / 2), q = x * x + g * g;
+  const double f = 2 / (kPi * q * q * q);
+  return {-2 * x * g / (kPi * q * q), -g * (g * g - 3 * x * x) * f,
+          -x * (x * x - 3 * g * g) * f * (std::sqrt(3.0) / 2), 0};
+}
+inline ShapeValue shapeWithDerivatives(LineShape shape, double x, double widthPp, double eta) {
   switch (shape) {
-    case LineShape::lorentzian: return lorentzianDerivative(x, widthPp);
-    case LineShape::gaussian: return gaussianDerivative(x, widthPp);
-    default: return pseudoVoigtDerivative(x, widthPp, eta);
+    case LineShape::lorentzian: return lorentzianWithDerivatives(x, widthPp);
+    case LineShape::gaussian: return gaussianWithDerivatives(x, widthPp);
+    default: {
+      const ShapeValue l = lorentzianWithDerivatives(x, widthPp), g = gaussianWithDerivatives(x, widthPp);
+      return {eta * l.value + (1 - eta) * g.value, eta * l.dx + (1 - eta) * g.dx,
+              eta * l.dWidth + (1 - eta) * g.dWidth, l.value - g.value};
+    }
   }
-}
-template <typename T>
-T derivativeShape(LineShape shape, const T& x, const T& widthPp, const T& eta) {
-  return shapeAt(shape, x, widthPp, eta);
-}
-
-// The same for the fits' automatic derivatives: a shape depends on three values only, so it is
-// differentiated in those three, and the chain rule carries the result onto all the fit's
-// parameters; the same derivatives at a fraction of the work of a full-width jet.
-template <int N>
-ceres::Jet<double, N> derivativeShape(LineShape shape, const ceres::Jet<double, N>& x,
-                                      const ceres::Jet<double, N>& widthPp,
-                                      const ceres::Jet<double, N>& eta) {
-  using Local = ceres::Jet<double, 3>;
-  const Local s = shapeAt(shape, Local(x.a, 0), Local(widthPp.a, 1), Local(eta.a, 2));
-  ceres::Jet<double, N> out;
-  out.a = s.a;
-  out.v = s.v[0] * x.v + s.v[1] * widthPp.v;
-  if (shape == LineShape::pseudoVoigt) out.v += s.v[2] * eta.v;
-  return out;
 }
 
 // Area of a line from its derivative's peak-to-peak amplitude and width (the start values):

@@ -139,7 +139,7 @@ SeriesModel fitLaw(const char* name, const char* formula, const Model& model,
   }
   if (!o.usable) return m;
   m.usable = true;
-  for (int i = 0; i < K; ++i) m.figures.push_back({starts[i].name, starts[i].unit, {o.value[i], o.error[i]}});
+  for (int i = 0; i < K; ++i) m.figures.push_back({starts[i].name, starts[i].unit, fit_engine::estimateOf(o, i)});
   m.covariance.assign(o.covariance.begin(), o.covariance.end());
   double squares = 0;
   for (size_t k = 0; k < s.y.size(); ++k) {

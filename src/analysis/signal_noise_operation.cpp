@@ -16,6 +16,14 @@ void signalToNoiseOperation(Workspace& ws, Platform& p) {
   const int16_t a = askSource(ws, p);
   const std::span<const int16_t> samples = samplesOf(ws, a);
   const int last = static_cast<int>(samples.size()) - 1;
+  if (last < 2) {
+    // A noise region needs three points; no question could be answered.
+    startReport(p);
+    reportLine(p, "Signal to noise of array " + std::to_string(a));
+    reportLine(p, "Array " + std::to_string(a) + " holds " + std::to_string(last + 1) +
+                      (last == 0 ? " point" : " points") + ": too few to measure.");
+    return;
+  }
   SignalNoiseRequest request;
   request.noiseFirst =
       askInteger(p, "First point of the noise region (negative for the first tenth) ", -32768,

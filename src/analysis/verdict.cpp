@@ -8,14 +8,16 @@
 namespace tavi {
 namespace {
 
-// The chi-square gain the noise alone gives a fit: a line laid on the strongest wiggle of
-// white noise, anywhere in the range, wins some tens, more with more free parameters; a real
-// signal gives far more.
-constexpr double kNoiseGainPerParameter = 12;
-constexpr double kNoiseGainFloor = 40;
+// The chi-square gain the noise alone gives a fit over a straight line: a line laid on the
+// strongest wiggle of white noise, anywhere in the range, wins up to about 15 (one line, or a
+// pattern), a fit of four lines up to about 33 (the worst of 30 noise draws each at 256, 1024
+// and 8192 points). The refusal lies well above: 20 and 2.5 for each parameter beyond the
+// baseline's two, so that a line of five times the noise peak to peak is still fitted.
+constexpr double kNoiseGainFloor = 20;
+constexpr double kNoiseGainPerParameter = 2.5;
 constexpr double kClip = 3.5;
-constexpr int kOrder = 3;
-constexpr double kOrderGain = 20;  // the sum of the squared binomial coefficients
+constexpr int kOrder = 4;
+constexpr double kOrderGain = 70;  // the sum of the squared binomial coefficients
 
 double medianOf(std::vector<double>& v) {
   const size_t middle = v.size() / 2;
@@ -23,6 +25,27 @@ double medianOf(std::vector<double>& v) {
   const double upper = v[middle];
   if (v.size() % 2 == 1) return upper;
   return 0.5 * (upper + *std::max_element(v.begin(), v.begin() + middle));
+}
+
+// The residual squares of the least-squares straight line through values at equal steps.
+double straightLineSquares(std::span<const double> values) {
+  const size_t n = values.size();
+  if (n < 3) return 0;
+  const double middle = 0.5 * (n - 1);
+  double sum = 0, sumXY = 0, sumXX = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = i - middle;
+    sum += values[i];
+    sumXY += x * values[i];
+    sumXX += x * x;
+  }
+  const double mean = sum / n, slope = sumXY / sumXX;
+  double squares = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double d = values[i] - mean - slope * (i - middle);
+    squares += d * d;
+  }
+  return squares;
 }
 
 }  // namespace
@@ -90,20 +113,18 @@ std::string TwoSignificant(double value) {
 }
 
 Verdict JudgeFit(std::span<const double> values, std::span<const double> residuals,
-                 std::span<const double> signal, int freeParameters, double quantum) {
+                 int freeParameters, double quantum) {
   Verdict v;
   v.noise = MeasuredNoise(values, quantum);
   const size_t n = std::min(values.size(), residuals.size());
   double squares = 0;
   for (size_t i = 0; i < n; ++i) squares += residuals[i] * residuals[i];
-  double signalSquares = 0;
-  for (double s : signal) signalSquares += s * s;
   const double variance = v.noise * v.noise;
   const double degrees = std::max<double>(1, static_cast<double>(n) - freeParameters);
   v.reducedChiSquare = variance > 0 ? squares / (degrees * variance) : INFINITY;
   v.ratio = std::sqrt(v.reducedChiSquare);
-  v.significance = variance > 0 ? signalSquares / variance : 0;
-  const double noiseGain = std::max(kNoiseGainFloor, kNoiseGainPerParameter * freeParameters);
+  v.significance = variance > 0 ? (straightLineSquares(values.first(n)) - squares) / variance : 0;
+  const double noiseGain = kNoiseGainFloor + kNoiseGainPerParameter * std::max(0, freeParameters - 2);
   if (FlatValues(values, quantum) || v.significance < noiseGain) {
     v.kind = VerdictKind::withinNoise;
     v.line = kWithinNoiseLine;

@@ -60,6 +60,7 @@ void initialiseWorkspace(Workspace& ws, const std::string& userName) {
       static_cast<int16_t>(a.DisplayDuringScan + a.SpectrometerFamily + a.MarkerMode);
   ws.Files = {};
   ws.Plotting = {};
+  ws.Analysis = {};
 }
 
 void MarkIfShown(Workspace& ws, int array) {

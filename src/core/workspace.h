@@ -193,6 +193,13 @@ struct PlotSettings {
   std::string XAxisLabel, YAxisLabel;
 };
 
+// The last fit's results, kept for " Keep fit results": the CSV text and the HP-GL of its
+// picture; empty before the first fit of the session.
+struct AnalysisResults {
+  std::string LastFitCsv;
+  std::string LastFitPlot;
+};
+
 struct Workspace {
   // ---- Limits and tables ----
   int16_t MaxPoint = kStartupMaxPoint;  // highest point index of every array
@@ -221,6 +228,7 @@ struct Workspace {
   AcquisitionSettings Acquisition;
   FileSettings Files;
   PlotSettings Plotting;
+  AnalysisResults Analysis;
 
   // ---- Acquisition board ----
   BoardState Board;  // port map, output words, counter controls, fast-scan buffers

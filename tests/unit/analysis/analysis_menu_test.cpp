@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/menu_bar.h"
+#include "platform/files/files.h"
 #include "platform/headless/scripted_keys.h"
 #include "rigs/manipulation_fixture.h"
 #include "unit/analysis/synthetic_spectrum.h"
@@ -35,7 +41,7 @@ TEST(AnalysisMenu, LayoutAndExit) {
   EXPECT_EQ(rows[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
   EXPECT_EQ(rows[2], " Spin count               Signal to noise          Quantitation");
   EXPECT_EQ(rows[3], " Power saturation         Modulation series        Kinetics");
-  EXPECT_EQ(rows[4], " Temperature series");
+  EXPECT_EQ(rows[4], " Temperature series       Keep fit results");
 }
 
 // A step with noise of 10 counts in its first tenth: peak to peak 1000 - (-1010).
@@ -368,6 +374,214 @@ TEST(AnalysisMenu, FitLinesRefusesAnArrayWithoutAFieldAxis) {
   BuildHighlightBox(f.ws, f.p());
   f.run(analysisMenu);
   EXPECT_EQ(f.samples(3, 0, 999), before);
+}
+
+// A count outside its range, a fraction or no number at all is told the range and asked
+// again: 2.5 is not taken as 3, and the fit is of the one line finally given.
+TEST(AnalysisMenu, CountsOutOfRangeSayTheRange) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "wait Number of lines (1 - 4) \n"
+      "line 0\n"
+      "wait Number of lines is 1 to 4\n"
+      "line 5\n"
+      "line -1\n"
+      "line abc\n"
+      "line 2.5\n"
+      "line 1\n"
+      "wait Line shape: 1 Lorentzian, 2 Gaussian, 3 pseudo-Voigt \n"
+      "line 4\n"
+      "wait Line shape is 1 to 3\n"
+      "line 1\n"
+      "line -1\n"
+      "line -1\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::lorentzian, 3395, 2.0, 2e5, 1}}, 20));
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("Fit of 1 Lorentzian derivative line(s) to array 0")) << f.screenText();
+  EXPECT_FALSE(f.shows("Line 2")) << f.screenText();
+}
+
+// Every row of a report within the screen's 80 columns, a figure never broken across rows:
+// four pseudo-Voigt lines, one of them broad and weak so that its area's error is large.
+TEST(AnalysisMenu, ReportRowsKeepTheirFiguresWhole) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "line 4\n"
+      "line 3\n"
+      "line -1\n"
+      "line -1\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::pseudoVoigt, 3370, 1.5, 6e4, 0.5},
+                                                   {LineShape::pseudoVoigt, 3385, 1.5, 6e4, 0.5},
+                                                   {LineShape::pseudoVoigt, 3400, 1.5, 6e4, 0.5},
+                                                   {LineShape::gaussian, 3410, 40, 2e5, 0}},
+                                         8));
+  runUntilKeysEnd(f);
+  int lines = 0;
+  for (const std::string& row : f.rows()) {
+    EXPECT_LT(row.size(), 80u) << row;
+    if (row.find("area =") != std::string::npos) {
+      ++lines;
+      EXPECT_NE(row.find("counts x G^2"), std::string::npos) << f.screenText();
+    }
+    // An error is printed to two significant digits: "+- 0.0012", "+- 120", "+- 1.2E+05".
+    for (size_t at = row.find("+- "); at != std::string::npos; at = row.find("+- ", at + 3)) {
+      std::string error = row.substr(at + 3, row.find(' ', at + 3) - at - 3);
+      const std::string mantissa = error.substr(0, error.find('E'));
+      std::string digits;
+      for (char c : mantissa)
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+      digits.erase(0, digits.find_first_not_of('0'));
+      if (error.find('E') == std::string::npos) digits.erase(digits.find_last_not_of('0') + 1);
+      EXPECT_LE(digits.size(), 2u) << error << " in " << row;
+    }
+  }
+  EXPECT_EQ(lines, 4) << f.screenText();
+  EXPECT_TRUE(f.shows("Residual ")) << f.screenText();
+}
+
+// An array of one point is told so, not that its field axis is missing; its signal to noise is
+// refused for the same reason, with no question about a noise region it cannot hold.
+TEST(AnalysisMenu, AOnePointArrayIsToldApartFromAnUnsetAxis) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 3\n"
+      "wait Array 3 holds 1 point: too few to fit\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Right*3 Enter\n"
+      "line 3\n"
+      "wait Array 3 holds 1 point: too few to measure.\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*4 Enter\n");
+  f.ws.ArrayHeaders[3] = kHeader;
+  f.ws.ArrayHeaders[3].lastPoint = 0;
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  EXPECT_FALSE(f.shows("Field axis not set")) << f.screenText();
+}
+
+// A range of noise alone: the verdict refuses it and nothing is written to the arrays asked.
+TEST(AnalysisMenu, NoiseAloneIsRefusedAndNothingWritten) {
+  ManipulationFixture f(
+      "keys Enter\n"
+      "line 0\n"
+      "line 1\n"
+      "line 1\n"
+      "line 1\n"
+      "line 2\n");
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {}, 6, 31));
+  const std::vector<int16_t> one = f.samples(1, 0, 999), two = f.samples(2, 0, 999);
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("The signal is within the noise: nothing fitted")) << f.screenText();
+  EXPECT_FALSE(f.shows("B0 =")) << f.screenText();
+  EXPECT_EQ(f.samples(1, 0, 999), one);
+  EXPECT_EQ(f.samples(2, 0, 999), two);
+}
+
+// The last fit kept beside the data: the CSV holds every figure with its error, the verdict and
+// the covariance (whose diagonal is the errors squared), the points; the picture is a page the
+// renderer drew. Before any fit there is nothing to keep.
+TEST(AnalysisMenu, KeepFitResultsWritesTheCsvAndThePicture) {
+  ManipulationFixture f(
+      "keys Right*9 Enter\n"
+      "wait No fit to keep yet: fit lines or a hyperfine pattern first\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*9 Enter\n"
+      "line 0\n"
+      "line 1\n"
+      "line 1\n"
+      "line -1\n"
+      "line -1\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Right*9 Enter\n"
+      "wait Name for the last fit's results (.svg, .png or .pdf picture) \n"
+      "line fit1\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Enter\n"
+      "line fit2.png\n"
+      "wait Hit ENTER to continue.\n"
+      "keys Enter\n"
+      "wait EPR ANALYSIS MENU\n"
+      "keys Left*10 Enter\n");
+  char name[] = "/tmp/tavi-keep-fit-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(name);
+  ASSERT_EQ(mapDrive(*f.t.files, 'B', dir), 0);
+  loadSpectrum(f, 0, synthetic::spectrum(kHeader, {{LineShape::lorentzian, 3395, 2.0, 2e5, 1}}, 20));
+  BuildHighlightBox(f.ws, f.p());
+  f.run(analysisMenu);
+  std::ifstream csv(dir / "FIT1.CSV");
+  ASSERT_TRUE(csv) << "no FIT1.CSV";
+  std::map<std::string, std::vector<std::string>> rows;
+  std::vector<std::string> covarianceNames;
+  std::map<std::string, std::vector<double>> covariance;
+  bool inCovariance = false, inPoints = false;
+  int points = 0;
+  for (std::string line; std::getline(csv, line);) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    line.pop_back();
+    std::vector<std::string> cells;
+    std::stringstream cellStream(line);
+    for (std::string cell; std::getline(cellStream, cell, ',');) cells.push_back(cell);
+    if (cells.empty()) continue;
+    if (cells[0] == "Covariance") {
+      inCovariance = true;
+      covarianceNames.assign(cells.begin() + 1, cells.end());
+      continue;
+    }
+    if (cells[0] == "Field (G)") {
+      inCovariance = false;
+      inPoints = true;
+      continue;
+    }
+    if (inPoints) {
+      ASSERT_EQ(cells.size(), 4u) << line;
+      // Data = fit + residual, point by point, to the ten digits written.
+      EXPECT_NEAR(std::stod(cells[2]) + std::stod(cells[3]), std::stod(cells[1]), 1e-9 * std::fabs(std::stod(cells[1])) + 1e-6) << line;
+      ++points;
+    } else if (inCovariance) {
+      for (size_t k = 1; k < cells.size(); ++k) covariance[cells[0]].push_back(std::stod(cells[k]));
+    } else {
+      rows[cells[0]] = cells;
+    }
+  }
+  ASSERT_TRUE(rows.count("B0 1"));
+  const double b0 = std::stod(rows["B0 1"][1]), error = std::stod(rows["B0 1"][2]);
+  EXPECT_NEAR(b0, 3395, 4 * error);
+  EXPECT_EQ(rows["B0 1"][3], "G");
+  ASSERT_TRUE(rows.count("Verdict"));
+  EXPECT_NE(rows["Verdict"][1].find("x the noise"), std::string::npos);
+  EXPECT_EQ(rows["Array"][1], "0");
+  EXPECT_EQ(rows["Points"][1], "0");
+  EXPECT_EQ(rows["Points"][2], "999");
+  ASSERT_FALSE(covarianceNames.empty());
+  EXPECT_EQ(covarianceNames[0], "B0 1");
+  ASSERT_EQ(covariance["B0 1"].size(), covarianceNames.size());
+  EXPECT_NEAR(covariance["B0 1"][0], error * error, 1e-6 * error * error);
+  for (size_t a = 0; a < covarianceNames.size(); ++a)
+    for (size_t b = 0; b < covarianceNames.size(); ++b)
+      EXPECT_DOUBLE_EQ(covariance[covarianceNames[a]][b], covariance[covarianceNames[b]][a]);
+  EXPECT_EQ(points, 1000);
+  std::ifstream svg(dir / "FIT1.SVG");
+  std::string svgText((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svgText.find("<svg"), std::string::npos);
+  std::ifstream png(dir / "FIT2.PNG", std::ios::binary);
+  std::string pngHead(8, '\0');
+  png.read(pngHead.data(), 8);
+  EXPECT_EQ(pngHead, std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_TRUE(std::filesystem::exists(dir / "FIT2.CSV"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -48,13 +48,13 @@ TEST(JudgeFit, VerdictsByTheResidualAgainstTheNoise) {
     residual[i] = values[i] - signal[i];
     residualTwo[i] = valuesTwo[i] - signal[i];  // the second line left in the residual
   }
-  const Verdict good = JudgeFit(values, residual, signal, 6);
+  const Verdict good = JudgeFit(values, residual, 6);
   EXPECT_EQ(good.kind, VerdictKind::describes);
   EXPECT_NEAR(good.ratio, 1, 0.1);
   EXPECT_NEAR(good.reducedChiSquare, good.ratio * good.ratio, 1e-12);
   EXPECT_EQ(good.line, "Residual " + TwoSignificant(good.ratio) + " x the noise: the model describes the data");
 
-  const Verdict bad = JudgeFit(valuesTwo, residualTwo, signal, 6);
+  const Verdict bad = JudgeFit(valuesTwo, residualTwo, 6);
   EXPECT_EQ(bad.kind, VerdictKind::misfit);
   EXPECT_GT(bad.ratio, 5);
   EXPECT_NE(bad.line.find(" x the noise: lines missing or wrong pattern"), std::string::npos);
@@ -66,13 +66,13 @@ TEST(JudgeFit, VerdictsByTheResidualAgainstTheNoise) {
   const std::vector<double> noiseValues = valuesOf(noise);
   std::vector<double> weakResidual(noiseValues.size());
   for (size_t i = 0; i < noiseValues.size(); ++i) weakResidual[i] = noiseValues[i] - weak.clean[i];
-  const Verdict nothing = JudgeFit(noiseValues, weakResidual, weak.clean, 6);
+  const Verdict nothing = JudgeFit(noiseValues, weakResidual, 6);
   EXPECT_EQ(nothing.kind, VerdictKind::withinNoise);
   EXPECT_EQ(nothing.line, "The signal is within the noise: nothing fitted");
   // A flat range is nothing whatever the residual says.
   const std::vector<double> flat(200, 12);
   EXPECT_TRUE(FlatValues(flat));
-  EXPECT_EQ(JudgeFit(flat, std::vector<double>(200, 0), std::vector<double>(200, 0), 3).kind,
+  EXPECT_EQ(JudgeFit(flat, std::vector<double>(200, 0), 3).kind,
             VerdictKind::withinNoise);
 }
 
