@@ -22,6 +22,7 @@ _tavi_options=(
   "--seed text"
   "--sim-sample nitroxide-dpph nitroxide dpph"
   "--sim-console text"
+  "--power-series text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"
