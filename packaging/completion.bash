@@ -1,4 +1,4 @@
-# Bash completion for tavi, tavi-convert and tavi-hpgl, installed under each of their names.
+# Bash completion for tavi, tavi-convert, tavi-hpgl and tavi-batch, installed under each of their names.
 #
 # Each program's options are one table, one line an option: the option, then what follows it:
 #   -     nothing (a switch)
@@ -49,6 +49,15 @@ _tavi_hpgl_options=(
   "--version -"
 )
 
+_tavi_batch_options=(
+  "--out dir"
+  "--jobs text"
+  "--shard text"
+  "--picture svg png none"
+  "--help -"
+  "--version -"
+)
+
 # _tavi_complete TABLE OPERANDS: completes the word under the cursor from the option table named
 # TABLE; a word that is no option's value is an option, or a file name where OPERANDS is file.
 _tavi_complete() {
@@ -81,7 +90,9 @@ _tavi_complete() {
 _tavi() { _tavi_complete _tavi_options none; }
 _tavi_convert() { _tavi_complete _tavi_convert_options "$_tavi_convert_kinds"; }
 _tavi_hpgl() { _tavi_complete _tavi_hpgl_options file; }
+_tavi_batch() { _tavi_complete _tavi_batch_options file; }
 
 complete -F _tavi tavi
 complete -F _tavi_convert tavi-convert
 complete -F _tavi_hpgl tavi-hpgl
+complete -F _tavi_batch tavi-batch

@@ -30,6 +30,7 @@ from ._tavi import (  # noqa: F401
     fit_lines,
     integrate,
     peaks,
+    picture,
     read,
     signal_to_noise,
     smooth,

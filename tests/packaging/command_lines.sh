@@ -19,6 +19,8 @@ run() {
 }
 
 programs=(tavi tavi-convert tavi-hpgl)
+# tavi-batch is built with the Python module.
+[[ -x $build/tavi-batch ]] && programs+=(tavi-batch)
 for p in "${programs[@]}"; do
   run "$p" --help
   [[ $status == 0 ]] || fail "$p --help: status $status"
@@ -57,6 +59,16 @@ tavi-convert|IN.FLS OUT.txt|OUT.txt: not a kind this converter writes (.CSV, .DS
 tavi-hpgl|--no-such-option|unknown option --no-such-option
 tavi-hpgl|IN.PLT|give one HP-GL file and one picture file
 tavi-hpgl|IN.PLT OUT.gif|OUT.gif: not a .svg, .png or .pdf picture
+CASES
+[[ -x $build/tavi-batch ]] && while IFS='|' read -r p args message; do
+  read -ra argv <<<"$args"
+  run "$p" "${argv[@]}"
+  [[ $status == 2 && $(<"$tmp/err") == "$p: $message; see '$p --help'" ]] ||
+    fail "$p $args: status $status, standard error '$(<"$tmp/err")'"
+done <<'CASES'
+tavi-batch|--no-such-option|unknown option --no-such-option
+tavi-batch|RECIPE.toml|give a recipe and at least one file
+tavi-batch|--shard 3/2 RECIPE.toml IN.FLS|argument --shard: --shard wants 1 <= K <= N, not 3/2
 CASES
 
 # Asked for help, the program runs nothing: options that would not fit together are no matter.
