@@ -181,8 +181,12 @@ bool readBrukerEsp(const std::string& parName, std::string_view par, const std::
     const bool fitsOther = extremes(spc, other, otherLeast, otherLargest) &&
                            sameAsPrinted(otherLeast, printedMin) &&
                            sameAsPrinted(otherLargest, printedMax);
+    // Floats are printed as the floats they are, not as their longer double expansions.
+    const auto shown = [variant](double v) {
+      return variant == Variant::kWinEpr ? shortestText(static_cast<float>(v)) : shortestText(v);
+    };
     error = spcName + ": the values as " + variantName(variant) + ", the variant " + parName +
-            " names, run from " + shortestText(least) + " to " + shortestText(largest) +
+            " names, run from " + shown(least) + " to " + shown(largest) +
             ", not MIN " + p.text("MIN") + " to MAX " + p.text("MAX") +
             (fitsOther ? std::string("; they are ") + variantName(other) : std::string());
     return false;

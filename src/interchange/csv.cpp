@@ -378,7 +378,8 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
     const std::string key = lowered(trimmed(names[c]));
     // The column a note line names is the X axis whatever it is called (a unit "g" gives
     // "field_g", which is no field in gauss).
-    const bool named = !axisNamed.empty() && trimmed(names[c]) == axisNamed &&
+    // A later column of the same name is a value column: a spectrum titled as its axis is.
+    const bool named = otherColumn < 0 && !axisNamed.empty() && trimmed(names[c]) == axisNamed &&
                        isAxisColumn(axisNamed, axisNamed, otherAxis);
     int* axis = named                          ? &otherColumn
                 : key == lowered(kPointColumn) ? &pointColumn

@@ -200,6 +200,20 @@ TEST(CsvRoundTrip, AnAxisWhoseUnitIsBlanksStaysTheAxis) {
   }
 }
 
+// A spectrum whose title is its axis' column name, "ff_s" over a time axis "ff_s" (found by the
+// CSV fuzzer): written with the note line naming the axis, it reads back, the title a value column.
+TEST(CsvRoundTrip, ATitleThatIsTheAxisNameStaysAValueColumn) {
+  Spectra s;
+  std::string error;
+  ASSERT_TRUE(readCsvText("X.CSV", "ff_s,ff_s\n3,0\n", s, error)) << error;
+  std::vector<std::string> notes;
+  Spectra back;
+  ASSERT_TRUE(readCsvText("X.CSV", csvText(s, notes), back, error)) << error;
+  EXPECT_EQ(back.values, (std::vector<double>{0}));
+  EXPECT_EQ(back.x.values, (std::vector<double>{3}));
+  EXPECT_EQ(back.header.comment.trimmed(), "ff_s");
+}
+
 }  // namespace
 }  // namespace tavi::interchange
 
