@@ -2,6 +2,7 @@
 
 #include "core/menu_bar.h"
 #include "display/display.h"
+#include "display/written_arrays.h"
 #include "manipulation/question_notes.h"
 #include "platform/status/status.h"
 #include "platform/screen/screen.h"
@@ -22,7 +23,9 @@ void runInFrame(Workspace& ws, Platform& p, Attachment operation) {
   const NotesScope window(p, {cursorWindowNote(ws, ws.Session.CurrentArray)});
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));
+  const WrittenArrays written(ws);
   operation(ws, p);
+  const NotesScope shown(p, {writtenArraysNote(ws, written.showOnDisplay(ws))});
   PauseForEnter(ws, p);
 }
 

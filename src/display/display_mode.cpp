@@ -1,5 +1,6 @@
 // The display mode: the DISPLAY MENU and its keys, adding and removing arrays, the view keys.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/menu_bar.h"
@@ -83,6 +84,35 @@ void clearDisplay(Workspace& ws, Platform& p) {
   std::fill(ws.ArrayOnDisplay.begin(), ws.ArrayOnDisplay.end(), int16_t{0});
   resetView(ws, 4096);
   redrawDisplay(ws, p);
+}
+
+// F6: the vertical range fitted to the arrays drawn (the ten lowest-numbered displayed), over
+// the points in view within each array's own points, a twentieth of their span (at least 5)
+// above and below; the top and bottom cursors go to the new edges, as with F2 and F3.
+void fitVertical(Workspace& ws) {
+  const DisplaySettings& d = ws.Display;
+  const int from = std::max(0, static_cast<int>(std::ceil(std::min(d.ViewLeft, d.ViewRight))));
+  const int to = std::min<int>(ws.MaxPoint, static_cast<int>(std::floor(std::max(d.ViewLeft, d.ViewRight))));
+  int lowest = 32767, highest = -32768, drawn = 0;
+  bool any = false;
+  for (int k = 0; k <= ws.MaxArray && drawn < kMostDrawnArrays; ++k) {
+    if (ws.ArrayOnDisplay[k] == 0) continue;
+    ++drawn;
+    const int last = ws.ArrayHeaders[k].lastPoint > 0 ? std::min(to, int{ws.ArrayHeaders[k].lastPoint}) : to;
+    for (int i = from; i <= last; ++i) {
+      lowest = std::min<int>(lowest, ws.sample(k, i));
+      highest = std::max<int>(highest, ws.sample(k, i));
+      any = true;
+    }
+  }
+  if (!any) return;
+  const int margin = std::max((highest - lowest) / 20, 5);
+  const int16_t top = static_cast<int16_t>(std::min(highest + margin, 32767));
+  const int16_t bottom = static_cast<int16_t>(std::max(lowest - margin, -32768));
+  ws.Display.ViewTop = top;
+  ws.Display.ViewBottom = bottom;
+  ws.Display.TopCursor = top;
+  ws.Display.BottomCursor = bottom;
 }
 
 void print(Platform& p, int line, int column, const std::string& text) {
@@ -200,6 +230,13 @@ const DisplayKey kDisplayKeys[] = {
     {kScanF3, {"F3", "whole sweep, values -32767 to 32767; cursors to the edges"}, true,
      [](Workspace& ws, Platform& p) {
        resetView(ws, 32767);
+       redrawDisplay(ws, p);
+       showDisplayMenu(ws, p);
+     }},
+    {kScanF6, {"F6", "fit the vertical scale to the arrays shown, over the points in view; "
+                     "top and bottom cursors to the edges"}, true,
+     [](Workspace& ws, Platform& p) {
+       fitVertical(ws);
        redrawDisplay(ws, p);
        showDisplayMenu(ws, p);
      }},

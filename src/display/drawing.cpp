@@ -23,9 +23,15 @@ void writeLegendTitle(Platform& p) {
   printText(p.screen, "Array");
 }
 
-void writeLegendNumber(Platform& p, int line, int k) {
-  ignoreError(locate(p.screen, line, 75));
-  printInteger(p.screen, k);
+// The number in its curve's colour, so that a legend of several arrays tells which is which; a
+// colour the mode cannot show as text leaves the number in the text colour.
+void writeLegendNumber(Workspace& ws, Platform& p, int line, int k) {
+  Screen& s = p.screen;
+  ignoreError(locate(s, line, 75));
+  const int foreground = s.foreground;
+  const bool coloured = setTextColours(s, ws.ArrayColour[k], s.background) == kNoError;
+  printInteger(s, k);
+  if (coloured) ignoreError(setTextColours(s, foreground, s.background));
 }
 
 // One vertical stroke from the largest to the smallest sample of each group of about c points:
@@ -120,7 +126,7 @@ void redrawDisplay(Workspace& ws, Platform& p) {
     else if (ws.DisplayMode.ScreenMode == 12)
       reportIfFailed(ws, p, setTextColours(s, ws.DisplayMode.MaxColour, s.background));
     drawArray(ws, p, top, bottom, right, left, k);
-    writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+    writeLegendNumber(ws, p, kLegendLine + ws.Display.LegendRow, k);
     ++ws.Display.LegendRow;
   }
   if (top != ws.Display.ViewTop) ws.Display.ViewTop = top;  // a top raised above the bottom
@@ -141,7 +147,7 @@ void overlayArray(Workspace& ws, Platform& p, int k) {
   writeLegendTitle(p);
   // The sixteenth and later additions share the last legend line.
   ws.ArrayOnDisplay[k] = 1;
-  writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+  writeLegendNumber(ws, p, kLegendLine + ws.Display.LegendRow, k);
   if (ws.Display.LegendRow < kLegendLines - 1) ++ws.Display.LegendRow;
   float top = ws.Display.ViewTop, bottom = ws.Display.ViewBottom, right = ws.Display.ViewRight,
         left = ws.Display.ViewLeft;
@@ -204,7 +210,7 @@ void restoreDisplay(Workspace& ws, Platform& p) {
     writeLegendTitle(p);
     for (int k = 0; k <= ws.MaxArray && ws.Display.LegendRow < kLegendLines; ++k) {
       if (ws.ArrayOnDisplay[k] == 0) continue;
-      writeLegendNumber(p, kLegendLine + ws.Display.LegendRow, k);
+      writeLegendNumber(ws, p, kLegendLine + ws.Display.LegendRow, k);
       ++ws.Display.LegendRow;
     }
   }

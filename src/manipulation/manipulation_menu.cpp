@@ -2,6 +2,7 @@
 
 #include "core/menu_bar.h"
 #include "display/display.h"
+#include "display/written_arrays.h"
 #include "manipulation/operations.h"
 #include "manipulation/question_notes.h"
 #include "platform/status/status.h"
@@ -42,7 +43,9 @@ void runOperation(Workspace& ws, Platform& p, Attachment operation) {
                                  : std::vector<std::string>{});
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));  // lines of the screen, always there
+  const WrittenArrays written(ws);
   operation(ws, p);
+  const NotesScope shown(p, {writtenArraysNote(ws, written.showOnDisplay(ws))});
   PauseForEnter(ws, p);
   MarkIfShown(ws, ws.Session.CurrentArray);
 }

@@ -66,7 +66,8 @@ StatusScope::~StatusScope() {
 NotesScope::NotesScope(Platform& p, std::vector<std::string> lines) : p_(p) {
   if (!p.status) return;
   kept_ = p.status->notes.size();
-  for (std::string& line : lines) p.status->notes.push_back(std::move(line));
+  for (std::string& line : lines)
+    if (!line.empty()) p.status->notes.push_back(std::move(line));
   ++p.status->version;
 }
 

@@ -76,7 +76,7 @@ struct StatusScope {
   std::vector<KeyHelp> keys_;
 };
 
-// While it lives, the record's notes end with `lines`; they go when it ends.
+// While it lives, the record's notes end with `lines` (empty ones left out); they go when it ends.
 struct NotesScope {
   NotesScope(Platform& p, std::vector<std::string> lines);
   ~NotesScope();

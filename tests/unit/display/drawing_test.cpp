@@ -132,6 +132,34 @@ TEST(DisplayRedraw, TwelveFlaggedDrawsTheTenLowest) {
   EXPECT_EQ(f.t.screen.view_x1, kPlotLeft);
 }
 
+// Each legend number is drawn in its curve's colour (VGA, 16 colours): the cell's lit pixels are
+// all of that colour, and the title stays in the text colour.
+TEST(DisplayRedraw, LegendNumbersTakeTheirCurvesColours) {
+  DisplayFixture f;
+  for (int k : {2, 5}) {
+    for (int i = 0; i <= f.ws.MaxPoint; ++i) f.ws.sample(k, i) = levelOf(k);
+    f.ws.ArrayOnDisplay[k] = 1;
+  }
+  redrawDisplay(f.ws, f.p());
+  const int height = f.ws.DisplayMode.FontHeight;
+  const auto coloursIn = [&](int line, int column) {
+    std::vector<int> seen;
+    for (int y = (line - 1) * height; y < line * height; ++y)
+      for (int x = (column - 1) * 8; x < column * 8; ++x) {
+        const int c = f.pixel(x, y);
+        if (c != 0 && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      }
+    return seen;
+  };
+  ASSERT_NE(f.ws.ArrayColour[2], f.ws.ArrayColour[5]);
+  EXPECT_EQ(coloursIn(8, 76), std::vector<int>{f.ws.ArrayColour[2]});
+  EXPECT_EQ(coloursIn(9, 76), std::vector<int>{f.ws.ArrayColour[5]});
+  EXPECT_EQ(coloursIn(7, 74), std::vector<int>{f.t.screen.foreground});
+  // The text printed after the legend is in the text colour again.
+  printText(f.t.screen, "X");
+  EXPECT_EQ(f.t.screen.foreground, f.ws.DisplayMode.MaxColour);
+}
+
 TEST(DisplayRedraw, InsAddsEveryArrayAndLegendSharesLineTwentyThree) {
   std::string script;
   for (int k = 0; k < 20; ++k) script += "keys Ins\nline " + std::to_string(k) + "\n";

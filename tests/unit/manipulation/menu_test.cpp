@@ -67,7 +67,8 @@ void peaksInArray3(Workspace& ws) {
 }
 
 // After the frame the screen shows the display as it now stands: a displayed array that changed
-// is drawn again, and an untouched display comes back as it was.
+// is drawn again, an array written that was not shown goes on the display, and an untouched
+// display comes back as it was.
 TEST(OperationFrame, RestoresOrRedrawsTheDisplay) {
   const FrameCase cases[] = {
       {"offset into a shown array",
@@ -79,6 +80,13 @@ TEST(OperationFrame, RestoresOrRedrawsTheDisplay) {
       {"offset into an array not shown",
        verticalOffset,
        "line 0\nline 3\nline 1000\nkeys Enter\n",
+       {1},
+       0,
+       true},
+      // A flat source gives no factor from the cursors: nothing is written.
+      {"scale that writes nothing",
+       scaleByConstant,
+       "line 3\nline 4\nline\nkeys Enter\n",
        {1},
        0,
        false},
@@ -110,6 +118,9 @@ TEST(OperationFrame, RestoresOrRedrawsTheDisplay) {
     EXPECT_TRUE(f.t.keys->finished()) << c.name;
     const std::vector<uint8_t> restored = f.t.screen.pixels;
     EXPECT_EQ(restored != before, c.redrawn) << c.name;
+    if (c.operation == verticalOffset) {
+      EXPECT_EQ(f.ws.ArrayOnDisplay[f.ws.Session.CurrentArray], 1) << c.name;
+    }
     // What a full redraw of the present state gives.
     redrawDisplay(f.ws, f.p());
     EXPECT_TRUE(restored == f.t.screen.pixels) << c.name;

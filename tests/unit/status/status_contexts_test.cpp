@@ -143,7 +143,7 @@ TEST(StatusContexts, TheDisplayModesKeysAreTheOnesItHandles) {
       {kScanUp, "Up"},     {kScanDown, "Down"}, {kScanRight, "Right"}, {kScanLeft, "Left"},
       {kScanPgUp, "PgUp"}, {kScanPgDn, "PgDn"}, {kScanEnd, "End"},     {kScanIns, "Ins"},
       {kScanDel, "Del"},   {kScanF1, "F1"},     {kScanF2, "F2"},       {kScanF3, "F3"},
-      {kScanF4, "F4"},     {kScanF5, "F5"}};
+      {kScanF4, "F4"},     {kScanF5, "F5"},       {kScanF6, "F6"}};
   for (int code = 1; code < 256; ++code) {
     // Home ends the mode; an extended code equal to ReadKey's code for Enter is Enter.
     if (code == kScanHome || code == kReadKeyEnter) continue;
