@@ -92,6 +92,7 @@ def test_a_recipe_over_a_folder(archive):
         assert picture.read_text().startswith("<?xml")
         written = tavi.read(str(root / "out" / row["written"]))
         assert np.array_equal(written.values, flat.values)
+        assert written.history[:2] == [f"read {path}", "baseline 20 end points, points 10 to 989"]
     reasons = {name: rows[str(root / "archive" / name)]["reason"] for name in ("TRUNC.FLS", "EMPTY.DSC", "NOAXIS.FLS")}
     for name, reason in reasons.items():
         assert rows[str(root / "archive" / name)]["status"] == "failed"

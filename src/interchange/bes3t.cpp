@@ -18,6 +18,24 @@ constexpr double kMilliwattsPerWatt = 1e3;
 // The key that keeps a data file's type (FLS, FLG, FGG, IMG) across BES3T and back; other
 // readers take it as one more parameter and ignore it.
 constexpr const char* kTypeKey = "TAVITYPE";
+// A step of the history layer, as this writer records it.
+constexpr std::string_view kHistoryLine = "*\thistory: ";
+
+// The steps the history layer records, after its #MHL line.
+std::vector<std::string> historyOf(std::string_view dsc) {
+  std::vector<std::string> steps;
+  const size_t layer = dsc.find("\n#MHL");
+  if (layer == std::string_view::npos) return steps;
+  for (size_t position = dsc.find('\n', layer + 1); position != std::string_view::npos && position < dsc.size();) {
+    const size_t start = position + 1;
+    const size_t end = std::min(dsc.find('\n', start), dsc.size());
+    std::string_view line = dsc.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kHistoryLine.size()) == kHistoryLine) steps.emplace_back(line.substr(kHistoryLine.size()));
+    position = end;
+  }
+  return steps;
+}
 
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -340,6 +358,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   h.cavity = pcText(d.text("RESO"));
   h.comment = pcText(d.text("TITL"));
   s.sample = d.text("SAMP");
+  s.history = historyOf(dscText);
 
   // The type of the data file the pair was written from, where its blocks still fit it.
   if (const KeyValue* type = d.find(kTypeKey)) {
@@ -476,6 +495,17 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   layerLine(dsc, kTypeKey,
             tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
   dsc += "*\n************************************************************\n";
+  // The steps that made the values, where Bruker's own programs keep their history.
+  if (!s.history.empty()) {
+    dsc += "#MHL\t1.0 * MANIPULATION HISTORY LAYER\n*\n";
+    for (const std::string& step : s.history) {
+      std::string line = step;
+      for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+      dsc += std::string(kHistoryLine) + line + "\n";
+    }
+    dsc += "*\n************************************************************\n";
+  }
 
   out = Bes3tOutput{};
   out.dsc = std::move(dsc);

@@ -303,6 +303,7 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
              s.fieldUnit + ", converted to G");
   if (!s.sample.empty()) noteLine("sample: " + s.sample);
   if (other) noteLine(std::string(kAxisNote) + axisColumnName(s.x));
+  for (const std::string& step : s.history) noteLine(std::string(kHistoryNote) + step);
   text += kPointColumn;
   if (field) text += "," + std::string(kFieldColumn);
   if (g) text += "," + std::string(kGColumn);
@@ -349,10 +350,13 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   RecordReader reader{text};
   std::string sample, axisNamed;
+  std::vector<std::string> history;
   while (!reader.atEnd() && text[reader.position] == '#') {
     const size_t end = std::min(text.find_first_of("\r\n", reader.position), text.size());
     const std::string_view note = text.substr(reader.position, end - reader.position);
     if (note.rfind("# sample: ", 0) == 0) sample = std::string(note.substr(10));
+    if (note.rfind("# " + std::string(kHistoryNote), 0) == 0)
+      history.emplace_back(note.substr(2 + kHistoryNote.size()));
     if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
       axisNamed = trimmed(note.substr(2 + kAxisNote.size()));
     reader.position = end;
@@ -443,6 +447,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   Spectra s;
   s.source = name;
   s.sample = sample;
+  s.history = std::move(history);
   setPoints(s, static_cast<int>(rowLines.size()));
   std::vector<std::string> valueNames;
   for (int c : valueColumns) valueNames.push_back(trimmed(names[c]));
