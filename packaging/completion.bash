@@ -1,4 +1,5 @@
-# Bash completion for tavi, tavi-convert, tavi-hpgl and tavi-batch, installed under each of their names.
+# Bash completion for tavi, tavi-convert, tavi-hpgl, tavi-quantify and tavi-batch, installed under
+# each of their names.
 #
 # Each program's options are one table, one line an option: the option, then what follows it:
 #   -     nothing (a switch)
@@ -19,6 +20,7 @@ _tavi_options=(
   "--recorder file"
   "--keep-scans dir"
   "--seed text"
+  "--sim-sample nitroxide-dpph nitroxide dpph"
   "--sim-console text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
@@ -45,6 +47,45 @@ _tavi_convert_kinds="fls|flg|fgg|img|asc|dsc|dta|par|spc|csv"
 
 _tavi_hpgl_options=(
   "--fit -"
+  "--help -"
+  "--version -"
+)
+
+_tavi_quantify_options=(
+  "--standard file"
+  "--spins text"
+  "--calibration file"
+  "--make-calibration file"
+  "--calibration-name text"
+  "--points text"
+  "--end-points text"
+  "--gain text"
+  "--scans text"
+  "--conversion-time text"
+  "--time-constant text"
+  "--power text"
+  "--modulation text"
+  "--q text"
+  "--temperature text"
+  "--spin text"
+  "--tube-diameter text"
+  "--fill-height text"
+  "--standard-gain text"
+  "--standard-scans text"
+  "--standard-conversion-time text"
+  "--standard-time-constant text"
+  "--standard-power text"
+  "--standard-modulation text"
+  "--standard-q text"
+  "--standard-temperature text"
+  "--standard-spin text"
+  "--standard-tube-diameter text"
+  "--standard-fill-height text"
+  "--g-form g/2 g^2"
+  "--profile file"
+  "--saturates -"
+  "--volume text"
+  "--csv -"
   "--help -"
   "--version -"
 )
@@ -90,9 +131,11 @@ _tavi_complete() {
 _tavi() { _tavi_complete _tavi_options none; }
 _tavi_convert() { _tavi_complete _tavi_convert_options "$_tavi_convert_kinds"; }
 _tavi_hpgl() { _tavi_complete _tavi_hpgl_options file; }
+_tavi_quantify() { _tavi_complete _tavi_quantify_options file; }
 _tavi_batch() { _tavi_complete _tavi_batch_options file; }
 
 complete -F _tavi tavi
 complete -F _tavi_convert tavi-convert
 complete -F _tavi_hpgl tavi-hpgl
+complete -F _tavi_quantify tavi-quantify
 complete -F _tavi_batch tavi-batch

@@ -1,4 +1,4 @@
-# Installing and packaging: the three programs, their manual pages (built from the scdoc sources
+# Installing and packaging: the four programs, their manual pages (built from the scdoc sources
 # beside this file), the window program's desktop entry and icon, bash completion and the
 # documentation, under the GNU directories. `cpack -G DEB` in the build folder makes
 # tavi_VERSION_ARCH.deb of them, its dependencies computed from the binaries.
@@ -22,8 +22,8 @@ string(TIMESTAMP TAVI_SOURCE_DATE "%s" UTC)
 # (no name, no time) for installing.
 find_program(TAVI_SCDOC scdoc REQUIRED)
 find_program(TAVI_GZIP gzip REQUIRED)
-set(TAVI_MAN_PAGES tavi tavi-convert tavi-hpgl)
-set(TAVI_PROGRAMS tavi tavi-convert tavi-hpgl)
+set(TAVI_MAN_PAGES tavi tavi-convert tavi-hpgl tavi-quantify)
+set(TAVI_PROGRAMS tavi tavi-convert tavi-hpgl tavi-quantify)
 # tavi-batch runs on the Python module, and comes with it.
 if(TARGET tavi_python)
   list(APPEND TAVI_MAN_PAGES tavi-batch)
@@ -54,15 +54,18 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 execute_process(COMMAND ${TAVI_GZIP} -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog COMMAND_ERROR_IS_FATAL ANY)
 
-install(TARGETS tavi tavi-convert tavi-hpgl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tavi tavi-convert tavi-hpgl tavi-quantify RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavi.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# bash-completion loads a program's completion from the file of its name: the one file serves all three.
+# bash-completion loads a program's completion from the file of its name: the one file serves all.
 foreach(program ${TAVI_PROGRAMS})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/completion.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
 endforeach()
+# The resonator profiles that come with the program, as examples to edit.
+install(FILES ${CMAKE_SOURCE_DIR}/resonators/TE102.PRF ${CMAKE_SOURCE_DIR}/resonators/TE011.PRF
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tavi/resonators)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -15,6 +15,7 @@ constexpr MenuOperation kOperations[] = {
     {5, " Fit hyperfine pattern", fitHyperfineOperation},
     {6, " Spin count", spinCountOperation},
     {7, " Signal to noise", signalToNoiseOperation},
+    {8, " Quantitation", quantitationOperation},
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.

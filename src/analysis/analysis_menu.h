@@ -2,7 +2,8 @@
 // The EPR ANALYSIS MENU: fits, spin counts and signal to noise over the range between the
 // display cursors, each in the frame of the data manipulation menu's operations.
 //
-// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise.
+// Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
+// 8 Quantitation.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -17,6 +18,7 @@ void analysisMenu(Workspace& ws, Platform& p);
 void fitLinesOperation(Workspace& ws, Platform& p);
 void fitHyperfineOperation(Workspace& ws, Platform& p);
 void spinCountOperation(Workspace& ws, Platform& p);
+void quantitationOperation(Workspace& ws, Platform& p);
 void signalToNoiseOperation(Workspace& ws, Platform& p);
 
 }  // namespace tavi

@@ -6,6 +6,7 @@
 
 #include "platform/clock/clock.h"
 #include "simulator/console.h"
+#include "simulator/epr_sample.h"
 #include "web/access.h"
 
 namespace tavi {
@@ -42,6 +43,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
+    {"--sim-sample S", "the simulated sample: nitroxide-dpph, nitroxide, dpph"},
     {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
@@ -155,6 +157,13 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);
       if (ec != std::errc() || end != v.data() + v.size()) {
         error = "--seed wants a whole number, not " + v;
+        return false;
+      }
+    } else if (a == "--sim-sample") {
+      std::vector<EprSpecies> species;
+      if (!value(o.sim_sample)) return false;
+      if (!sampleNamed(o.sim_sample, species)) {
+        error = std::string("--sim-sample wants ") + kSampleNames + ", not " + o.sim_sample;
         return false;
       }
     } else if (a == "--sim-console") {

@@ -22,6 +22,7 @@ struct LauncherOptions {
   std::string recorder;        // --recorder FILE: .png, the chart recorder's paper
   std::string keep_scans;      // --keep-scans DIR: every completed scan of a run kept there
   uint64_t seed = 1;           // --seed N
+  std::string sim_sample = "nitroxide-dpph";  // --sim-sample NAME: what the simulated cavity holds
   std::string sim_console;     // --sim-console KEY=VALUE,...: the simulated console's settings
   bool real_board = false;     // --board ports
   int fast_scan_cpu = -1;      // --fast-scan-cpu N: the CPU of a fast scan's timed section (-1 any)

@@ -4,12 +4,14 @@
 #include <iostream>
 
 #include "simulator/console.h"
+#include "simulator/epr_sample.h"
 
 namespace tavi {
 
 SpectrometerSettings simulatorSettings(const LauncherOptions& o) {
   SpectrometerSettings settings;
   settings.seed = o.seed;
+  sampleNamed(o.sim_sample, settings.sample);  // the options took only a sample's name
   std::string error;
   if (!o.sim_console.empty()) setConsole(o.sim_console, settings, error);
   return settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tavi {
 
@@ -24,6 +25,27 @@ EprSpecies dpphSpecies() {
   s.gaussian_fraction = 0.0;
   s.amplitude_v = 2.0;
   return s;
+}
+
+double speciesIntegral(const EprSpecies& species, double frequency_ghz) {
+  const double lorentzian = std::numbers::pi / std::sqrt(3.0);
+  const double gaussian = std::sqrt(2 * std::numbers::pi * std::exp(1.0)) / 8;
+  const double shape = (1 - species.gaussian_fraction) * lorentzian + species.gaussian_fraction * gaussian;
+  double sum = 0;
+  for (const EprLine& line : expandLines(species, frequency_ghz)) sum += line.relative_intensity;
+  return species.amplitude_v * sum * species.width_pp_g * species.width_pp_g * shape;
+}
+
+double speciesSpins(const EprSpecies& species, double frequency_ghz) {
+  return speciesIntegral(species, frequency_ghz) / (kVoltGaussSquaredPerSpin * species.g / 2);
+}
+
+bool sampleNamed(const std::string& name, std::vector<EprSpecies>& out) {
+  if (name == "nitroxide-dpph") out = {nitroxideSpecies(), dpphSpecies()};
+  else if (name == "nitroxide") out = {nitroxideSpecies()};
+  else if (name == "dpph") out = {dpphSpecies()};
+  else return false;
+  return true;
 }
 
 std::vector<EprLine> expandLines(const EprSpecies& species, double frequency_ghz) {

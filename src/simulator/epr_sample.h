@@ -51,6 +51,29 @@ std::vector<EprLine> expandLines(const EprSpecies& species, double frequency_ghz
 double lorentzianDerivative(double offset_g, double width_pp_g);
 double gaussianDerivative(double offset_g, double width_pp_g);
 
+// The spectrometer's sensitivity, which gives each species a known number of spins: the double
+// integral of its derivative lines (V G^2 at receiver gain 1 and the console's reference power
+// and modulation) is kVoltGaussSquaredPerSpin x (g / 2) a spin of S = 1/2, as a spin count
+// against a standard assumes (the g-term in its g/2 form). Chosen so that the DPPH reference
+// holds 1.0E+15 spins.
+inline constexpr double kVoltGaussSquaredPerSpin = 5.2143563276048594e-15;
+
+// The double integral of a species' lines (V G^2, at receiver gain 1 and the reference console):
+// each line's peak-to-peak amplitude times its width squared times the area of the unit
+// derivative shape (pi / sqrt 3 Lorentzian, sqrt(2 pi e) / 8 Gaussian).
+double speciesIntegral(const EprSpecies& species, double frequency_ghz);
+// Its spins: that integral over what one spin gives.
+double speciesSpins(const EprSpecies& species, double frequency_ghz);
+
+// The sample tube's filled volume, for the sample's concentration.
+inline constexpr double kSampleVolumeUl = 50;
+
+// The samples the simulated cavity can hold, by name: "nitroxide-dpph" (the nitroxide with the
+// DPPH reference, as it starts), "nitroxide" and "dpph" (the standard alone). False for a name
+// that is none.
+bool sampleNamed(const std::string& name, std::vector<EprSpecies>& out);
+const char* const kSampleNames = "nitroxide-dpph, nitroxide, dpph";
+
 // The sample's prepared lines for fast evaluation.
 struct SampleSpectrum {
   struct Line {

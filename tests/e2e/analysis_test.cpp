@@ -49,7 +49,7 @@ TEST(AnalysisE2e, SignalToNoiseOfAFileFromTheMainMenu) {
   const auto menu = run.dump(2);
   EXPECT_EQ(menu[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(menu[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
-  EXPECT_EQ(menu[2], " Spin count               Signal to noise");
+  EXPECT_EQ(menu[2], " Spin count               Signal to noise          Quantitation");
   const auto report = run.dump(3);
   EXPECT_TRUE(screenShows(report, "Signal (peak to peak) = 65535 counts")) << run.screen;
   // About the line through 0, 12, -7 (5/3 at point 1, slope -3.5): sqrt(160.1667 / 3).

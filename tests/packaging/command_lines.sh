@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The three programs' command lines as a user meets them: --help and --version on standard
+# The four programs' command lines as a user meets them: --help and --version on standard
 # output with status 0, no line wider than 80 columns; a wrong command line named on one line of
 # standard error with a pointer to --help, status 2; every option --help lists is in the
 # program's manual page and in its bash completion, and nothing else is; the manual pages render
@@ -18,7 +18,7 @@ run() {
   status=$?
 }
 
-programs=(tavi tavi-convert tavi-hpgl)
+programs=(tavi tavi-convert tavi-hpgl tavi-quantify)
 # tavi-batch is built with the Python module.
 [[ -x $build/tavi-batch ]] && programs+=(tavi-batch)
 for p in "${programs[@]}"; do
@@ -51,6 +51,7 @@ done <<'CASES'
 tavi|--no-such-option|unknown option --no-such-option
 tavi|--help --no-such-option|unknown option --no-such-option
 tavi|--seed x|--seed wants a whole number, not x
+tavi|--sim-sample x|--sim-sample wants nitroxide-dpph, nitroxide, dpph, not x
 tavi|--headless|--headless needs --keys FILE
 tavi|-- --version|unexpected argument --version after --; the program takes only options
 tavi-convert|--no-such-option|unknown option --no-such-option
@@ -59,6 +60,10 @@ tavi-convert|IN.FLS OUT.txt|OUT.txt: not a kind this converter writes (.CSV, .DS
 tavi-hpgl|--no-such-option|unknown option --no-such-option
 tavi-hpgl|IN.PLT|give one HP-GL file and one picture file
 tavi-hpgl|IN.PLT OUT.gif|OUT.gif: not a .svg, .png or .pdf picture
+tavi-quantify|--no-such-option|unknown option --no-such-option
+tavi-quantify|S.FLS|give --standard FILE or --calibration FILE
+tavi-quantify|S.FLS --standard T.FLS|--standard wants --spins N
+tavi-quantify|S.FLS --calibration C.CAL --q x|--q wants a number from 0 (+- its error), not x
 CASES
 [[ -x $build/tavi-batch ]] && while IFS='|' read -r p args message; do
   read -ra argv <<<"$args"

@@ -20,11 +20,12 @@ fi
 dpkg-deb -c "$deb" >"$tmp/contents" || fail "dpkg-deb -c $deb"
 awk '$2 != "root/root" { print "FAIL: not owned by root: " $6 }' "$tmp/contents" | grep . && fail "owners"
 awk '{ print $6 }' "$tmp/contents" >"$tmp/files"
-for f in usr/bin/tavi usr/bin/tavi-convert usr/bin/tavi-hpgl \
+for f in usr/bin/tavi usr/bin/tavi-convert usr/bin/tavi-hpgl usr/bin/tavi-quantify \
   usr/share/man/man1/tavi.1.gz usr/share/man/man1/tavi-convert.1.gz usr/share/man/man1/tavi-hpgl.1.gz \
+  usr/share/man/man1/tavi-quantify.1.gz usr/share/tavi/resonators/TE102.PRF usr/share/tavi/resonators/TE011.PRF \
   usr/share/applications/tavi.desktop usr/share/icons/hicolor/scalable/apps/tavi.svg \
   usr/share/bash-completion/completions/tavi usr/share/bash-completion/completions/tavi-convert \
-  usr/share/bash-completion/completions/tavi-hpgl \
+  usr/share/bash-completion/completions/tavi-hpgl usr/share/bash-completion/completions/tavi-quantify \
   usr/share/doc/tavi/README.md usr/share/doc/tavi/copyright usr/share/doc/tavi/changelog.gz; do
   grep -qxF "./$f" "$tmp/files" || fail "the package lacks /$f"
 done
@@ -52,7 +53,7 @@ grep -q '^E: ' "$tmp/lintian" && fail "lintian reports errors"
 
 # Unpacked into a folder of its own, the programs run from there and tell their version.
 dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x $deb"
-for p in tavi tavi-convert tavi-hpgl; do
+for p in tavi tavi-convert tavi-hpgl tavi-quantify; do
   line="$("$tmp/root/usr/bin/$p" --version 2>&1)"
   [[ $line == "$p $version" || $line == "$p $version (git "*")" ]] || fail "unpacked $p --version: $line"
 done

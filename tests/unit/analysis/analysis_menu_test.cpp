@@ -33,7 +33,7 @@ TEST(AnalysisMenu, LayoutAndExit) {
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(rows[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
-  EXPECT_EQ(rows[2], " Spin count               Signal to noise");
+  EXPECT_EQ(rows[2], " Spin count               Signal to noise          Quantitation");
 }
 
 // A step with noise of 10 counts in its first tenth: peak to peak 1000 - (-1010).
