@@ -16,6 +16,10 @@ constexpr MenuOperation kOperations[] = {
     {6, " Spin count", spinCountOperation},
     {7, " Signal to noise", signalToNoiseOperation},
     {8, " Quantitation", quantitationOperation},
+    {9, " Power saturation", powerSaturationOperation},
+    {10, " Modulation series", modulationSeriesOperation},
+    {11, " Kinetics", kineticsOperation},
+    {12, " Temperature series", temperatureSeriesOperation},
 };
 
 // The operations mark the arrays they write; an untouched display comes back as it was.

@@ -3,7 +3,8 @@
 // display cursors, each in the frame of the data manipulation menu's operations.
 //
 // Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
-// 8 Quantitation.
+// 8 Quantitation, and the series: 9 Power saturation, 10 Modulation series, 11 Kinetics,
+// 12 Temperature series.
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -20,5 +21,9 @@ void fitHyperfineOperation(Workspace& ws, Platform& p);
 void spinCountOperation(Workspace& ws, Platform& p);
 void quantitationOperation(Workspace& ws, Platform& p);
 void signalToNoiseOperation(Workspace& ws, Platform& p);
+void powerSaturationOperation(Workspace& ws, Platform& p);
+void modulationSeriesOperation(Workspace& ws, Platform& p);
+void kineticsOperation(Workspace& ws, Platform& p);
+void temperatureSeriesOperation(Workspace& ws, Platform& p);
 
 }  // namespace tavi

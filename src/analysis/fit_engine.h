@@ -37,6 +37,7 @@ struct Outcome {
   bool usable = false;
   std::array<double, P> value{};
   std::array<double, P> error{};
+  std::array<double, P * P> covariance{};  // of the values, row by row; 0 for a fixed one
   std::vector<double> curve;
   double residualSquares = 0;
   int iterations = 0;
@@ -124,6 +125,12 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     for (int i = 0; i < P; ++i)
       outcome.error[i] = parameters.fixed[i] ? 0 : std::sqrt(std::max(0.0, c[i * P + i] * variance)) *
                                                        std::fabs(parameters.scale[i]);
+    for (int i = 0; i < P; ++i)
+      for (int j = 0; j < P; ++j)
+        outcome.covariance[i * P + j] = parameters.fixed[i] || parameters.fixed[j]
+                                            ? 0
+                                            : c[i * P + j] * variance * parameters.scale[i] *
+                                                  parameters.scale[j];
   } else {
     outcome.error.fill(std::numeric_limits<double>::quiet_NaN());
   }

@@ -42,6 +42,13 @@ std::string trimmed(const std::string& t) {
   return t.substr(a, t.find_last_not_of(' ') - a + 1);
 }
 
+// A bound as the messages print it: 1E-06, 295, 1E+09.
+std::string bound(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%G", v);
+  return text;
+}
+
 // A line of its own below the question, for what was wrong with an answer.
 void tell(Platform& p, const std::string& text) {
   ClearLine(p, 2);
@@ -61,8 +68,8 @@ bool plainName(const std::string& name) {
 // end the answer, and `said` then tells it was there.
 Uncertain askUncertain(Platform& p, const std::string& prompt, const std::string& note, Uncertain fallback,
                        double low, double high, const char* word = nullptr, bool* said = nullptr) {
-  const NotesScope notes(p, {note, "A value or a value +- its error, from " + interchange::shortestText(low) + " to " +
-                                       interchange::shortestText(high) + "; Enter alone for the one in brackets"});
+  const NotesScope notes(p, {note, "A value or a value +- its error, from " + bound(low) + " to " + bound(high) +
+                                       "; Enter alone for the one in brackets"});
   for (;;) {
     ClearLine(p, 1);
     std::string text = upper(trimmed(lineInput(p, prompt)));
@@ -80,7 +87,7 @@ Uncertain askUncertain(Platform& p, const std::string& prompt, const std::string
       ClearLine(p, 2);
       return u;
     }
-    tell(p, "A number from " + interchange::shortestText(low) + " to " + interchange::shortestText(high) + ", or one +- its error");
+    tell(p, "A number from " + bound(low) + " to " + bound(high) + ", or one +- its error");
   }
 }
 

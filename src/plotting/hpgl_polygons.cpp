@@ -54,7 +54,17 @@ void Reader::fillRings(const std::vector<std::vector<HpglPoint>>& rings, bool ev
   endLine();
   HpglMark& m = newMark(HpglMark::kFill);
   m.fill = s.fill;
-  if (m.fill.type == HpglFill::kRaster) m.fill.raster = rasterColours();
+  if (m.fill.type == HpglFill::kRaster) {
+    // The pattern as it is now: an RF after FT 11 may have given it another size, or none.
+    const auto pattern = s.raster_patterns.find(s.raster_fill);
+    if (pattern == s.raster_patterns.end()) {
+      m.fill.type = HpglFill::kSolid;
+    } else {
+      m.fill.raster_width = pattern->second.width;
+      m.fill.raster_height = pattern->second.height;
+      m.fill.raster = rasterColours();
+    }
+  }
   m.fill.even_odd = even_odd;
   if (m.fill.type == HpglFill::kHatch || m.fill.type == HpglFill::kCrossHatch) {
     m.fill.spacing = s.hatch_spacing > 0 ? s.hatch_spacing : diagonal() / 100;

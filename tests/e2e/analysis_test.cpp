@@ -50,6 +50,8 @@ TEST(AnalysisE2e, SignalToNoiseOfAFileFromTheMainMenu) {
   EXPECT_EQ(menu[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(menu[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
   EXPECT_EQ(menu[2], " Spin count               Signal to noise          Quantitation");
+  EXPECT_EQ(menu[3], " Power saturation         Modulation series        Kinetics");
+  EXPECT_EQ(menu[4], " Temperature series");
   const auto report = run.dump(3);
   EXPECT_TRUE(screenShows(report, "Signal (peak to peak) = 65535 counts")) << run.screen;
   // About the line through 0, 12, -7 (5/3 at point 1, slope -3.5): sqrt(160.1667 / 3).

@@ -30,10 +30,12 @@ TEST(AnalysisMenu, LayoutAndExit) {
   BuildHighlightBox(f.ws, f.p());
   f.run(analysisMenu);
   const std::vector<std::string> rows = f.rows();
-  ASSERT_GE(rows.size(), 3u);
+  ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[0], "EPR ANALYSIS MENU");
   EXPECT_EQ(rows[1], " EXIT to MAIN MENU        Fit lines                Fit hyperfine pattern");
   EXPECT_EQ(rows[2], " Spin count               Signal to noise          Quantitation");
+  EXPECT_EQ(rows[3], " Power saturation         Modulation series        Kinetics");
+  EXPECT_EQ(rows[4], " Temperature series");
 }
 
 // A step with noise of 10 counts in its first tenth: peak to peak 1000 - (-1010).

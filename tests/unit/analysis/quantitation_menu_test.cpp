@@ -156,3 +156,61 @@ TEST(QuantitationMenu, AgainstAStandardThenItsCalibration) {
 
 }  // namespace
 }  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// Answers that are no answer are asked again with the reason; a name that would reach outside
+// the path is refused; Esc leaves the questions with nothing written.
+TEST(QuantitationMenu, BadAnswersAndTheWayOut) {
+  TempDirectory drive;
+  ManipulationFixture f(
+      "keys Right*4 Enter\n"
+      "line 0\n"
+      "wait Count against 1 a standard array, 2 a calibration \n"
+      "line 1\n"
+      "line 1\n"
+      "wait Number of spins in the standard \n"
+      "line many\n"
+      "wait A number from 1E-30 to 1E+38, or one +- its error\n"
+      "line 1E15 +-\n"
+      "wait A number from 1E-30 to 1E+38, or one +- its error\n"
+      "line 1E15\n"
+      "wait Number of points at each end for the baselines \n"
+      "line 50\n"
+      "wait Receiver gain of array 1\n"
+      "line\nline\nline\nline\n"
+      "wait Q of array 1 (1) \n"
+      "line -5\n"
+      "wait A number from 1E-06 to 1E+09, or one +- its error\n"
+      "keys Esc\n"
+      "wait EPR ANALYSIS MENU\n");
+  ASSERT_EQ(mapDrive(f.p().files, 'B', drive.path), kNoError);
+  load(f, 0, 5e4, 1e4f);
+  load(f, 1, 5e4, 1e4f);
+  const std::vector<int16_t> before = f.samples(0, 0, 999);
+  runUntilKeysEnd(f);
+  EXPECT_EQ(f.rows()[0], "EPR ANALYSIS MENU") << f.screenText();
+  EXPECT_EQ(f.samples(0, 0, 999), before);
+  EXPECT_TRUE(drive.names().empty());
+}
+
+TEST(QuantitationMenu, ACalibrationNameOnlyNamesAFileOfThePath) {
+  TempDirectory drive;
+  ManipulationFixture f(
+      "keys Right*4 Enter\n"
+      "line 0\n"
+      "wait Count against 1 a standard array, 2 a calibration \n"
+      "line 2\n"
+      "wait No calibrations in B:\\\n"
+      "wait Calibration name \n"
+      "line ..\\..\\ETC\n"
+      "wait A calibration name is 1 to 8 letters, digits, - or _: nothing is counted.\n");
+  ASSERT_EQ(mapDrive(f.p().files, 'B', drive.path), kNoError);
+  load(f, 0, 5e4, 1e4f);
+  runUntilKeysEnd(f);
+  EXPECT_TRUE(f.shows("A calibration name is 1 to 8 letters")) << f.screenText();
+}
+
+}  // namespace
+}  // namespace tavi

@@ -203,6 +203,13 @@ TEST(HpglPolygons, RasterFillsRepeatTheirPattern) {
   const HpglDrawing red = interpretHpgl("IN;SP2;RF1,2,2,1,0,0,1;FT11,1,1;PA2000,2000;RA4000,4000;");
   ASSERT_EQ(red.marks.size(), 1u);
   EXPECT_EQ(red.marks[0].fill.raster, (std::vector<uint32_t>{0xCC0000, kNoInk, kNoInk, 0xCC0000}));
+  // The pattern as it is when the fill is drawn: RF after FT 11 gives it a new size, or none.
+  const HpglDrawing resized =
+      interpretHpgl("IN;SP1;RF1,2,2,1,0,0,1;FT11,1;RF1,3,1,1,0,1;PA2000,2000;RA4000,4000;");
+  EXPECT_EQ(resized.marks.at(0).fill.raster_width, 3);
+  EXPECT_EQ(resized.marks.at(0).fill.raster, (std::vector<uint32_t>{0, kNoInk, 0}));
+  EXPECT_EQ(interpretHpgl("IN;SP1;RF1,2,2,1,0,0,1;FT11,1;RF1;RA4000,4000;").marks.at(0).fill.type,
+            HpglFill::kSolid);
   const HpglDrawing none = interpretHpgl("IN;SP1;FT11,3;PA2000,2000;RA4000,4000;");
   EXPECT_EQ(none.marks.at(0).fill.type, HpglFill::kSolid);
   EXPECT_EQ(none.skipped.count("FT 11 without its RF"), 1u);

@@ -1,0 +1,112 @@
+// A series' result kept: as CSV, and as an HP-GL plot the page renderer draws.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analysis/series.h"
+
+namespace tavi {
+namespace {
+
+std::string number(double v) {
+  if (!std::isfinite(v)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+const char* measureName(SeriesMeasure m) {
+  return m == SeriesMeasure::doubleIntegral ? "Double integral" : "Peak-to-peak amplitude";
+}
+
+}  // namespace
+
+std::string seriesCsv(const SeriesResult& r) {
+  std::string csv = "# " + std::string(seriesQuantityName(r.kind)) + " series, " +
+                    measureName(r.measure) + "\n";
+  csv += "array," + std::string(seriesQuantityName(r.kind)) + " (" + seriesQuantityUnit(r.kind) +
+         "),value,uncertainty,width (G)";
+  for (const SeriesModel& m : r.models) csv += "," + quoted(m.name + " curve");
+  csv += "\n";
+  for (size_t k = 0; k < r.points.size(); ++k) {
+    const SeriesPoint& p = r.points[k];
+    csv += std::to_string(p.array) + "," + number(p.quantity) + "," + number(p.value) + "," +
+           number(p.uncertainty) + "," + number(p.width);
+    for (const SeriesModel& m : r.models)
+      csv += "," + (k < m.curve.size() ? number(m.curve[k]) : std::string());
+    csv += "\n";
+  }
+  csv += "\nmodel,formula,figure,unit,value,error,verdict\n";
+  for (const SeriesModel& m : r.models)
+    for (const SeriesFigure& f : m.figures)
+      csv += quoted(m.name) + "," + quoted(m.formula) + "," + quoted(f.name) + "," + quoted(f.unit) +
+             "," + number(f.estimate.value) + "," + number(f.estimate.error) + "," +
+             quoted(m.verdict.line) + "\n";
+  for (const SeriesFigure& f : r.derived)
+    csv += ",," + quoted(f.name) + "," + quoted(f.unit) + "," + number(f.estimate.value) + "," +
+           number(f.estimate.error) + ",\n";
+  return csv;
+}
+
+std::string seriesPlot(const SeriesResult& r) {
+  // On the A sheet: the series above (the points as symbols, the best law as a line through
+  // it), its residual below, each in its own frame of plotter units.
+  constexpr double kLeft = 1500, kRight = 9500, kTop = 7200, kBottom = 3000;
+  constexpr double kResidualTop = 2500, kResidualBottom = 1000;
+  std::string s = "IN;SP1;";
+  if (r.points.empty()) return s + "SP0;";
+  double x0 = r.points.front().quantity, x1 = r.points.back().quantity;
+  if (x1 == x0) x1 = x0 + 1;
+  const SeriesModel* best = !r.models.empty() && r.models.front().usable ? &r.models.front() : nullptr;
+  double y0 = 0, y1 = 0, e = 0;
+  for (size_t k = 0; k < r.points.size(); ++k) {
+    y0 = std::min(y0, r.points[k].value);
+    y1 = std::max(y1, r.points[k].value);
+    if (best && k < best->residual.size()) e = std::max(e, std::abs(best->residual[k]));
+  }
+  if (y1 == y0) y1 = y0 + 1;
+  if (e == 0) e = 1;
+  auto px = [&](double x) { return kLeft + (x - x0) / (x1 - x0) * (kRight - kLeft); };
+  auto py = [&](double y) { return kBottom + (y - y0) / (y1 - y0) * (kTop - kBottom); };
+  auto pr = [&](double d) {
+    return (kResidualTop + kResidualBottom) / 2 + d / e * (kResidualTop - kResidualBottom) / 2.2;
+  };
+  auto at = [](double x, double y) { return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)); };
+  auto frame = [&](double bottom, double top) {
+    s += "PU" + at(kLeft, bottom) + ";PD" + at(kRight, bottom) + "," + at(kRight, top) + "," +
+         at(kLeft, top) + "," + at(kLeft, bottom) + ";PU;";
+  };
+  frame(kBottom, kTop);
+  frame(kResidualBottom, kResidualTop);
+  s += "PU" + at(kLeft, pr(0)) + ";LT2,1;PD" + at(kRight, pr(0)) + ";PU;LT;";
+  s += "SR1,2;PU" + at(kLeft, kTop + 200) + ";LB" + std::string(seriesQuantityName(r.kind)) +
+       " series, " + measureName(r.measure) + (best ? ": " + best->name + " " + best->formula : "") +
+       "\x03";
+  s += "PU" + at(kLeft, 400) + ";LB" + seriesQuantityName(r.kind) + " (" + seriesQuantityUnit(r.kind) +
+       ") " + number(x0) + " to " + number(x1) + "\x03";
+  s += "PU" + at(kLeft - 1000, kResidualTop + 150) + ";SR.7,1.4;LBResidual\x03";
+  // The points: a symbol at each.
+  s += "SM*;";
+  for (const SeriesPoint& p : r.points) s += "PU" + at(px(p.quantity), py(p.value)) + ";";
+  if (best)
+    for (size_t k = 0; k < r.points.size() && k < best->residual.size(); ++k)
+      s += "PU" + at(px(r.points[k].quantity), pr(best->residual[k])) + ";";
+  s += "SM;";
+  // The law through the points, joined from one to the next.
+  if (best && best->curve.size() == r.points.size()) {
+    s += "SP2;PU" + at(px(r.points[0].quantity), py(best->curve[0])) + ";PD";
+    for (size_t k = 1; k < r.points.size(); ++k)
+      s += at(px(r.points[k].quantity), py(best->curve[k])) + (k + 1 < r.points.size() ? "," : ";");
+    s += "PU;";
+  }
+  return s + "SP0;";
+}
+
+}  // namespace tavi
