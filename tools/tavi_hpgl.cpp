@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < pages.size(); ++k) {
     if (fit) tavi::fitHpglDrawing(pages[k]);
     const std::string page = tavi::pagePicturePath(out, k, pages.size());
-    if (tavi::writePagePicture(pages[k], page) != tavi::kNoError) {
-      std::cerr << "tavi-hpgl: cannot write " << page << '\n';
+    if (std::string reason; tavi::writePagePicture(pages[k], page, &reason) != tavi::kNoError) {
+      std::cerr << "tavi-hpgl: cannot write " << page << ": " << reason << '\n';
       return 1;
     }
   }

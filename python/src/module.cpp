@@ -15,4 +15,5 @@ PYBIND11_MODULE(_tavi, m) {
   tavi::python::bindFits(m);
   tavi::python::bindCounts(m);
   tavi::python::bindPicture(m);
+  tavi::python::bindSeries(m);
 }

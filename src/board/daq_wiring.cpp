@@ -1,10 +1,11 @@
 #include "board/daq_wiring.h"
 
-#include <ini.h>
-
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "platform/files/files.h"
 
 namespace tavi {
 namespace {
@@ -48,7 +49,7 @@ int signalOfSection(const std::string& section) {
   return -1;
 }
 
-// One key of the file; a zero return makes inih note the line as the file's first error.
+// One key of the file; a zero return makes the line the file's error.
 int takeKey(void* user, const char* section, const char* key, const char* value) {
   Parse& p = *static_cast<Parse*>(user);
   auto complain = [&](const std::string& message) {
@@ -102,12 +103,78 @@ int takeKey(void* user, const char* section, const char* key, const char* value)
 const char* daqSignalName(DaqSignal s) { return kSignalTexts[static_cast<int>(s)].name; }
 const char* daqSignalMeaning(DaqSignal s) { return kSignalTexts[static_cast<int>(s)].meaning; }
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The text before a ";" that begins a comment: at the start or after a blank.
+std::string_view beforeComment(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == ';' && (i == 0 || isBlank(text[i - 1]))) return text.substr(0, i);
+  return text;
+}
+
+// The INI rules the wiring file has always been read by (those of inih, which read it before):
+// "[section]", "key = value" or "key : value", whole-line comments after ";" or "#", comments
+// after a blank and ";", a byte-order mark at the start. Lines may be of any length, and a
+// section or a key given twice is refused with both lines, which the system's inih (lines of
+// 200 bytes, no line numbers for the caller) cannot do. 0, or the line of the first error.
+int parseIni(const std::string& text, Parse& p) {
+  std::map<std::string, int, std::less<>> sections;                 // name, its line
+  std::map<std::pair<std::string, std::string>, int> keys;          // section and key, its line
+  std::string section;
+  std::string_view rest = text;
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  for (int line = 1; !rest.empty(); ++line) {
+    const size_t end = rest.find('\n');
+    const std::string_view whole = trimmed(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (whole.empty() || whole.front() == ';' || whole.front() == '#') continue;
+    const std::string_view content = trimmed(beforeComment(whole));
+    if (content.front() == '[') {
+      const size_t close = content.find(']');
+      if (close == std::string_view::npos) {
+        p.error = "a section without its \"]\"";
+        return line;
+      }
+      section = std::string(trimmed(content.substr(1, close - 1)));
+      if (const auto [at, added] = sections.emplace(section, line); !added) {
+        p.error = "[" + section + "] again: it begins on line " + std::to_string(at->second);
+        return line;
+      }
+      continue;
+    }
+    const size_t separator = content.find_first_of("=:");
+    if (separator == std::string_view::npos) {
+      p.error = "not a key = value";
+      return line;
+    }
+    const std::string key(trimmed(content.substr(0, separator)));
+    const std::string value(trimmed(content.substr(separator + 1)));
+    if (const auto [at, added] = keys.emplace(std::pair{section, key}, line); !added) {
+      p.error = key + (section.empty() ? std::string(" before the first signal")
+                                       : " in [" + section + "]") +
+                " again: it is given on line " + std::to_string(at->second);
+      return line;
+    }
+    if (!takeKey(&p, section.c_str(), key.c_str(), value.c_str())) return line;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool parseDaqWiring(const std::string& text, DaqWiring& out, std::string& error) {
   Parse p;
-  const int line = ini_parse_string(text.c_str(), takeKey, &p);
+  const int line = parseIni(text, p);
   if (line != 0) {
-    error =
-        "line " + std::to_string(line) + ": " + (p.error.empty() ? "not a key = value" : p.error);
+    error = "line " + std::to_string(line) + ": " + p.error;
     return false;
   }
   for (size_t i = 0; i < p.wiring.signals.size(); ++i) {
@@ -131,14 +198,16 @@ bool parseDaqWiring(const std::string& text, DaqWiring& out, std::string& error)
 }
 
 bool readDaqWiring(const std::string& path, DaqWiring& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    error = "cannot read the wiring file " + path;
+  // Far beyond any card's wiring, and small enough that no device or stray file is read into
+  // memory without end.
+  constexpr uint64_t kLargestWiringBytes = 1u << 20;
+  std::string text;
+  if (const ErrorNumber e = readRegularFile(path, kLargestWiringBytes, text)) {
+    error = "cannot read the wiring file " + path + ": " +
+            readFailureReason(path, e, kLargestWiringBytes);
     return false;
   }
-  if (!parseDaqWiring(text.str(), out, error)) {
+  if (!parseDaqWiring(text, out, error)) {
     error = path + ": " + error;
     return false;
   }

@@ -46,6 +46,21 @@ void showWritten(Workspace& ws, Platform& p, const std::string& files, int array
   for (const std::string& note : notes) printLine(s, pcText(note));
 }
 
+// A read that failed. Something that is not a file in the file's place, or a file too large, is
+// said with the file's name and the reason (its error number alone names neither); the other
+// errors are reported as every file error is.
+void reportReadFailure(Workspace& ws, Platform& p, const std::string& name, ErrorNumber error,
+                       uint64_t largest) {
+  ResolvedPath resolved;
+  if ((error == kPathFileAccessError || error == kOutOfMemory) &&
+      resolvePath(p.files, name, resolved) == kNoError) {
+    showRefusal(ws, p, "Not read: ",
+                utf8Text(name) + ": " + readFailureReason(resolved.host, error, largest));
+    return;
+  }
+  ReportError(ws, p, error);
+}
+
 }  // namespace
 
 std::optional<interchange::FileKind> loadableKindOf(std::string_view extension) {
@@ -109,7 +124,11 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
 
   // A failure to read the file typed is reported as for any file; a file beside it that is not
   // there is named, since the operator did not type its name.
-  ErrorNumber typedFailure = kNoError, otherFailure = kNoError;
+  struct Failure {
+    ErrorNumber error = kNoError;
+    std::string name;  // PC text, as typed paths are
+    uint64_t largest = 0;
+  } typedFailure, otherFailure;
   const std::string typedName = utf8Text(fileName);
   const auto sameName = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -123,9 +142,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
     const ErrorNumber e = readWholeFile(p.files, pcText(utf8Name), largest, bytes);
     if (e == kNoError) return interchange::Fetched::kRead;
     if (typed) {
-      typedFailure = e;
+      typedFailure = {e, pcText(utf8Name), largest};
     } else if (e != kFileNotFound) {
-      otherFailure = e;
+      otherFailure = {e, pcText(utf8Name), largest};
     }
     if (e == kFileNotFound) return interchange::Fetched::kAbsent;
     error = utf8Name + ": cannot be read";
@@ -134,13 +153,11 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
   interchange::Spectra spectra;
   std::string error;
   const bool read = interchange::readKind(*kind, typedName, fetch, spectra, error);
-  if (!read && typedFailure) {
-    ReportError(ws, p, typedFailure);
-    return ReadOutcome::kNotLoaded;
-  }
-  if (!read && otherFailure) {
-    ReportError(ws, p, otherFailure);
-    return ReadOutcome::kNotLoaded;
+  for (const Failure* f : {&typedFailure, &otherFailure}) {
+    if (!read && f->error) {
+      reportReadFailure(ws, p, f->name, f->error, f->largest);
+      return ReadOutcome::kNotLoaded;
+    }
   }
   interchange::ArraysRead arrays;
   if (!read && error.find(": no such file (") != std::string::npos) {

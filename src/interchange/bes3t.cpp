@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+
+#include <zlib.h>
 
 namespace tavi::interchange {
 namespace {
@@ -18,6 +22,10 @@ constexpr double kMilliwattsPerWatt = 1e3;
 // The key that keeps a data file's type (FLS, FLG, FGG, IMG) across BES3T and back; other
 // readers take it as one more parameter and ignore it.
 constexpr const char* kTypeKey = "TAVITYPE";
+// The key that ties a descriptor to its values: the size of NAME.DTA in bytes and its CRC-32 in
+// hexadecimal, so that a descriptor beside the values of another export (a crash between the
+// two renames) is refused instead of read as good. Other readers ignore it.
+constexpr const char* kValuesCheckKey = "TAVIDTA";
 // A step of the history layer, as this writer records it.
 constexpr std::string_view kHistoryLine = "*\thistory: ";
 
@@ -47,7 +55,8 @@ std::string_view trimmedView(std::string_view text) {
 }
 
 // The keys of the descriptor and the standard parameter layer, the last of a key counting.
-// A line ending in a backslash goes on on the next line. The device-specific layer and the
+// Lines end in LF, CR LF or a lone CR (as some older programs write them). A line ending in a
+// backslash goes on on the next line. The device-specific layer and the
 // history after them are not read: their keys repeat from device to device.
 KeyValues readKeyValues(std::string_view dsc, bool& deviceLayer) {
   KeyValues keys;
@@ -58,11 +67,11 @@ KeyValues readKeyValues(std::string_view dsc, bool& deviceLayer) {
     std::string text;
     const int first = line + 1;
     for (;;) {
-      const size_t end = std::min(dsc.find('\n', position), dsc.size());
+      const size_t end = std::min(dsc.find_first_of("\r\n", position), dsc.size());
       std::string_view piece = dsc.substr(position, end - position);
-      position = end < dsc.size() ? end + 1 : end;
+      position = end;
+      if (position < dsc.size()) position += dsc.compare(position, 2, "\r\n") == 0 ? 2 : 1;
       ++line;
-      if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
       if (!piece.empty() && piece.back() == '\\' && position < dsc.size()) {
         text.append(piece.substr(0, piece.size() - 1));
         continue;
@@ -177,7 +186,7 @@ bool isCarried(const std::string& key, const std::string& value) {
       "ZFMT", "XPTS", "YPTS", "ZPTS", "XMIN", "XWID", "YMIN", "YWID", "TITL", "IRNAM",
       "IINAM", "XNAM", "YNAM", "IRUNI", "IIUNI", "XUNI", "YUNI", "OPER", "DATE", "TIME",
       "RESO", "MWFQ", "MWPW", "RCAG", "B0MA", "RCPH", "SPTP", "SAMP", "AXS1", "A1CT",
-      "A1SW", kTypeKey};
+      "A1SW", kTypeKey, kValuesCheckKey};
   if (value.empty()) return true;
   if (key == "EXPT") return value == "CW";
   // What the second and third axes are: the Y axis' name says it.
@@ -187,12 +196,54 @@ bool isCarried(const std::string& key, const std::string& value) {
   return false;
 }
 
+uint32_t crc32Of(std::string_view bytes) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  // zlib takes at most a uInt at a time.
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+    crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(n));
+    at += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+std::string valuesCheck(std::string_view dta) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", crc32Of(dta));
+  return std::to_string(dta.size()) + " " + crc;
+}
+
+// The check of the values, where the descriptor has one. False with the message when the key
+// is not a size and a CRC, or when the values are not the ones it was written with.
+bool valuesMatchCheck(KeyedFile& d, const std::string& dtaName, std::string_view dta) {
+  const KeyValue* check = d.find(kValuesCheckKey);
+  if (!check) return true;
+  const std::string& text = check->text;
+  const size_t blank = text.find(' ');
+  const std::string size = text.substr(0, blank);
+  const std::string crc =
+      blank == std::string::npos ? "" : std::string(trimmedView(std::string_view(text).substr(blank)));
+  const bool sizeIsDigits =
+      !size.empty() && size.size() <= 19 && size.find_first_not_of("0123456789") == std::string::npos;
+  const bool crcIsHex =
+      crc.size() == 8 && crc.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+  if (!sizeIsDigits || !crcIsHex)
+    return d.refuse(kValuesCheckKey, "not the size and CRC-32 of the values");
+  if (size != std::to_string(dta.size()) ||
+      std::strtoul(crc.c_str(), nullptr, 16) != crc32Of(dta)) {
+    d.error = dtaName + " is not the data " + d.name + " describes: written by another export?";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readBes3t(const std::string& dscName, std::string_view dscText, const std::string& dtaName,
                std::string_view dta, Spectra& out, std::string& error, const Bes3tTable* ygf) {
   bool deviceLayer = false;
   KeyedFile d{dscName, readKeyValues(dscText, deviceLayer), error};
+  if (!valuesMatchCheck(d, dtaName, dta)) return false;
 
   const KeyValue* number = d.find("IKKF");
   if (number && number->text != "REAL" && number->text != "CPLX")
@@ -320,6 +371,8 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
                          (!unit.empty() || xName.find("time") != std::string::npos ||
                           xName.find("frequency") != std::string::npos);
   if (gaussPerUnit != 0) {
+    // A field axis runs up from XMIN: a negative width would give negative line areas.
+    if (xWidth < 0) return d.refuse("XWID", "a negative sweep width");
     const double sweep = xWidth * gaussPerUnit, center = xMin * gaussPerUnit + sweep / 2;
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     // The width first: a center beyond a float because of the width is the width's fault.
@@ -340,12 +393,16 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   } else if (const KeyValue* axis = d.find("AXS1"); !axis || axis->text == "B0VL") {
     if (!d.parameter("A1CT", gauss, h.fieldCenter) || !d.parameter("A1SW", gauss, h.fieldSweep))
       return false;
+    if (h.fieldSweep < 0) return d.refuse("A1SW", "a negative sweep width");
   }
   // SPTP is the time of one point: the scan time is that of all of them.
   const auto scan = [xPoints](double perPoint) { return perPoint * static_cast<double>(xPoints); };
   if (!d.parameter(
-          "MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency) ||
-      !d.parameter(
+          "MWFQ", [](double hz) { return hz / kHzPerGHz; }, h.frequency))
+    return false;
+  // A negative frequency would give negative g-values.
+  if (h.frequency < 0) return d.refuse("MWFQ", "a negative microwave frequency");
+  if (!d.parameter(
           "MWPW", [](double w) { return w * kMilliwattsPerWatt; }, h.power) ||
       !d.parameter(
           "RCAG", [](double db) { return std::pow(10.0, db / 20); }, h.recGain) ||
@@ -393,6 +450,14 @@ bool linearAxis(const std::vector<double>& values, double& first, double& width)
 bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& error,
                  std::vector<std::string>& notes) {
   const ArrayHeader& h = s.header;
+  // The reader refuses these, so they are not written: no sweep or frequency is negative.
+  if (h.fieldSweep < 0 || h.frequency < 0) {
+    error = s.source + ": the header's " +
+            (h.fieldSweep < 0 ? "field sweep (" + shortestText(h.fieldSweep) + " G)"
+                              : "microwave frequency (" + shortestText(h.frequency) + " GHz)") +
+            " is negative: no BES3T pair holds that";
+    return false;
+  }
   bool other = false;  // the X axis another program's file gave, not a field
   if (axis == Axis::kDefault) {
     axis = s.hasFieldAxis() ? Axis::kField : Axis::kIndex;
@@ -508,12 +573,14 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   }
 
   out = Bes3tOutput{};
-  out.dsc = std::move(dsc);
   out.dta.reserve(s.values.size() * (complex ? 16 : 8));
   for (size_t i = 0; i < s.values.size(); ++i) {
     appendBigEndian(out.dta, s.values[i]);
     if (complex) appendBigEndian(out.dta, s.imaginary[i]);
   }
+  layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
+  dsc += "*\n************************************************************\n";
+  out.dsc = std::move(dsc);
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
   if (yTable)

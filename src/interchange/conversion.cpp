@@ -1,9 +1,5 @@
 #include "interchange/conversion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -30,20 +26,7 @@ std::string onDisk(const std::string& name) {
 }
 
 std::string readFailure(const std::string& name, ErrorNumber error, uint64_t largest) {
-  switch (error) {
-    case kFileNotFound:
-      return name + ": no such file";
-    case kPathNotFound:
-      return name + ": no such directory";
-    case kPathFileAccessError:
-      return name + ": not a regular file, or it cannot be read";
-    case kOutOfMemory:
-      return name + ": larger than " + std::to_string(largest) +
-             " bytes, more than this kind holds";
-    default:
-      break;
-  }
-  return name + ": read error";
+  return name + ": " + readFailureReason(stdfs::absolute(name), error, largest);
 }
 
 bool readWhole(const std::string& name, uint64_t largest, std::string& bytes, std::string& error) {
@@ -108,96 +91,21 @@ bool readInput(const std::string& in, const ScanSelection* scans, FileKind kind,
 struct OutputFile {
   std::string path;
   std::string bytes;
-  std::string temporary;
 };
 
-void dropTemporaries(std::vector<OutputFile>& files) {
-  for (OutputFile& f : files)
-    if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
-}
-
-bool writeTemporary(OutputFile& f, int attempt, std::string& error) {
-  const stdfs::path target = stdfs::absolute(f.path);
-  int fd = -1;
-  for (int k = 0; fd < 0; ++k) {
-    if (k == 1000) break;
-    f.temporary =
-        (target.parent_path() /
-         ("." + target.filename().string() + ".tavi-convert-" + std::to_string(::getpid()) + "-" +
-          std::to_string(attempt) + "-" + std::to_string(k) + ".tmp"))
-            .string();
-    fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error = f.path + ": cannot be written: " + std::strerror(errno);
-    f.temporary.clear();
-    return false;
-  }
-  std::string_view rest = f.bytes;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  const bool complete = rest.empty() && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0 || !complete) {
-    error = f.path + ": cannot be written: " + std::strerror(complete ? errno : writeErrno);
-    return false;
-  }
-  return true;
-}
-
-// Every file complete beside its target first; only then the renames. A target that is not a
-// regular file stops the set before any rename; an old file is kept under a second name until
-// the whole set is in place, and put back should a later rename fail.
-bool writeAll(std::vector<OutputFile>& files, std::string& error) {
-  for (const OutputFile& f : files) {
-    std::error_code ec;
-    const auto status = stdfs::symlink_status(f.path, ec);
-    if (!ec && stdfs::exists(status) && !stdfs::is_regular_file(status)) {
-      error = f.path + ": cannot be written: not a regular file";
-      return false;
-    }
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!writeTemporary(files[i], static_cast<int>(i), error)) {
-      dropTemporaries(files);
-      return false;
-    }
-  }
-  std::vector<std::string> kept(files.size());  // the old file's second name, where there was one
-  const auto putBack = [&](size_t renamed) {
-    for (size_t k = 0; k < renamed; ++k) {
-      const std::string target = stdfs::absolute(files[k].path).string();
-      if (!kept[k].empty())
-        ::rename(kept[k].c_str(), target.c_str());
-      else
-        ::unlink(target.c_str());
-    }
-    for (size_t k = renamed; k < files.size(); ++k)
-      if (!kept[k].empty()) ::unlink(kept[k].c_str());
-  };
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string target = stdfs::absolute(files[i].path).string();
-    const std::string old = files[i].temporary + ".old";
-    if (::link(target.c_str(), old.c_str()) == 0) kept[i] = old;
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    OutputFile& f = files[i];
-    if (::rename(f.temporary.c_str(), stdfs::absolute(f.path).c_str()) != 0) {
-      error = f.path + ": cannot be written: " + std::strerror(errno);
-      putBack(i);
-      dropTemporaries(files);
-      return false;
-    }
-    f.temporary.clear();
-  }
-  for (const std::string& old : kept)
-    if (!old.empty()) ::unlink(old.c_str());
-  return true;
+// Every file complete beside its target first, then the renames one right after another (the
+// descriptor of a pair first: it carries the check of its values); a target that is not a
+// regular file stops the set before anything is written.
+bool writeAll(const std::vector<OutputFile>& files, std::string& error) {
+  std::vector<HostFileBytes> targets;
+  for (const OutputFile& f : files) targets.push_back({stdfs::absolute(f.path), f.bytes});
+  FileSystem fs;
+  const HostFilesOutcome outcome = replaceHostFiles(fs, targets);
+  if (outcome.step == HostFilesOutcome::kDone) return true;
+  error = files[outcome.index].path + ": cannot be written: " +
+          (outcome.step == HostFilesOutcome::kNotRegular ? std::string("not a regular file")
+                                                         : std::strerror(outcome.err));
+  return false;
 }
 
 // Named once, on standard error: what the input held that the output has no place for.
@@ -240,22 +148,22 @@ bool writeFile(const Spectra& s, const std::string& path, const Writing& how, st
   std::vector<OutputFile> files;
   switch (out) {
     case FileKind::kCsv:
-      files.push_back({path, csvText(s, notes), {}});
+      files.push_back({path, csvText(s, notes)});
       break;
     case FileKind::kBes3t: {
       Bes3tOutput b;
       if (!bes3tOutput(s, how.axis, b, error, notes)) return false;
-      files.push_back({inSameCase(path, ".DSC"), std::move(b.dsc), {}});
-      files.push_back({inSameCase(path, ".DTA"), std::move(b.dta), {}});
-      if (how.axis == Axis::kG) files.push_back({inSameCase(path, ".XGF"), std::move(b.xgf), {}});
-      if (!b.ygf.empty()) files.push_back({inSameCase(path, ".YGF"), std::move(b.ygf), {}});
+      files.push_back({inSameCase(path, ".DSC"), std::move(b.dsc)});
+      files.push_back({inSameCase(path, ".DTA"), std::move(b.dta)});
+      if (how.axis == Axis::kG) files.push_back({inSameCase(path, ".XGF"), std::move(b.xgf)});
+      if (!b.ygf.empty()) files.push_back({inSameCase(path, ".YGF"), std::move(b.ygf)});
       break;
     }
     case FileKind::kDataFile: {
       std::string text;
       if (!dataFileText(path, s, DataFileWriting{how.scale, how.part}, text, error, notes))
         return false;
-      files.push_back({path, std::move(text), {}});
+      files.push_back({path, std::move(text)});
       break;
     }
     default:

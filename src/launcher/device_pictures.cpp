@@ -25,8 +25,9 @@ void drawPlotsAsPictures(HpglPlotter& plotter, const std::string& path) {
       plots = index + 1;
     }
     const std::string file = pagePicturePath(path, index, plots);
-    if (writePagePicture(interpretHpgl(plot), file) != kNoError)
-      std::cerr << "tavi: cannot write plot picture " << file << '\n';
+    std::string reason;
+    if (writePagePicture(interpretHpgl(plot), file, &reason) != kNoError)
+      std::cerr << "tavi: cannot write plot picture " << file << ": " << reason << '\n';
   };
 }
 
@@ -35,8 +36,9 @@ void writeRecorderPaper(const ChartRecorder& recorder, const std::string& path) 
   const auto draw = [&recorder](const std::filesystem::path& temporary) {
     return writeChartPng(recorder, temporary.string()) == 0;
   };
-  if (replaceHostFile(path, draw) != kNoError)
-    std::cerr << "tavi: cannot write recorder picture " << path << '\n';
+  std::string reason;
+  if (replaceHostFile(path, draw, reason) != kNoError)
+    std::cerr << "tavi: cannot write recorder picture " << path << ": " << reason << '\n';
 }
 
 }  // namespace

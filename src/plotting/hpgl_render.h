@@ -200,8 +200,9 @@ std::string pagePicture(const HpglDrawing& drawing, PictureFormat format);
 // Writes the page to a host file in the format its extension names, replacing the file only
 // once the page is whole on the disk (a failed write leaves an old file as it was). Returns 0,
 // illegal function call (5) for another extension, or path/file access error (75) when it cannot
-// be written.
-[[nodiscard]] ErrorNumber writePagePicture(const HpglDrawing& drawing, const std::string& path);
+// be written; `reason` (where given) receives the host's words for a failure.
+[[nodiscard]] ErrorNumber writePagePicture(const HpglDrawing& drawing, const std::string& path,
+                                           std::string* reason = nullptr);
 
 // The pen's colour, 0xRRGGBB: 1 black, 2 red, 3 green, 4 blue, 5 violet, 6 brown, 7 orange,
 // 8 turquoise; higher numbers repeat the eight.

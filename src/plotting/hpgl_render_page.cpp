@@ -466,18 +466,28 @@ std::string pagePicture(const HpglDrawing& drawing, PictureFormat format) {
   return status == CAIRO_STATUS_SUCCESS ? bytes : std::string();
 }
 
-ErrorNumber writePagePicture(const HpglDrawing& drawing, const std::string& path) {
+ErrorNumber writePagePicture(const HpglDrawing& drawing, const std::string& path,
+                             std::string* reason) {
+  std::string why;
+  const auto failed = [&](ErrorNumber error) {
+    if (reason) *reason = why;
+    return error;
+  };
   PictureFormat format;
   if (!pictureFormatOf(path, format)) return kIllegalFunctionCall;
   const std::string bytes = pagePicture(drawing, format);
-  if (bytes.empty()) return kPathFileAccessError;
-  const ErrorNumber error = replaceHostFile(path, [&bytes](const std::filesystem::path& temporary) {
+  if (bytes.empty()) {
+    why = "the page could not be drawn";
+    return failed(kPathFileAccessError);
+  }
+  const auto write = [&bytes](const std::filesystem::path& temporary) {
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && written;
-  });
-  return error == kNoError ? kNoError : kPathFileAccessError;
+  };
+  const ErrorNumber error = replaceHostFile(path, write, why);
+  return error == kNoError ? kNoError : failed(kPathFileAccessError);
 }
 
 }  // namespace tavi

@@ -3,6 +3,7 @@
 // and abort in each mode; a wiring that leaves a signal out is refused by name; --list-daq.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -213,11 +214,30 @@ TEST(ComediE2e, ABadWiringFileEndsTheRunBeforeItStarts) {
   EXPECT_NE(run.errors.find(bad + ": line 4: [signal] channel wants a whole number, not zero"),
             std::string::npos)
       << run.errors;
-  const HeadlessRun missing =
-      runHeadless(startupToMainMenu(), {"--board", "comedi-sim", "--daq", bad + ".none"});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.errors.find("cannot read the wiring file " + bad + ".none"), std::string::npos)
-      << missing.errors;
+
+  // What is no wiring file is refused at once, with the reason: nothing is read from a device
+  // or waited for on a FIFO without a writer, and a directory is no empty wiring.
+  const std::string fifo = (dir.path / "fifo.ini").string(), large = (dir.path / "large.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(large) << std::string((1 << 20) + 1, ';');
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {bad + ".none", "no such file"},
+      {"/dev/zero", "a device, not a regular file"},
+      {fifo, "a FIFO, not a regular file"},
+      {dir.path.string(), "a directory, not a regular file"},
+      {large, "larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    const HeadlessRun run =
+        runHeadless(startupToMainMenu(), {"--board", "comedi-sim", "--daq", c.path});
+    EXPECT_EQ(run.status, 2) << c.path;
+    EXPECT_NE(run.errors.find("cannot read the wiring file " + c.path + ": " + c.reason),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.screen, "") << c.path;
+  }
 }
 
 TEST(ComediE2e, ListDaqPrintsTheSubdevicesOrNamesTheDeviceItCannotOpen) {

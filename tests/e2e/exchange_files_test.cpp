@@ -3,6 +3,7 @@
 // and by " Read data" with the extension typed; files of other programs scaled into 16 bits or
 // spread over several arrays; files refused without a trace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "interchange/bes3t.h"
 #include "interchange/conversion.h"
 #include "interchange/csv.h"
+#include "interchange/workstation_files.h"
 #include "rigs/datafile_support.h"
 #include "rigs/e2e_support.h"
 
@@ -295,11 +297,20 @@ TEST(ExchangeFilesE2e, ReadRefusedChangesNothing) {
   struct Case {
     const char* typed;
     const char* reason;
+    const char* more = nullptr;  // the reason's second line
   };
   const Case cases[] = {
       {"RAGGED.CSV", "Not read: B:\\RAGGED.CSV: line 3: 2 fields, the header row has 3"},
       {"LONE.DSC", "Not read: B:\\LONE.DTA: no such file (the values of B:\\LONE.DSC)"},
       {"SHORT.DSC", "Not read: B:\\SHORT.DTA: 8 bytes, but XPTS 5 values of IRFMT D"},
+      // Something else in a file's place: the file and what is there.
+      {"DIR.DSC", "Not read: B:\\DIR.DSC: a directory, not a regular file"},
+      {"FIFO.DSC", "Not read: B:\\FIFO.DTA: a FIFO, not a regular file"},
+      {"DEV.CSV", "Not read: B:\\DEV.CSV: a device, not a regular file"},
+      // The descriptor of one export beside the values of another.
+      {"TORN.DSC",
+       "Not read: B:\\TORN.DTA is not the data B:\\TORN.DSC describes: written by another",
+       "export?"},  // on the next line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -311,6 +322,21 @@ TEST(ExchangeFilesE2e, ReadRefusedChangesNothing) {
                                         "XMIN 0\nXWID 4\n";
     std::ofstream(drive.path / "SHORT.DSC", std::ios::binary) << shortDescriptor;
     std::ofstream(drive.path / "SHORT.DTA", std::ios::binary) << std::string(8, '\0');
+    stdfs::create_directory(drive.path / "DIR.DSC");
+    stdfs::copy_file(fixturePath("bes3t/D_BIG.DSC"), drive.path / "FIFO.DSC");
+    ASSERT_EQ(::mkfifo((drive.path / "FIFO.DTA").c_str(), 0644), 0);
+    stdfs::create_symlink("/dev/zero", drive.path / "DEV.CSV");
+    interchange::Bes3tOutput pair, other;
+    std::string error;
+    std::vector<std::string> notes;
+    interchange::Spectra spectrum;
+    ASSERT_TRUE(interchange::readDataFileText("PLAIN.FLS", fileBytes(fixturePath("PLAIN.FLS")),
+                                              spectrum, error));
+    ASSERT_TRUE(interchange::bes3tOutput(spectrum, interchange::Axis::kDefault, pair, error, notes));
+    for (double& v : spectrum.values) v += 1;
+    ASSERT_TRUE(interchange::bes3tOutput(spectrum, interchange::Axis::kDefault, other, error, notes));
+    std::ofstream(drive.path / "TORN.DSC", std::ios::binary) << pair.dsc;
+    std::ofstream(drive.path / "TORN.DTA", std::ios::binary) << other.dta;
     const std::string script =
         startupToMainMenu() + openFileMenu() + "keys Right Right Right\n" +
         readDataFromFileMenu("PLAIN", 0) +
@@ -345,6 +371,9 @@ TEST(ExchangeFilesE2e, ReadRefusedChangesNothing) {
     ASSERT_EQ(run.status, 0) << run.errors << run.screen;
     ASSERT_GE(run.dumpCount(), 4u) << run.screen;
     EXPECT_TRUE(screenShows(run.dump(2), c.reason)) << run.screen;
+    if (c.more) {
+      EXPECT_TRUE(screenShows(run.dump(2), c.more)) << run.screen;
+    }
     EXPECT_FALSE(screenShows(run.dump(2), "Hit RETURN to load"));
     const auto arrays = run.dump(3);
     EXPECT_TRUE(screenShows(arrays, "Array  0      From file.. PLAIN")) << run.screen;

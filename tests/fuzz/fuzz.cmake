@@ -32,7 +32,7 @@ function(tavi_fuzz_target name test)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
     COMMAND ${TAVI_FUZZ_CXX} -std=c++20 -g -O1 -Wall -Wextra -Werror
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-            -I${CMAKE_SOURCE_DIR}/src ${FUZZ_SOURCES} -o ${binary}
+            -I${CMAKE_SOURCE_DIR}/src ${FUZZ_SOURCES} -lz -o ${binary}
     DEPENDS ${FUZZ_SOURCES} ${headers}
     COMMENT "Building the fuzz target ${name} with clang")
   add_custom_target(${name} ALL DEPENDS ${binary})

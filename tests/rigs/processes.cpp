@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -21,8 +23,18 @@ pid_t startProcess(std::vector<std::string> args, const ProcessFiles& files) {
     if (!path->empty())
       posix_spawn_file_actions_addopen(&actions, fd, path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!files.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, files.dir.c_str());
+  std::vector<std::string> variables = files.env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view name(*e, std::strcspn(*e, "="));
+    bool replaced = false;
+    for (const std::string& v : files.env) replaced = replaced || v.substr(0, v.find('=')) == name;
+    if (!replaced) variables.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

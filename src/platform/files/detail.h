@@ -29,15 +29,23 @@ bool writeAll(FileSystem& fs, int fd, std::string_view data);
 // what the files hold.
 void syncDirectory(const std::filesystem::path& directory);
 
-// A file written under a temporary name beside its target, which it replaces whole by rename.
-struct Replacement {
-  std::filesystem::path target;     // an old file's own spelling, a new file's name in capitals
-  std::filesystem::path temporary;  // hidden (".tavi-..."), so no listing shows it
-  int fd = -1;                      // the temporary file, open for writing
-};
-// Resolves the typed path and opens a fresh temporary file beside the target, with an old
-// target's mode. 75 when the target is a directory or the directory cannot be written; the
-// errors of resolvePath.
-[[nodiscard]] ErrorNumber openReplacement(FileSystem& fs, std::string_view path, Replacement& out);
+// Removes the hidden temporaries in the directory whose writing process no longer runs.
+void removeDeadTemporaries(const std::filesystem::path& directory);
+// A fresh hidden temporary's name in the directory.
+std::filesystem::path temporaryName(const std::filesystem::path& directory);
+// Opens a temporary beside `target`, with an old target's permissions, after removing the dead
+// ones of that folder. 0 or the errno of the failure.
+int openTemporary(const std::filesystem::path& target, TemporaryFile& out);
+// Gives an unnamed temporary its hidden name (for the rename into place). 0 or the errno.
+int nameTemporary(TemporaryFile& t);
+// Closes the temporary and removes its name, if it has one.
+void dropTemporary(TemporaryFile& t);
+
+// The host file a typed path writes: an old file under its own spelling, a new file under its
+// name in capitals. 75 when it is a directory; the errors of resolvePath.
+[[nodiscard]] ErrorNumber resolveWriteTarget(FileSystem& fs, std::string_view path,
+                                             std::filesystem::path& target);
+// The run-time error of a temporary that could not be opened beside a target.
+ErrorNumber temporaryError(int err);
 
 }  // namespace tavi::files_detail

@@ -60,6 +60,15 @@ struct ItemReader {
 // True when only blanks are left before the end (the next read would give 62).
 bool atEnd(const ItemReader& reader);
 
+// A new file beside the file it is to replace: unnamed where the file system allows (a crash
+// while it is written leaves nothing), else under a hidden name (".tavi-PID-N.tmp"), which no
+// listing shows; every later write in the folder removes those of processes no longer running.
+struct TemporaryFile {
+  std::filesystem::path directory;
+  int fd = -1;                  // open for writing
+  std::filesystem::path named;  // its hidden name; empty while it has none
+};
+
 // One file opened by number.
 struct OpenFile {
   bool writing = false;
@@ -67,8 +76,7 @@ struct OpenFile {
   ItemReader reader;
   // Writing: items go to `pending`, then to a temporary file beside the target, which replaces
   // the target by rename only when the file is closed complete.
-  int fd = -1;
-  std::filesystem::path temporary_path;
+  TemporaryFile temporary;
   std::filesystem::path target_path;
   std::string pending;
   int column = 1;       // print position on the current line, from 1
@@ -154,6 +162,11 @@ struct ResolvedPath {
 // tools that read other programs' files.
 [[nodiscard]] ErrorNumber readRegularFile(const std::filesystem::path& host, uint64_t largest_bytes,
                                           std::string& bytes);
+// The reason one of the reads above failed, for a message that names the file: "no such file",
+// "a directory, not a regular file", "a FIFO, not a regular file", "a device, not a regular file", "larger
+// than N bytes, ...", the host's words for a file that cannot be read.
+std::string readFailureReason(const std::filesystem::path& host, ErrorNumber error,
+                              uint64_t largest_bytes);
 // The same checks, then the bytes handed to `piece` a block at a time, for files read as a
 // stream whatever their length; `piece` returns false to stop early.
 [[nodiscard]] ErrorNumber readRegularFileInPieces(const std::filesystem::path& host,
@@ -231,6 +244,36 @@ struct WholeFile {
 // 57 on a disk fault or a full disk, and the errors of resolvePath.
 [[nodiscard]] ErrorNumber writeWholeFiles(FileSystem& fs, const std::vector<WholeFile>& files);
 
+// --- Replacing host files as a set (temporaries.cpp)
+//
+// For files written whole by their host paths (the converter's, and the whole files above):
+// every file is written complete and on the disk beside its target first; then they replace
+// their targets by rename in their order, one right after the other, so that only a crash
+// between two renames can leave a set part old, part new (a BES3T pair's descriptor, renamed
+// first, carries a check of its values for that). Should a rename fail, the files already
+// replaced get their old ones back. Nothing is left behind on a failure; a crash leaves no
+// temporary where the file system has unnamed files. Replaced files keep their permissions.
+
+struct HostFileBytes {
+  std::filesystem::path target;
+  std::string_view bytes;
+};
+
+struct HostFilesOutcome {
+  enum Step {
+    kDone,
+    kNotRegular,  // a target is there and is not a regular file (err EISDIR for a directory)
+    kOpen,        // no temporary could be made beside the target
+    kWrite,       // writing it or putting it on the disk failed
+    kPlace,       // the rename into place failed
+  };
+  Step step = kDone;
+  size_t index = 0;  // the file at fault
+  int err = 0;       // its errno
+};
+
+HostFilesOutcome replaceHostFiles(FileSystem& fs, const std::vector<HostFileBytes>& files);
+
 // --- Replacing a host file whole (replace.cpp)
 //
 // For files that a library writes by name (the pictures). `write` gets the path of a new, empty
@@ -243,6 +286,11 @@ struct WholeFile {
 [[nodiscard]] ErrorNumber replaceHostFile(
     const std::filesystem::path& target,
     const std::function<bool(const std::filesystem::path& temporary)>& write);
+// The same; `reason` receives the host's words for a failure (empty on success).
+[[nodiscard]] ErrorNumber replaceHostFile(
+    const std::filesystem::path& target,
+    const std::function<bool(const std::filesystem::path& temporary)>& write,
+    std::string& reason);
 
 // --- Directory listing and deleting (directory.cpp)
 //

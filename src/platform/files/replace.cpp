@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/files/detail.h"
@@ -33,31 +34,51 @@ bool syncFile(const stdfs::path& path) {
 
 ErrorNumber replaceHostFile(const stdfs::path& target,
                             const std::function<bool(const stdfs::path& temporary)>& write) {
+  std::string reason;
+  return replaceHostFile(target, write, reason);
+}
+
+ErrorNumber replaceHostFile(const stdfs::path& target,
+                            const std::function<bool(const stdfs::path& temporary)>& write,
+                            std::string& reason) {
+  const auto failed = [&reason](int err, ErrorNumber error) {
+    reason = std::strerror(err);
+    return error;
+  };
+  reason.clear();
+  struct stat old_status {};
+  const bool old = ::stat(target.c_str(), &old_status) == 0;
+  if (old && S_ISDIR(old_status.st_mode)) return failed(EISDIR, kPathFileAccessError);
+  // The library writes by name, so this temporary has one from the start.
   const stdfs::path directory = target.has_parent_path() ? target.parent_path() : stdfs::path(".");
+  removeDeadTemporaries(directory);
   stdfs::path temporary;
   for (int attempt = 0;; ++attempt) {
-    if (attempt == kTemporaryNameAttempts) return kDeviceIoError;
-    temporary = target.parent_path() /
-                ("." + target.filename().string() + ".tavi-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(attempt) + ".tmp");
+    if (attempt == kTemporaryNameAttempts) return failed(EEXIST, kDeviceIoError);
+    temporary = temporaryName(directory);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       break;
     }
-    if (errno != EEXIST) return accessError(errno);
+    if (errno != EEXIST) return failed(errno, accessError(errno));
   }
-  struct stat old_status {};
-  if (::stat(target.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode))
-    ::chmod(temporary.c_str(), old_status.st_mode & 07777);
-  if (!write(temporary) || !syncFile(temporary)) {
+  if (old && S_ISREG(old_status.st_mode)) ::chmod(temporary.c_str(), old_status.st_mode & 07777);
+  errno = 0;
+  const bool written = write(temporary);
+  if (!written || !syncFile(temporary)) {
+    const int err = errno;
     ::unlink(temporary.c_str());
-    return kDeviceIoError;
+    if (err == 0) {
+      reason = "the picture could not be made";
+      return kDeviceIoError;
+    }
+    return failed(err, kDeviceIoError);
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    return accessError(err);
+    return failed(err, accessError(err));
   }
   syncDirectory(directory);
   return kNoError;

@@ -59,33 +59,20 @@ void syncDirectory(const stdfs::path& directory) {
   ::close(fd);
 }
 
-ErrorNumber openReplacement(FileSystem& fs, std::string_view path, Replacement& out) {
-  constexpr int kTemporaryNameAttempts = 1000;
+ErrorNumber resolveWriteTarget(FileSystem& fs, std::string_view path, stdfs::path& target) {
   ResolvedPath resolved;
   if (const ErrorNumber error = resolvePath(fs, path, resolved)) return error;
-  Replacement r;
-  bool keep_mode = false;
-  struct stat old_status {};
   if (resolved.exists) {
     std::error_code ec;
     if (stdfs::is_directory(resolved.host, ec)) return kPathFileAccessError;
-    r.target = resolved.host;  // replaced under its own spelling
-    keep_mode = ::stat(resolved.host.c_str(), &old_status) == 0;
+    target = resolved.host;  // replaced under its own spelling
   } else {
-    r.target = resolved.host.parent_path() / hostNameInCapitals(resolved.host.filename().string());
+    target = resolved.host.parent_path() / hostNameInCapitals(resolved.host.filename().string());
   }
-  const stdfs::path directory = r.target.parent_path();
-  for (int attempt = 0; r.fd < 0; ++attempt) {
-    if (attempt == kTemporaryNameAttempts) return kDeviceIoError;
-    r.temporary = directory / (".tavi-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(attempt) + ".tmp");
-    r.fd = ::open(r.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (r.fd < 0 && errno != EEXIST) return accessError(errno);
-  }
-  if (keep_mode) ::fchmod(r.fd, old_status.st_mode & 07777);
-  out = std::move(r);
   return kNoError;
 }
+
+ErrorNumber temporaryError(int err) { return err == EEXIST ? kDeviceIoError : accessError(err); }
 
 }  // namespace files_detail
 
@@ -113,9 +100,7 @@ ErrorNumber numberFreeToOpen(const FileSystem& fs, int number) {
 
 // Drops the temporary file of a failed write; the target is never touched.
 void abandon(OpenFile& file) {
-  if (file.fd >= 0) ::close(file.fd);
-  file.fd = -1;
-  ::unlink(file.temporary_path.c_str());
+  dropTemporary(file.temporary);
   file.pending.clear();
   file.failed = true;
 }
@@ -127,7 +112,7 @@ ErrorNumber append(FileSystem& fs, int number, std::string_view text) {
   file->pending.append(text);
   for (char c : text) file->column = (c == '\n' || c == '\r') ? 1 : file->column + 1;
   if (file->pending.size() >= kFlushBytes) {
-    if (!writeAll(fs, file->fd, file->pending)) {
+    if (!writeAll(fs, file->temporary.fd, file->pending)) {
       abandon(*file);
       return kDeviceIoError;
     }
@@ -241,13 +226,10 @@ ErrorNumber openHostFileForReading(FileSystem& fs, int number, const stdfs::path
 
 ErrorNumber openForWriting(FileSystem& fs, int number, std::string_view path) {
   if (const ErrorNumber error = numberFreeToOpen(fs, number)) return error;
-  Replacement replacement;
-  if (const ErrorNumber error = openReplacement(fs, path, replacement)) return error;
   OpenFile file;
+  if (const ErrorNumber error = resolveWriteTarget(fs, path, file.target_path)) return error;
+  if (const int err = openTemporary(file.target_path, file.temporary)) return temporaryError(err);
   file.writing = true;
-  file.fd = replacement.fd;
-  file.temporary_path = std::move(replacement.temporary);
-  file.target_path = std::move(replacement.target);
   fs.open_files.emplace(number, std::move(file));
   return kNoError;
 }
@@ -256,7 +238,7 @@ ErrorNumber flushFile(FileSystem& fs, int number) {
   OpenFile* file = nullptr;
   if (const ErrorNumber error = fileOf(fs, number, true, file)) return error;
   if (file->failed) return kDeviceIoError;
-  if (!writeAll(fs, file->fd, file->pending) || ::fsync(file->fd) != 0) {
+  if (!writeAll(fs, file->temporary.fd, file->pending) || ::fsync(file->temporary.fd) != 0) {
     abandon(*file);
     return kDeviceIoError;
   }
@@ -273,10 +255,13 @@ ErrorNumber closeFile(FileSystem& fs, int number) {
     if (file.failed) {
       result = kDeviceIoError;
     } else {
-      bool complete = writeAll(fs, file.fd, file.pending) && ::fsync(file.fd) == 0;
-      complete = ::close(file.fd) == 0 && complete;
-      file.fd = -1;
-      complete = complete && ::rename(file.temporary_path.c_str(), file.target_path.c_str()) == 0;
+      TemporaryFile& t = file.temporary;
+      bool complete = writeAll(fs, t.fd, file.pending) && ::fsync(t.fd) == 0;
+      complete = complete && nameTemporary(t) == 0 &&
+                 ::rename(t.named.c_str(), file.target_path.c_str()) == 0;
+      if (complete) t.named.clear();
+      complete = ::close(t.fd) == 0 && complete;
+      t.fd = -1;
       if (complete) {
         syncDirectory(file.target_path.parent_path());
       } else {

@@ -1,8 +1,4 @@
 // Whole files: read at once, or written as a set that replaces its old files only complete.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/errors.h"
 #include "platform/files/detail.h"
 #include "platform/files/files.h"
@@ -20,33 +16,27 @@ ErrorNumber readWholeFile(FileSystem& fs, std::string_view path, uint64_t larges
 }
 
 ErrorNumber writeWholeFiles(FileSystem& fs, const std::vector<WholeFile>& files) {
-  std::vector<Replacement> written;
-  const auto abandon = [&written](ErrorNumber error) {
-    for (Replacement& r : written) {
-      if (r.fd >= 0) ::close(r.fd);
-      ::unlink(r.temporary.c_str());
-    }
-    return error;
-  };
-  for (const WholeFile& file : files) {
-    Replacement r;
-    if (const ErrorNumber error = openReplacement(fs, file.path, r)) return abandon(error);
-    written.push_back(std::move(r));
-    Replacement& last = written.back();
-    const bool complete = writeAll(fs, last.fd, file.bytes) && ::fsync(last.fd) == 0;
-    const bool closed = ::close(last.fd) == 0;
-    last.fd = -1;
-    if (!complete || !closed) return abandon(kDeviceIoError);
+  std::vector<HostFileBytes> targets(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (const ErrorNumber error = resolveWriteTarget(fs, files[i].path, targets[i].target))
+      return error;
+    targets[i].bytes = files[i].bytes;
   }
-  for (size_t i = 0; i < written.size(); ++i) {
-    if (::rename(written[i].temporary.c_str(), written[i].target.c_str()) != 0) {
-      const ErrorNumber error = accessError(errno);
-      written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
-      return abandon(error == kPathNotFound ? kDeviceIoError : error);
-    }
+  const HostFilesOutcome outcome = replaceHostFiles(fs, targets);
+  switch (outcome.step) {
+    case HostFilesOutcome::kDone:
+      return kNoError;
+    case HostFilesOutcome::kNotRegular:
+      return kPathFileAccessError;
+    case HostFilesOutcome::kOpen:
+      return temporaryError(outcome.err);
+    case HostFilesOutcome::kWrite:
+      return kDeviceIoError;
+    case HostFilesOutcome::kPlace:
+      break;
   }
-  for (const Replacement& r : written) syncDirectory(r.target.parent_path());
-  return kNoError;
+  const ErrorNumber error = accessError(outcome.err);
+  return error == kPathNotFound ? kDeviceIoError : error;
 }
 
 }  // namespace tavi

@@ -1,6 +1,8 @@
 #include "platform/headless/scripted_keys.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace tavi {
 
@@ -43,8 +45,10 @@ KeyPress ScriptedKeys::poll(KeyWait wait) {
         commandDone();
         break;
       case ScriptCommand::kPng:
+        errno = 0;
         if (writePng(screen_, cmd.text) != 0)
-          throw HarnessEnd{kHarnessBadInput, "cannot write picture " + cmd.text};
+          throw HarnessEnd{kHarnessBadInput, "cannot write picture " + cmd.text + ": " +
+                                                 (errno ? std::strerror(errno) : "a PNG error")};
         commandDone();
         break;
       case ScriptCommand::kWait: {

@@ -316,15 +316,20 @@ struct SdlWindow : KeySource, Presenter {
     picture.geometry.width = shown.width;
     picture.geometry.height = shown.height;
     // Whole or not at all, as every picture the program writes.
+    std::string reason = "nothing shown yet";
     const int err = shown.pixels.empty()
                         ? 1
-                        : replaceHostFile(path, [&](const std::filesystem::path& temporary) {
-                            return writePng(picture, temporary.string()) == kNoError;
-                          });
-    SDL_SetWindowTitle(window,
-                       err ? ("TAVI - the screenshot could not be written to " + path).c_str()
-                           : ("TAVI - screen saved as " + path).c_str());
-    say(err ? "Picture not saved: " + path + " cannot be written" : "Picture saved: " + path);
+                        : replaceHostFile(
+                              path,
+                              [&](const std::filesystem::path& temporary) {
+                                return writePng(picture, temporary.string()) == kNoError;
+                              },
+                              reason);
+    SDL_SetWindowTitle(
+        window, err ? ("TAVI - the screenshot could not be written to " + path + ": " + reason).c_str()
+                    : ("TAVI - screen saved as " + path).c_str());
+    say(err ? "Picture not saved: " + path + " cannot be written: " + reason
+            : "Picture saved: " + path);
   }
 
   void say(const std::string& text) {

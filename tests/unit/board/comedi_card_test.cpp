@@ -82,7 +82,15 @@ TEST(DaqWiring, BadFilesAreRefusedWithTheirLine) {
       {"[signal]\naref = floating\n", "aref wants ground, common or differential, not floating"},
       {"device = /dev/comedi0\n[busy]\nsubdevice = 2\n", "[busy] needs a subdevice and a channel"},
       {"[busy]\nsubdevice = 2\nchannel = 0\n", "[busy] names no device"},
-      {"[busy\nsubdevice = 2\n", "line 1"},
+      {"[busy\nsubdevice = 2\n", "line 1: a section without its \"]\""},
+      {"device = /dev/comedi0\n[signal]\nsubdevice 0\n", "line 3: not a key = value"},
+      // Given twice: both lines are named, whatever lies between them.
+      {"[pen]\nsubdevice = 1\n\n[busy]\n[pen] ; again\nchannel = 0\n",
+       "line 5: [pen] again: it begins on line 1"},
+      {"[pen]\nsubdevice = 1\nchannel = 0\nsubdevice=1\n",
+       "line 4: subdevice in [pen] again: it is given on line 2"},
+      {"device = /dev/comedi0\n# a comment\ndevice : /dev/comedi1\n",
+       "line 3: device before the first signal again: it is given on line 1"},
   };
   for (const Case& c : cases) {
     DaqWiring wiring;
@@ -90,6 +98,26 @@ TEST(DaqWiring, BadFilesAreRefusedWithTheirLine) {
     EXPECT_FALSE(parseDaqWiring(c.text, wiring, error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
   }
+}
+
+// Lines of any length: long comments, a long device path, a byte-order mark, blanks and tabs
+// before keys, comments after values.
+TEST(DaqWiring, LinesOfAnyLengthAreRead) {
+  const std::string device = "/dev/" + std::string(1000, 'c');
+  const std::string text = "\xEF\xBB\xBF# " + std::string(5000, '#') + "\n; " +
+                           std::string(300, 'x') + "\ndevice = " + device + "   ; " +
+                           std::string(400, 'y') + "\n\t[signal]" + std::string(250, ' ') +
+                           "; the input\n  subdevice = 0\nchannel:3\r\nrange = 2\r\n";
+  DaqWiring wiring;
+  std::string error;
+  ASSERT_TRUE(parseDaqWiring(text, wiring, error)) << error;
+  const WiredChannel& w = wiring[DaqSignal::kSignal];
+  EXPECT_TRUE(w.wired);
+  EXPECT_EQ(w.device, device);
+  EXPECT_EQ(w.channel.subdevice, 0);
+  EXPECT_EQ(w.channel.channel, 3);
+  EXPECT_EQ(w.channel.range, 2);
+  EXPECT_FALSE(wiring[DaqSignal::kPen].wired);
 }
 
 TEST(DaqWiring, ASignalLeftOutIsNotWiredAndAnotherDeviceIsNamed) {

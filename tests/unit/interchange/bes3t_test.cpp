@@ -54,6 +54,43 @@ TEST(Bes3tRead, TwoDimensionalFileIsAStack) {
   EXPECT_EQ(s.header.comment.trimmed(), "Power series \"A\"");
 }
 
+// Line ends of every kind: LF, CR LF, a lone CR (older programs), mixed.
+TEST(Bes3tRead, LineEndsOfEveryKind) {
+  const std::string dsc = fixtureBytes("bes3t/D_BIG.DSC"), dta = fixtureBytes("bes3t/D_BIG.DTA");
+  Spectra lf;
+  std::string error;
+  ASSERT_TRUE(readBes3t("D_BIG.DSC", dsc, "D_BIG.DTA", dta, lf, error)) << error;
+  const auto withEnds = [&dsc](const char* end, bool alternate) {
+    std::string text;
+    bool other = false;
+    for (char c : dsc) {
+      if (c != '\n') {
+        text += c;
+        continue;
+      }
+      text += alternate && other ? "\n" : end;
+      other = !other;
+    }
+    return text;
+  };
+  for (const auto& [end, alternate] :
+       {std::pair{"\r", false}, std::pair{"\r\n", false}, std::pair{"\r", true}}) {
+    SCOPED_TRACE(testing::PrintToString(end) + (alternate ? " and LF" : ""));
+    Spectra s;
+    ASSERT_TRUE(readBes3t("D_BIG.DSC", withEnds(end, alternate), "D_BIG.DTA", dta, s, error))
+        << error;
+    EXPECT_EQ(s.values, lf.values);
+    EXPECT_EQ(parametersOf(s.header), parametersOf(lf.header));
+    EXPECT_EQ(s.header.comment.trimmed(), lf.header.comment.trimmed());
+    EXPECT_EQ(s.header.user.trimmed(), "Ada Lovelace");
+  }
+  // A refusal's line number counts a lone CR as a line end.
+  Spectra s;
+  EXPECT_FALSE(readBes3t("D_BIG.DSC", withEnds("\r", false).replace(dsc.find("IRFMT\tD"), 8, "IRFMT\tQ"),
+                         "D_BIG.DTA", dta, s, error));
+  EXPECT_NE(error.find("line 14: IRFMT Q"), std::string::npos) << error;
+}
+
 TEST(Bes3tRead, TimeAxisHasNoFieldAxis) {
   const Spectra s = bes3tFixture("WIDE");
   EXPECT_FALSE(s.hasFieldAxis());
@@ -105,12 +142,77 @@ TEST(Bes3tRead, RefusesOtherLayoutsNamingTheKey) {
       {dsc, dta.substr(0, 31), "D_BIG.DTA: 31 bytes"},
       {replaced(dsc, "IRFMT\tD", "IRFMT\tS"), dta, "XPTS 4 values of IRFMT S (2 bytes each)"},
       {dsc, nan, "D_BIG.DTA: value 1 of spectrum 0 is not a finite number"},
+      // Numbers that cannot be: negative g-values, negative line areas.
+      {replaced(dsc, "MWFQ    9.5e+09", "MWFQ    -9.5e+09"), dta,
+       "MWFQ -9.5e+09: a negative microwave frequency"},
+      {replaced(dsc, "XWID\t100.000000", "XWID\t-100"), dta, "XWID -100: a negative sweep width"},
+      {replaced(replaced(dsc, "XUNI\t'G'", "XUNI\t''"), "A1SW    0.01", "A1SW    -0.01"), dta,
+       "A1SW -0.01: a negative sweep width"},
   };
   for (const Case& c : cases) {
     Spectra s;
     std::string error;
     EXPECT_FALSE(readBes3t("D_BIG.DSC", c.dsc, "D_BIG.DTA", c.dta, s, error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// CRC-32 (IEEE, reflected, as zlib and Python's zlib.crc32 give it) bit by bit: a second method
+// beside the writer's table-driven one.
+uint32_t crc32BitByBit(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A descriptor carries the size and CRC-32 of its values; the reader refuses values that are not
+// those, naming both files, and reads a pair without the key (another program's) as before.
+TEST(Bes3tRead, APairIsWholeOrRefused) {
+  ASSERT_EQ(crc32BitByBit("123456789"), 0xCBF43926u);  // the CRC's published check value
+  Spectra one = dataFixture("PLAIN.FLS"), other = one;
+  for (double& v : other.values) v = -v + 1;
+  Bes3tOutput a, b;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(one, Axis::kDefault, a, error, notes)) << error;
+  ASSERT_TRUE(bes3tOutput(other, Axis::kDefault, b, error, notes)) << error;
+  ASSERT_EQ(a.dta.size(), b.dta.size());
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", crc32BitByBit(a.dta));
+  const std::string key = "\nTAVIDTA " + std::to_string(a.dta.size()) + " " + crc + "\n";
+  EXPECT_NE(a.dsc.find(key), std::string::npos) << a.dsc;
+
+  const std::string torn = "B:\\OLD.DTA is not the data B:\\OLD.DSC describes: written by another export?";
+  struct Case {
+    const char* what;
+    std::string dsc, dta, message;  // an empty message: read
+  } cases[] = {
+      {"the pair as written", a.dsc, a.dta, ""},
+      {"the other export's values, of the same size", a.dsc, b.dta, torn},
+      {"values cut short", a.dsc, a.dta.substr(0, 32), torn},
+      {"one byte changed", a.dsc, replaced(a.dta, std::string(8, '\0'), std::string(7, '\0') + "\1"),
+       torn},
+      {"another program's pair: no key", replaced(a.dsc, key, "\n"), b.dta, ""},
+      {"a key that is no check", replaced(a.dsc, key, "\nTAVIDTA 40\n"), a.dta,
+       "B:\\OLD.DSC: line 49: TAVIDTA 40: not the size and CRC-32 of the values"},
+      {"a CRC that is not hexadecimal", replaced(a.dsc, crc, "0000000G"), a.dta,
+       "TAVIDTA 40 0000000G: not the size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spectra s;
+    error.clear();
+    const bool read = readBes3t("B:\\OLD.DSC", c.dsc, "B:\\OLD.DTA", c.dta, s, error);
+    EXPECT_EQ(read, c.message.empty()) << error;
+    if (c.message.empty()) {
+      EXPECT_EQ(s.values.size(), c.dta.size() / 8);
+      EXPECT_EQ(bigEndianDoubles(c.dta), s.values);
+    } else {
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
   }
 }
 
@@ -255,10 +357,18 @@ TEST(Bes3tRoundTrip, DataFilesComeBack) {
   for (const Case& c : cases) {
     for (Axis axis : {Axis::kField, Axis::kIndex}) {
       SCOPED_TRACE(std::string(c.name) + (axis == Axis::kField ? " field" : " index"));
-      const Spectra s = dataFixture(c.name);
+      Spectra s = dataFixture(c.name);
       Bes3tOutput out;
       std::string error;
       std::vector<std::string> notes;
+      // A negative sweep (EXPNEG's header has one) is not written, since no reader takes it;
+      // the same header with the sweep up comes back.
+      if (s.header.fieldSweep < 0) {
+        EXPECT_FALSE(bes3tOutput(s, axis, out, error, notes));
+        EXPECT_EQ(error, std::string(c.name) + ": the header's field sweep (-0.0025 G) is negative: "
+                                               "no BES3T pair holds that");
+        s.header.fieldSweep = -s.header.fieldSweep;
+      }
       ASSERT_TRUE(bes3tOutput(s, axis, out, error, notes)) << error;
       Spectra back;
       ASSERT_TRUE(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, back, error)) << error;

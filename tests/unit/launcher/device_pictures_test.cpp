@@ -234,7 +234,8 @@ TEST(DevicePicturesE2e, AFullDiskLeavesTheOldPictureWhole) {
       EXPECT_EQ(r.errors.find("cannot write"), std::string::npos) << r.errors;
       EXPECT_EQ(r.files.at(c.file).rfind(c.magic, 0), 0u) << c.file;
     } else {
-      EXPECT_NE(r.errors.find("tavi: " + std::string(c.message) + " " + file + "\n"),
+      EXPECT_NE(r.errors.find("tavi: " + std::string(c.message) + " " + file +
+                              ": No space left on device\n"),
                 std::string::npos)
           << r.errors;
       // Compared whole, not printed: a cut-off picture would fill the log.

@@ -1,8 +1,11 @@
 #include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -502,6 +505,53 @@ TEST_F(FilesTest, WholeFilesAreWrittenAsASet) {
   EXPECT_EQ(bytes, "new descriptor");
   EXPECT_EQ(readWholeFile(fs_, "B:\\NONE.DSC", kAnySize, bytes), kFileNotFound);
   EXPECT_EQ(readWholeFile(fs_, "B:\\PAIR.DSC", 3, bytes), kOutOfMemory);
+}
+
+// Hidden temporaries that a killed writer left are removed by the next write in their folder,
+// whoever wrote them (this program, the converter, a picture, an earlier version); those of a
+// process still running, and names that are only like them, stay.
+TEST_F(FilesTest, TheNextWriteRemovesTheTemporariesOfDeadWriters) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  const Names left = {"." + dead + ".tmp", ".tavi-" + dead + ".tmp", ".tavi-x" + dead + "-1.tmp",
+                      ".tavi-" + alive + "-0.tmp", "tavi-" + dead + "-0.tmp",
+                      ".OLD.DSC.tavi-" + alive + "-2.tmp"};
+  const Names gone = {".tavi-" + dead + "-0.tmp", ".OLD.FLS.tavi-" + dead + "-12.tmp",
+                      ".OLD.DTA.tavi-convert-" + dead + "-1-0.tmp",
+                      ".OLD.DTA.tavi-convert-" + dead + "-1-0.tmp.old"};
+  for (const Names* set : {&left, &gone})
+    for (const std::string& name : *set) put(name, "partial");
+  stdfs::create_directory(root_ / ("tavi-dir-" + dead));
+  put("SUB/.tavi-" + dead + "-0.tmp", "elsewhere");
+
+  ASSERT_EQ(writeWholeFiles(fs_, {{"B:\\NEW.CSV", "a,b"}}), kNoError);
+  Names expected = left;
+  expected.insert({"NEW.CSV", "SUB", "tavi-dir-" + dead});
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(names("SUB").size(), 1u);  // another folder is that folder's next write's
+
+  // Every writer sweeps: a file by number, and a picture.
+  put(".tavi-" + dead + "-7.tmp", "partial");
+  ASSERT_EQ(openForWriting(fs_, 1, "B:\\N.FLS"), kNoError);
+  EXPECT_EQ(names().count(".tavi-" + dead + "-7.tmp"), 0u);
+  // Where the file system has unnamed files, a file being written has no name to leave behind.
+  if (const int probe = ::open(root_.c_str(), O_TMPFILE | O_WRONLY, 0600); probe >= 0) {
+    ::close(probe);
+    EXPECT_EQ(names(), expected);
+  }
+  ASSERT_EQ(writeText(fs_, 1, "x"), kNoError);
+  ASSERT_EQ(closeFile(fs_, 1), kNoError);
+  EXPECT_EQ(slurp("N.FLS"), "x");
+  put(".tavi-" + dead + "-8.tmp", "partial");
+  ASSERT_EQ(replaceHostFile(root_ / "P.PNG", [](const stdfs::path& t) {
+              return static_cast<bool>(std::ofstream(t) << "png");
+            }),
+            kNoError);
+  expected.insert({"N.FLS", "P.PNG"});
+  EXPECT_EQ(names(), expected);
 }
 
 // Appending for records that grow in place: whole appends on the disk, or the file as it was.

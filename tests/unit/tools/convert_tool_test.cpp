@@ -1,13 +1,19 @@
 // The built tavi-convert, run as a user runs it: the README's examples, the exit statuses, the
 // notes on standard error, and nothing written when a conversion is refused.
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "interchange/conversion.h"
 #include "rigs/convert_support.h"
@@ -439,12 +445,12 @@ TEST(ConvertTool, HostileInputsAndSetsWrittenWhole) {
     const char* in;
     const char* says;
   } cases[] = {
-      {"D.csv", "D.csv: not a regular file, or it cannot be read"},
-      {"F.csv", "F.csv: not a regular file, or it cannot be read"},
-      {"F.scans.csv", "F.scans.csv: not a regular file, or it cannot be read"},
-      {"Z.csv", "Z.csv: not a regular file, or it cannot be read"},
-      {"Z.scans.csv", "Z.scans.csv: not a regular file, or it cannot be read"},
-      {"Z.DSC", "Z.DSC: not a regular file, or it cannot be read"},
+      {"D.csv", "D.csv: a directory, not a regular file"},
+      {"F.csv", "F.csv: a FIFO, not a regular file"},
+      {"F.scans.csv", "F.scans.csv: a FIFO, not a regular file"},
+      {"Z.csv", "Z.csv: a device, not a regular file"},
+      {"Z.scans.csv", "Z.scans.csv: a device, not a regular file"},
+      {"Z.DSC", "Z.DSC: a device, not a regular file"},
       {"BIG.csv", "BIG.csv: larger than 67108864 bytes"},
       {"INF.scans.csv", "INF.scans.csv: \"# frequency (GHz)\" is 1e39, not a number a header holds"},
   };
@@ -509,6 +515,88 @@ TEST(ConvertTool, KeptScansLargerThanAWholeReadConvert) {
   EXPECT_EQ(r.errors, "tavi-convert: LONG.scans.csv: 2900 scans averaged\n");
   const std::string fls = d.file("L.FLS");
   EXPECT_NE(fls.find("\r\n 1235 \r\n-1234 \r\n 1235 \r\n"), std::string::npos);
+}
+
+// Two spectra of one size converted to the same pair by turns, each run killed at a random
+// moment, with a pause after the descriptor's rename so that many kills fall between the pair's
+// two renames (every third run is killed there for certain): whatever the moment, the pair left
+// is the old one, the new one, or one the reader refuses, and the next conversion leaves no
+// temporary behind.
+TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
+  ToolDir d;
+  Spectra spectra[2] = {dataFixture("PLAIN.FLS"), dataFixture("PLAIN.FLS")};
+  std::vector<double> expected[2];
+  for (int k = 0; k < 2; ++k) {
+    setPoints(spectra[k], 200000);
+    spectra[k].values.resize(200000);
+    for (int i = 0; i < 200000; ++i) spectra[k].values[i] = k == 0 ? i : -0.5 * i;
+    spectra[k].header.frequency = k == 0 ? 9.5f : 34.0f;
+    Bes3tOutput out;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(bes3tOutput(spectra[k], Axis::kDefault, out, error, notes)) << error;
+    d.put(k == 0 ? "A.DSC" : "B.DSC", out.dsc);
+    d.put(k == 0 ? "A.DTA" : "B.DTA", out.dta);
+    expected[k] = bigEndianDoubles(out.dta);
+  }
+  ProcessFiles files;
+  files.dir = d.dir;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  files.env = {std::string("LD_PRELOAD=") + TAVI_SLOW_RENAME,
+               // The preloaded library comes before a sanitized program's runtime.
+               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+  const fs::path mark = d.dir.string() + ".paused";  // outside the folder written
+  // How long a run takes: the kills fall anywhere within it.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(runProcess({TAVI_CONVERT, "A.DSC", "OLD.DSC"}, files), 0);
+  const auto runUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - started)
+                         .count();
+  std::mt19937 random(43);
+  int killed = 0, refused = 0, seen[2] = {1, 0};
+  const std::string torn = "OLD.DTA is not the data OLD.DSC describes: written by another export?";
+  for (int run = 0; run < 150; ++run) {
+    const bool between = run % 3 == 0;
+    ProcessFiles these = files;
+    if (between) these.env.push_back("TAVI_PAUSE_MARK=" + mark.string());
+    const pid_t pid = startProcess({TAVI_CONVERT, run % 2 ? "A.DSC" : "B.DSC", "OLD.DSC"}, these);
+    ASSERT_GT(pid, 0);
+    if (between) {
+      // Until the descriptor is renamed (a run that fails before it ends its pause at once).
+      const auto running = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      };
+      while (!fs::exists(mark) && running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fs::remove(mark);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (runUs + 1)));
+    }
+    ::kill(pid, SIGKILL);
+    if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
+    Spectra s;
+    std::string error;
+    if (readBes3t("OLD.DSC", d.file("OLD.DSC"), "OLD.DTA", d.file("OLD.DTA"), s, error)) {
+      const auto is = [&](int k) {
+        return s.values == expected[k] && s.header.frequency == spectra[k].header.frequency;
+      };
+      const int which = is(0) ? 0 : is(1) ? 1 : -1;
+      ASSERT_NE(which, -1) << "run " << run << ": a pair read as good that is neither export";
+      ++seen[which];
+    } else {
+      ASSERT_EQ(error, torn) << "run " << run;
+      ++refused;
+    }
+  }
+  EXPECT_GT(killed, 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(refused, 0);
+  std::cout << killed << " of 150 runs killed; pairs left: " << seen[0] - 1 << " A, " << seen[1]
+            << " B, " << refused << " refused\n";
+  ASSERT_EQ(d.run({"A.DSC", "OLD.DSC"}).status, 0);
+  EXPECT_EQ(namesIn(d.dir),
+            (std::vector<std::string>{"A.DSC", "A.DTA", "B.DSC", "B.DTA", "OLD.DSC", "OLD.DTA"}));
 }
 
 }  // namespace

@@ -199,6 +199,28 @@ TEST(HpglTool, RefusesWhatIsNoPlotFileAtOnceAndWritesNothing) {
   EXPECT_EQ(readAll(out).rfind("<?xml", 0), 0u);
 }
 
+// A picture that cannot be written says why.
+TEST(HpglTool, APictureThatCannotBeWrittenSaysWhy) {
+  TempDir d;
+  const fs::path in = d.path / "PLOT01.PLT";
+  std::ofstream(in) << "IN;SP1;PU0,0;PD100,100;";
+  fs::create_directory(d.path / "taken.svg");
+  struct Case {
+    std::string out, reason;
+  } cases[] = {
+      {(d.path / "none" / "out.svg").string(), "No such file or directory"},
+      {(d.path / "taken.svg").string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = runGuarded({in.string(), c.out}, d.path.string() + ".stderr");
+    EXPECT_EQ(r.status, 1) << c.out;
+    // The first line: a sanitized build may add its report after it.
+    EXPECT_EQ(r.errors.rfind("tavi-hpgl: cannot write " + c.out + ": " + c.reason + "\n", 0), 0u)
+        << r.errors;
+  }
+  EXPECT_EQ(d.entries(), (std::vector<std::string>{"PLOT01.PLT", "taken.svg"}));
+}
+
 TEST(HpglTool, AFullDiskLeavesTheOldPictureWhole) {
   TempDir d;
   const fs::path in = d.path / "PLOT01.PLT";
@@ -228,7 +250,9 @@ TEST(HpglTool, AFullDiskLeavesTheOldPictureWhole) {
     } else {
       EXPECT_EQ(r.status, 1) << c.out;
       // The first line: a sanitized build may add its report after it.
-      EXPECT_EQ(r.errors.rfind("tavi-hpgl: cannot write {disk}/" + std::string(c.out) + "\n", 0),
+      EXPECT_EQ(r.errors.rfind("tavi-hpgl: cannot write {disk}/" + std::string(c.out) +
+                                   ": No space left on device\n",
+                               0),
                 0u)
           << r.errors;
       // Compared whole, not printed: a cut-off picture would fill the log.
