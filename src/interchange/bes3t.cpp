@@ -559,6 +559,13 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   if (!s.sample.empty()) layerLine(dsc, "SAMP", s.sample);
   layerLine(dsc, kTypeKey,
             tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
+  out = Bes3tOutput{};
+  out.dta.reserve(s.values.size() * (complex ? 16 : 8));
+  for (size_t i = 0; i < s.values.size(); ++i) {
+    appendBigEndian(out.dta, s.values[i]);
+    if (complex) appendBigEndian(out.dta, s.imaginary[i]);
+  }
+  layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
   dsc += "*\n************************************************************\n";
   // The steps that made the values, where Bruker's own programs keep their history.
   if (!s.history.empty()) {
@@ -572,14 +579,6 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
     dsc += "*\n************************************************************\n";
   }
 
-  out = Bes3tOutput{};
-  out.dta.reserve(s.values.size() * (complex ? 16 : 8));
-  for (size_t i = 0; i < s.values.size(); ++i) {
-    appendBigEndian(out.dta, s.values[i]);
-    if (complex) appendBigEndian(out.dta, s.imaginary[i]);
-  }
-  layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
-  dsc += "*\n************************************************************\n";
   out.dsc = std::move(dsc);
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
