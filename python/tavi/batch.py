@@ -50,6 +50,11 @@ STEPS = {
     "write": ({"format": str}, {"format"}),
 }
 WRITE_FORMATS = {"csv": ".CSV", "dsc": ".DSC", "fls": ".FLS"}
+# A series over the files: its kind, and where each file's quantity comes from.
+SERIES_KEYS = {"kind", "measure", "end_points", "first", "last", "temperatures"}
+SERIES_QUANTITIES = {"power": "its header's power", "modulation": "its header's modulation amplitude",
+                     "kinetics": "its header's date and time", "temperature": "the recipe's temperatures"}
+SERIES = "series.csv"
 REFERENCE_KEYS = {"receiver_gain", "modulation_amplitude", "power", "g", "spin"}
 
 
@@ -65,9 +70,12 @@ class Recipe:
             raise RecipeError(f"{path}: {e.strerror}") from None
         except tomllib.TOMLDecodeError as e:
             raise RecipeError(f"{path}: {e}") from None
-        unknown = set(text) - {"read", "range", "steps"}
+        unknown = set(text) - {"read", "range", "steps", "series"}
         if unknown:
-            raise RecipeError(f"{path}: unknown table or key {sorted(unknown)[0]!r} (read, range, steps)")
+            raise RecipeError(f"{path}: unknown table or key {sorted(unknown)[0]!r} (read, range, steps, series)")
+        self.series = text.get("series")
+        if self.series is not None:
+            self.check_series()
         read = text.get("read", {})
         self.scans = read.get("scans")
         self.block = read.get("block")
@@ -117,6 +125,20 @@ class Recipe:
             if len(step["starts"]) != step.get("lines", 1) or not all(
                     isinstance(s, dict) and {"centre", "width", "area"} <= set(s) for s in step["starts"]):
                 raise RecipeError(f"{where} (fit_lines): starts is one table a line with centre, width and area")
+
+    def check_series(self):
+        where = f"{self.path}: [series]"
+        series = self.series
+        if not isinstance(series, dict) or set(series) - SERIES_KEYS:
+            raise RecipeError(f"{where} takes {', '.join(sorted(SERIES_KEYS))}")
+        if series.get("kind") not in SERIES_QUANTITIES:
+            raise RecipeError(f"{where}: kind is power, modulation, kinetics or temperature")
+        if series.get("measure", "double integral") not in ("double integral", "peak to peak"):
+            raise RecipeError(f"{where}: measure is \"double integral\" or \"peak to peak\"")
+        if series["kind"] == "temperature" and not isinstance(series.get("temperatures"), dict):
+            raise RecipeError(f"{where}: a temperature series takes temperatures, a table of file name = K")
+        if not isinstance(series.get("end_points", 10), int):
+            raise RecipeError(f"{where}: end_points is a whole number")
 
     def standard_path(self, step):
         """A standard's file, relative to the recipe's folder."""
@@ -301,6 +323,48 @@ def process(recipe, path, name, out, picture):
     return row
 
 
+def header_seconds(header):
+    """Seconds of a header's date (mm-dd-yyyy) and time (hh:mm:ss), as the acquisition writes them."""
+    import datetime
+    try:
+        stamp = datetime.datetime.strptime(f"{header['date']} {header['time']}", "%m-%d-%Y %H:%M:%S")
+    except ValueError:
+        raise tavi.TaviError("the header has no date and time for a kinetics series") from None
+    return stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
+
+
+def fit_series(recipe, files, rows, out):
+    """The recipe's series over the files that went through: each read and measured by the menu's
+    own code, fitted by its kind's law(s); the series' CSV in the output folder. The summary, or
+    the reason there is none."""
+    series = recipe.series
+    kind = series["kind"]
+    (out / SERIES).unlink(missing_ok=True)  # an earlier run's
+    spectra, quantities = [], []
+    for f, row in zip(files, rows):
+        if row["status"] != "ok":
+            continue
+        s = tavi.read(f, recipe.scans)
+        if recipe.block is not None:
+            s = s.block(recipe.block)
+        if kind == "kinetics":
+            quantities.append(header_seconds(s.header))
+        elif kind == "temperature":
+            name = os.path.basename(f)
+            if name not in series["temperatures"]:
+                raise tavi.TaviError(f"no temperature for {name} in [series] temperatures")
+            quantities.append(float(series["temperatures"][name]))
+        spectra.append(s)
+    fit = tavi.fit_series(spectra, kind, quantities or None, series.get("measure", "double integral"),
+                          series.get("end_points", 10), series.get("first", recipe.range.get("first")),
+                          series.get("last", recipe.range.get("last")))
+    (out / SERIES).write_text(fit.csv, encoding="utf-8")
+    best = fit.models[0]
+    figures = ", ".join(f"{f.name} = {f.estimate.value:.6g} +- {f.estimate.error:.2g} {f.unit}".rstrip()
+                        for f in best.figures + fit.derived)
+    return f"{best.name} of {len(spectra)} spectra: {figures}; {best.verdict}"
+
+
 # ---- The batch -------------------------------------------------------------------------------
 
 def shard_of(text):
@@ -408,7 +472,7 @@ class Progress:
             self.stream.write("\n")
 
 
-def report(out, recipe, rows, columns, elapsed):
+def report(out, recipe, rows, columns, elapsed, series=None):
     """The HTML page of the batch: a row a file, its figures, its picture or its reason."""
     e = html.escape
     failed = sum(r["status"] != "ok" for r in rows)
@@ -419,6 +483,10 @@ def report(out, recipe, rows, columns, elapsed):
         picture = (f'<td><a href="{e(r["picture"])}"><img src="{e(r["picture"])}" alt="{e(r["file"])}" '
                    'width="330"></a></td>') if r["picture"] else "<td></td>"
         lines.append(f'<tr class="{e(r["status"])}">{cells}{picture}</tr>')
+    series_line = ""
+    if series:
+        link = f' (<a href="{SERIES}">{SERIES}</a>)' if (out / SERIES).exists() else ""
+        series_line = f"<p>Series: {e(series)}{link}</p>"
     page = f"""<!DOCTYPE html>
 <html lang="en">
 <head><meta charset="utf-8"><title>tavi-batch: {e(recipe.path.name)}</title>
@@ -427,6 +495,7 @@ def report(out, recipe, rows, columns, elapsed):
 <body>
 <h1>{e(recipe.path.name)}</h1>
 <p>{len(rows)} files, {failed} failed, in {elapsed:.1f} s. The figures are in <a href="{RESULTS}">{RESULTS}</a>.</p>
+{series_line}
 <table>
 <tr>{head}<th>picture</th></tr>
 {chr(10).join(lines)}
@@ -487,8 +556,16 @@ def main(argv=None):
         w.writerow(columns)
         for r in rows:
             w.writerow([cell(r.get(c, "")) for c in columns])
-    report(out, recipe, rows, columns, elapsed)
     failed = sum(r["status"] != "ok" for r in rows)
+    series = None
+    if recipe.series is not None:
+        try:
+            series = fit_series(recipe, files, rows, out)
+        except (tavi.TaviError, ValueError) as e:
+            series = f"no series fit: {e}"
+            failed += 1
+        print(f"tavi-batch: series: {series}", file=sys.stderr)
+    report(out, recipe, rows, columns, elapsed, series)
     print(f"tavi-batch: {len(rows)} files, {failed} failed, {elapsed:.1f} s: {out / RESULTS}, {out / REPORT}",
           file=sys.stderr)
     return 1 if failed else 0

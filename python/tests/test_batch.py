@@ -169,3 +169,20 @@ def test_a_terminal_sees_the_progress(archive):
     text = shown.decode()
     assert "\r9/9 files, 3 failed, 0:00:00 left" in text
     assert "1/9 files" in text
+
+
+def test_a_series_over_the_files(tmp_path):
+    powers = [0.2, 0.5, 1, 2, 5, 10, 20, 50]
+    files = []
+    for k, p in enumerate(powers):
+        area = 2e5 * np.sqrt(p) / (1 + p / 5.0) ** 0.5
+        files.append(tmp_path / f"P{k}.FLS")
+        tavi.write(synthetic(lines=[(3400.0, 3.0, area)], noise=3, seed=60 + k, header=dict(HEADER, power=p)),
+                   str(files[-1]))
+    (tmp_path / "r.toml").write_text('[[steps]]\nop = "peaks"\n\n[series]\nkind = "power"\nend_points = 40\n')
+    done = batch("--out", tmp_path / "out", tmp_path / "r.toml", *files)
+    assert done.returncode == 0, done.stderr
+    expected = tavi.fit_series([tavi.read(str(f)) for f in files], "power", end_points=40)
+    assert (tmp_path / "out" / "series.csv").read_text() == expected.csv
+    assert f"of {len(powers)} spectra: " in done.stderr and "P1/2" in done.stderr
+    assert "series.csv" in (tmp_path / "out" / "report.html").read_text()
