@@ -61,7 +61,7 @@ def archive(tmp_path):
     (tmp_path / "standard").mkdir()
     tavi.write(synthetic(lines=[(3400.0, 3.0, 9e5)], seed=9), str(tmp_path / "standard" / "STD.FLS"))
     shifts = {}
-    for k, name in enumerate(["A.FLS", "B.DSC", "C.FLS", "D.FLS", "E.FLS", "F.DSC"]):
+    for k, name in enumerate(["A.FLS", "B.DSC", "C.CSV", "D.FLS", "E.FLS", "F.DSC"]):
         shift = 2.0 * k
         tavi.write(synthetic(lines=[(c + shift, w, a) for c, w, a in LINES], seed=10 + k), str(folder / name))
         shifts[str(folder / name)] = shift

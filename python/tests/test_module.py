@@ -13,17 +13,12 @@ import tavi
 from conftest import BUILD, FIXTURES, HEADER, LINES, gaussian_derivative, lorentzian_derivative, synthetic
 
 
-# What each kind carries of the header: a CSV file its axes and title.
-CARRIED = {"OUT.FLS": HEADER, "OUT.DSC": HEADER,
-           "OUT.CSV": {k: HEADER[k] for k in ("field_center", "field_sweep", "frequency", "comment")}}
-
-
-@pytest.mark.parametrize("name", CARRIED)
+@pytest.mark.parametrize("name", ["OUT.FLS", "OUT.CSV", "OUT.DSC"])
 def test_each_writer_gives_back_values_header_and_axis(name, tmp_path, spectrum):
     tavi.write(spectrum, str(tmp_path / name))
     back = tavi.read(str(tmp_path / name))
     assert np.array_equal(back.values, spectrum.values)
-    for key, value in CARRIED[name].items():
+    for key, value in HEADER.items():
         assert back.header[key] == pytest.approx(value, rel=1e-6), key
     # The cursors' axis: point i at i / (points - 1) of the sweep about the centre.
     expected = 3350 + 100 * np.arange(1000) / 999

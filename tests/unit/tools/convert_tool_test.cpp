@@ -101,8 +101,10 @@ TEST(ConvertTool, ReadmeExamplesRun) {
     EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.errors;
     EXPECT_EQ(r.errors, "");
   }
-  EXPECT_EQ(d.file("cuso4.csv").substr(0, 50),
-            "point,field_G,g_value,Copper sulphate standard\r\n0,");
+  const std::string csv = d.file("cuso4.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("# user: ")), "# receiver_gain: 20000\r\n# scan_time: 200\r\n"
+            "# modulation_G: 1.25\r\n# receiver_phase: 90\r\n# power_mW: 2\r\n");
+  EXPECT_EQ(csv.substr(csv.find("point,"), 50), "point,field_G,g_value,Copper sulphate standard\r\n0,");
   EXPECT_EQ(d.file("cuso4.DTA").size(), 5u * 8u);
   EXPECT_EQ(d.file("CUSO4B.FLS"), d.file("CUSO4.FLS"));
   EXPECT_EQ(d.files().size(), 5u);  // no temporary file left
@@ -224,6 +226,7 @@ TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
   // The field came in mT; the stack's Y axis names its columns.
   EXPECT_EQ(d.file("S.csv").substr(0, d.file("S.csv").find("\r\n0,")),
             "# field_G: the field axis of S.DSC was in mT, converted to G\r\n"
+            "# power_mW: 20\r\n# user: xuser\r\n# date: 12-31-1999\r\n# time: 23:59:59\r\n"
             "point,field_G,\"Power series \"\"A\"\" (Slice 1)\",\"Power series \"\"A\"\" (Slice 2)\"");
 
   // Scaled into 16 bits on request, the factor in the comment; lower-case names stay so.
@@ -273,7 +276,8 @@ TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
       {{"TIME_NS"},
        {"TIME_NS.DSC", "t.csv"},
        "t.csv",
-       {"# X axis column: time_ns\r\npoint,time_ns,Decay\r\n0,0,1\r\n1,200,2\r\n2,400,3\r\n"},
+       {"# X axis column: time_ns\r\n# user: xuser\r\n# date: 01-02-2025\r\n# time: 09:00:00\r\n"
+        "point,time_ns,Decay\r\n0,0,1\r\n1,200,2\r\n2,400,3\r\n"},
        {"field_G", "g_value"},
        ""},
       {{"FREQ_MHZ"},
@@ -302,7 +306,8 @@ TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
       {{"POWER"},
        {"POWER.DSC", "p.csv"},
        "p.csv",
-       {"# sample: TEMPO in toluene\r\n" + csvStart +
+       {"# sample: TEMPO in toluene\r\n# user: xuser\r\n# date: 01-02-2025\r\n# time: 09:00:00\r\n" +
+            csvStart +
             "Saturation (Power 0.2 mW),Saturation (Power 2 mW),Saturation (Power 20 mW)\r\n",
         ",1,3,5\r\n1,3400,", ",2,4,6\r\n"},
        {},
@@ -517,11 +522,12 @@ TEST(ConvertTool, KeptScansLargerThanAWholeReadConvert) {
   EXPECT_NE(fls.find("\r\n 1235 \r\n-1234 \r\n 1235 \r\n"), std::string::npos);
 }
 
-// Two spectra of one size converted to the same pair by turns, each run killed at a random
-// moment, with a pause after the descriptor's rename so that many kills fall between the pair's
-// two renames (every third run is killed there for certain): whatever the moment, the pair left
-// is the old one, the new one, or one the reader refuses, and the next conversion leaves no
-// temporary behind.
+// Two spectra of one size converted to the same pair by turns, the runs killed at random moments,
+// with a pause after the descriptor's rename so that many kills fall between the pair's two
+// renames: whatever the moment, the pair left is the old one, the new one, or one the reader
+// refuses, and the next conversion leaves no temporary behind. Of every three runs, one is
+// killed between the renames for certain (it follows a run left to finish with the other
+// spectrum, so its pair must be refused), one at random, and one finishes (its pair is its own).
 TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   ToolDir d;
   Spectra spectra[2] = {dataFixture("PLAIN.FLS"), dataFixture("PLAIN.FLS")};
@@ -556,7 +562,7 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   int killed = 0, refused = 0, seen[2] = {1, 0};
   const std::string torn = "OLD.DTA is not the data OLD.DSC describes: written by another export?";
   for (int run = 0; run < 150; ++run) {
-    const bool between = run % 3 == 0;
+    const bool between = run % 3 == 0, finishes = run % 3 == 2;
     ProcessFiles these = files;
     if (between) these.env.push_back("TAVI_PAUSE_MARK=" + mark.string());
     const pid_t pid = startProcess({TAVI_CONVERT, run % 2 ? "A.DSC" : "B.DSC", "OLD.DSC"}, these);
@@ -570,11 +576,15 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
       while (!fs::exists(mark) && running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       fs::remove(mark);
-    } else {
+    } else if (!finishes) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (runUs + 1)));
     }
-    ::kill(pid, SIGKILL);
-    if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
+    if (finishes) {
+      ASSERT_EQ(waitForProcess(pid), 0) << "run " << run;
+    } else {
+      ::kill(pid, SIGKILL);
+      if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
+    }
     Spectra s;
     std::string error;
     if (readBes3t("OLD.DSC", d.file("OLD.DSC"), "OLD.DTA", d.file("OLD.DTA"), s, error)) {
@@ -583,16 +593,19 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
       };
       const int which = is(0) ? 0 : is(1) ? 1 : -1;
       ASSERT_NE(which, -1) << "run " << run << ": a pair read as good that is neither export";
+      ASSERT_FALSE(between && run > 0) << "run " << run << ": a torn pair read as good";
+      if (finishes) {
+        ASSERT_EQ(which, run % 2 ? 0 : 1) << "run " << run;
+      }
       ++seen[which];
     } else {
       ASSERT_EQ(error, torn) << "run " << run;
+      ASSERT_FALSE(finishes) << "run " << run;
       ++refused;
     }
   }
   EXPECT_GT(killed, 0);
-  EXPECT_GT(seen[1], 0);
-  EXPECT_GT(refused, 0);
-  std::cout << killed << " of 150 runs killed; pairs left: " << seen[0] - 1 << " A, " << seen[1]
+  std::cout << killed << " of 100 runs killed; pairs left: " << seen[0] - 1 << " A, " << seen[1]
             << " B, " << refused << " refused\n";
   ASSERT_EQ(d.run({"A.DSC", "OLD.DSC"}).status, 0);
   EXPECT_EQ(namesIn(d.dir),
