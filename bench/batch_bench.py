@@ -77,7 +77,9 @@ def numpy_scipy(paths):
     off, the two running integrals, scipy's fit of the three lines from the placed starts."""
     start = [v for line in LINES for v in line] + [0, 0]
     for path in paths:
-        values = np.loadtxt(path, delimiter=",", comments="#", skiprows=1, usecols=3)
+        with open(path) as f:
+            skip = 1 + next(i for i, line in enumerate(f) if not line.startswith("#"))
+        values = np.loadtxt(path, delimiter=",", skiprows=skip, usecols=3)
         n = 20
         left, right = values[:n].mean(), values[-n:].mean()
         flat = values - (left + (right - left) * np.arange(POINTS) / (POINTS - 1))
