@@ -28,6 +28,24 @@ constexpr const char* kTypeKey = "TAVITYPE";
 constexpr const char* kValuesCheckKey = "TAVIDTA";
 // The same for the Y values of a stack in NAME.YGF, renamed after the pair.
 constexpr const char* kYTableCheckKey = "TAVIYGF";
+// A step of the history layer, as this writer records it.
+constexpr std::string_view kHistoryLine = "*\thistory: ";
+
+// The steps the history layer records, after its #MHL line.
+std::vector<std::string> historyOf(std::string_view dsc) {
+  std::vector<std::string> steps;
+  const size_t layer = dsc.find("\n#MHL");
+  if (layer == std::string_view::npos) return steps;
+  for (size_t position = dsc.find('\n', layer + 1); position != std::string_view::npos && position < dsc.size();) {
+    const size_t start = position + 1;
+    const size_t end = std::min(dsc.find('\n', start), dsc.size());
+    std::string_view line = dsc.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kHistoryLine.size()) == kHistoryLine) steps.emplace_back(line.substr(kHistoryLine.size()));
+    position = end;
+  }
+  return steps;
+}
 
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -403,6 +421,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   h.cavity = pcText(d.text("RESO"));
   h.comment = pcText(d.text("TITL"));
   s.sample = d.text("SAMP");
+  s.history = historyOf(dscText);
 
   // The type of the data file the pair was written from, where its blocks still fit it.
   if (const KeyValue* type = d.find(kTypeKey)) {
@@ -546,7 +565,6 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   if (!s.sample.empty()) layerLine(dsc, "SAMP", s.sample);
   layerLine(dsc, kTypeKey,
             tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
-
   out = Bes3tOutput{};
   out.dta.reserve(s.values.size() * (complex ? 16 : 8));
   for (size_t i = 0; i < s.values.size(); ++i) {
@@ -558,6 +576,18 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
   if (yTable) layerLine(dsc, kYTableCheckKey, valuesCheck(out.ygf));
   dsc += "*\n************************************************************\n";
+  // The steps that made the values, where Bruker's own programs keep their history.
+  if (!s.history.empty()) {
+    dsc += "#MHL\t1.0 * MANIPULATION HISTORY LAYER\n*\n";
+    for (const std::string& step : s.history) {
+      std::string line = step;
+      for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+      dsc += std::string(kHistoryLine) + line + "\n";
+    }
+    dsc += "*\n************************************************************\n";
+  }
+
   out.dsc = std::move(dsc);
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
