@@ -517,11 +517,12 @@ TEST(ConvertTool, KeptScansLargerThanAWholeReadConvert) {
   EXPECT_NE(fls.find("\r\n 1235 \r\n-1234 \r\n 1235 \r\n"), std::string::npos);
 }
 
-// Two spectra of one size converted to the same pair by turns, each run killed at a random
-// moment, with a pause after the descriptor's rename so that many kills fall between the pair's
-// two renames (every third run is killed there for certain): whatever the moment, the pair left
-// is the old one, the new one, or one the reader refuses, and the next conversion leaves no
-// temporary behind.
+// Two spectra of one size converted to the same pair by turns, the runs killed at random moments,
+// with a pause after the descriptor's rename so that many kills fall between the pair's two
+// renames: whatever the moment, the pair left is the old one, the new one, or one the reader
+// refuses, and the next conversion leaves no temporary behind. Of every three runs, one is
+// killed between the renames for certain (it follows a run left to finish with the other
+// spectrum, so its pair must be refused), one at random, and one finishes (its pair is its own).
 TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   ToolDir d;
   Spectra spectra[2] = {dataFixture("PLAIN.FLS"), dataFixture("PLAIN.FLS")};
@@ -556,7 +557,7 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
   int killed = 0, refused = 0, seen[2] = {1, 0};
   const std::string torn = "OLD.DTA is not the data OLD.DSC describes: written by another export?";
   for (int run = 0; run < 150; ++run) {
-    const bool between = run % 3 == 0;
+    const bool between = run % 3 == 0, finishes = run % 3 == 2;
     ProcessFiles these = files;
     if (between) these.env.push_back("TAVI_PAUSE_MARK=" + mark.string());
     const pid_t pid = startProcess({TAVI_CONVERT, run % 2 ? "A.DSC" : "B.DSC", "OLD.DSC"}, these);
@@ -570,11 +571,15 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
       while (!fs::exists(mark) && running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       fs::remove(mark);
-    } else {
+    } else if (!finishes) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (runUs + 1)));
     }
-    ::kill(pid, SIGKILL);
-    if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
+    if (finishes) {
+      ASSERT_EQ(waitForProcess(pid), 0) << "run " << run;
+    } else {
+      ::kill(pid, SIGKILL);
+      if (waitForProcess(pid) == 128 + SIGKILL) ++killed;
+    }
     Spectra s;
     std::string error;
     if (readBes3t("OLD.DSC", d.file("OLD.DSC"), "OLD.DTA", d.file("OLD.DTA"), s, error)) {
@@ -583,16 +588,19 @@ TEST(ConvertTool, AKilledConversionLeavesAWholePairOrOneRefused) {
       };
       const int which = is(0) ? 0 : is(1) ? 1 : -1;
       ASSERT_NE(which, -1) << "run " << run << ": a pair read as good that is neither export";
+      ASSERT_FALSE(between && run > 0) << "run " << run << ": a torn pair read as good";
+      if (finishes) {
+        ASSERT_EQ(which, run % 2 ? 0 : 1) << "run " << run;
+      }
       ++seen[which];
     } else {
       ASSERT_EQ(error, torn) << "run " << run;
+      ASSERT_FALSE(finishes) << "run " << run;
       ++refused;
     }
   }
   EXPECT_GT(killed, 0);
-  EXPECT_GT(seen[1], 0);
-  EXPECT_GT(refused, 0);
-  std::cout << killed << " of 150 runs killed; pairs left: " << seen[0] - 1 << " A, " << seen[1]
+  std::cout << killed << " of 100 runs killed; pairs left: " << seen[0] - 1 << " A, " << seen[1]
             << " B, " << refused << " refused\n";
   ASSERT_EQ(d.run({"A.DSC", "OLD.DSC"}).status, 0);
   EXPECT_EQ(namesIn(d.dir),
