@@ -194,8 +194,36 @@ void fileTypeMenu(Workspace& ws, Platform& p) {
   }
 }
 
+namespace {
+
+constexpr const char* kExtensionRules =
+    "Data files NAME.FLS and ASCII files NAME.ASC are loaded by NAME alone; BES3T pairs "
+    "(NAME.DSC with NAME.DTA) and CSV files by NAME.DSC and NAME.CSV, the extension typed";
+
+}  // namespace
+
+bool listOtherFiles(Workspace&, Platform& p, const std::string& path) {
+  struct Group {
+    const char* title;
+    const char* pattern;
+  };
+  constexpr Group kGroups[] = {{"Existing BES3T files ", "*.DSC"}, {"Existing CSV files ", "*.CSV"}};
+  bool shown = false;
+  for (const Group& g : kGroups) {
+    std::vector<DirectoryEntry> entries;
+    // None of a kind, or a drive the groups before have reported: no group, no message.
+    if (listMatchingFiles(p.files, path + g.pattern, entries) != kNoError || entries.empty()) continue;
+    printLine(p.screen, g.title);
+    showFiles(p.screen, entries);
+    printLineEnd(p.screen);
+    shown = true;
+  }
+  return shown;
+}
+
 void listDataFiles(Workspace& ws, Platform& p, const std::string& path) {
   Screen& s = p.screen;
+  const NotesScope note(p, {kExtensionRules});
   clearScreen(s);
   printLine(s, "Existing data files ");
   showMatchingFiles(ws, p, path + "*.FLS");
@@ -203,6 +231,7 @@ void listDataFiles(Workspace& ws, Platform& p, const std::string& path) {
   printLine(s, "Existing ASCII files ");
   showMatchingFiles(ws, p, path + "*.ASC");
   printLineEnd(s);
+  listOtherFiles(ws, p, path);
 }
 
 void deleteFiles(Workspace& ws, Platform& p) {

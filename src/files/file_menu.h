@@ -38,6 +38,10 @@ void writeFileCommand(Workspace& ws, Platform& p, SavedFileKind kind);
 
 // Clears the screen and lists the data files and then the ASCII files under the path.
 void listDataFiles(Workspace& ws, Platform& p, const std::string& path);
+// The groups of the other files " Read data" takes, after the listing's two: "Existing BES3T
+// files " (NAME.DSC) and "Existing CSV files " (NAME.CSV), each only when the path holds one,
+// and never an error for none. True when a group was shown.
+bool listOtherFiles(Workspace& ws, Platform& p, const std::string& path);
 
 // The name prompts; the typed name without blanks around it, empty when none was typed. The
 // load prompt also takes NAME.DSC and NAME.CSV (the extension in any case; the limit counts

@@ -10,11 +10,13 @@
 #include "core/way_out.h"
 #include "display/display.h"
 #include "files/data_file.h"
+#include "files/file_menu.h"
 #include "datafile/data_file_format.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/input/line_input.h"
 #include "platform/screen/screen.h"
+#include "platform/status/status.h"
 #include "platform/text/code_page.h"
 
 namespace tavi {
@@ -124,6 +126,11 @@ void listMenu(Workspace& ws, Platform& p) {
 void listDiskFiles(Workspace& ws, Platform& p) {
   Screen& s = p.screen;
   const BorrowedScreen borrowed(ws, p);
+  const NotesScope note(
+      p, {"A summary of each data file NAME.FLS (\" Read data\" loads it by NAME alone); then "
+          "the BES3T pairs (NAME.DSC with NAME.DTA) and CSV files by name, which \" Read data\" "
+          "loads by NAME.DSC and NAME.CSV, the extension typed",
+          "At a pause: Enter for more, any text and Enter to stop"});
   clearScreen(s);
   const std::string directory = ws.Files.ListUsesReadPath ? ws.Files.ReadPath : ws.Files.WritePath;
   std::vector<DirectoryEntry> entries;
@@ -147,6 +154,8 @@ void listDiskFiles(Workspace& ws, Platform& p) {
       unread = false;
     }
   }
+  // The files of other programs " Read data" takes, by name, after the summaries.
+  if (!stop && listOtherFiles(ws, p, directory)) unread = true;
   // The display comes back over the screen: the last summaries wait to be read first.
   if (unread) pauseAndAsk(p, kDiskFilesPause);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "interchange/csv_header.h"
 #include "parameters/field_axis.h"
 
 namespace tavi::interchange {
@@ -303,6 +304,7 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
              s.fieldUnit + ", converted to G");
   if (!s.sample.empty()) noteLine("sample: " + s.sample);
   if (other) noteLine(std::string(kAxisNote) + axisColumnName(s.x));
+  text += csvHeaderNotes(s.header);
   text += kPointColumn;
   if (field) text += "," + std::string(kFieldColumn);
   if (g) text += "," + std::string(kGColumn);
@@ -349,9 +351,11 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   RecordReader reader{text};
   std::string sample, axisNamed;
+  std::vector<std::string> headerNotes;  // taken once the columns have given theirs
   while (!reader.atEnd() && text[reader.position] == '#') {
     const size_t end = std::min(text.find_first_of("\r\n", reader.position), text.size());
     const std::string_view note = text.substr(reader.position, end - reader.position);
+    if (note.rfind("# ", 0) == 0) headerNotes.emplace_back(note.substr(2));
     if (note.rfind("# sample: ", 0) == 0) sample = std::string(note.substr(10));
     if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
       axisNamed = trimmed(note.substr(2 + kAxisNote.size()));
@@ -521,6 +525,8 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
       }
     }
   }
+  // The header fields no column holds.
+  for (const std::string& note : headerNotes) takeCsvHeaderNote(note, s.header);
   out = std::move(s);
   return true;
 }

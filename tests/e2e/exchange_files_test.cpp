@@ -79,9 +79,10 @@ TEST(ExchangeFilesE2e, WrittenAndReadBack) {
       {&kToBes3t, "out.dsc", {"OUT.DSC", "OUT.DTA"},
        "Files OUT.DSC and OUT.DTA written to B:\\ from array  0 .",
        "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90", "CV=TE102"},
-      // A CSV file carries the field axis, the frequency (in its g column) and the title.
+      // A CSV file carries the field axis, the frequency (in its g column), the title and, in
+      // its note lines, every other field.
       {&kToCsv, "OUT.Csv", {"OUT.CSV"}, "File OUT.CSV written to B:\\ from array  0 .",
-       "FC= 3400 FS= 100 RG= 0 ST= 0 MA= 0 PH= 0", "FQ= 9.5 PW= 0 Size= 5  points."},
+       "FC= 3400 FS= 100 RG= 20000 ST= 200 MA= 1.25 PH= 90", "CV=TE102"},
   };
   const std::vector<int> plain = {0, 12, -7, 32767, -32768};
   for (const Case& c : cases) {
@@ -438,17 +439,19 @@ TEST(ExchangeFilesE2e, CompanionArraysGoWithTheSpectrum) {
     conversion.out = (drive.path / out).string();
     ASSERT_EQ(interchange::convertFile(conversion, notes, error), interchange::kConverted) << error;
   }
-  EXPECT_EQ(fileBytes(drive.path / "PAIR.CSV"), fileBytes(drive.path / "CONV.CSV"));
   EXPECT_EQ(fileBytes(drive.path / "PAIR.DTA"), fileBytes(drive.path / "CONV.DTA"));
   const auto withoutTime = [](const std::string& text) {
     std::string kept;
     for (size_t start = 0; start < text.size();) {
       const size_t end = std::min(text.find('\n', start), text.size());
-      if (text.compare(start, 4, "TIME") != 0) kept += text.substr(start, end - start + 1);
+      if (text.compare(start, 4, "TIME") != 0 && text.compare(start, 8, "# time: ") != 0)
+        kept += text.substr(start, end - start + 1);
       start = end + 1;
     }
     return kept;
   };
+  EXPECT_EQ(withoutTime(fileBytes(drive.path / "PAIR.CSV")),
+            withoutTime(fileBytes(drive.path / "CONV.CSV")));
   EXPECT_EQ(withoutTime(fileBytes(drive.path / "PAIR.DSC")),
             withoutTime(fileBytes(drive.path / "CONV.DSC")));
 

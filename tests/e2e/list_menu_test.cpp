@@ -4,6 +4,7 @@
 // pause more or less leaves a `wait` unmet, and the run does not end normally.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,71 @@ TEST(ListMenuE2e, DataArraysPauseAfterTheirLastGroup) {
       shown.push_back(std::stoi(rest));
     EXPECT_EQ(shown, c.last);
   }
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// The files of other programs " Read data" takes are listed by name after the data files, each
+// kind a group of its own, in " List Disk Files" and in the listing of " Read data"; a kind the
+// directory has none of shows no group and no message.
+TEST(ListMenuE2e, BesAndCsvFilesHaveGroupsOfTheirOwn) {
+  TempDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  for (const char* ext : {".DSC", ".DTA"})
+    stdfs::copy_file(fixturePath(std::string("bes3t/D_LIT") + ext), drive.path / (std::string("D_LIT") + ext));
+  stdfs::copy_file(fixturePath("csv/STACK.CSV"), drive.path / "STACK.CSV");
+  const HeadlessRun run = runHeadless(
+      listingScript(startupToMainMenu(), "keys Enter\n", "Hit ENTER to continue, any other key to exit ", 1),
+      drive.option());
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const std::vector<std::string> screen = run.dump(0);
+  const auto row = [&](const std::string& text) {
+    return std::find(screen.begin(), screen.end(), text) - screen.begin();
+  };
+  EXPECT_EQ(rowsAfter(screen, "Filename = "), std::vector<std::string>{"B:\\PLAIN.FLS"});
+  const auto bes3t = row("Existing BES3T files"), csv = row("Existing CSV files");
+  ASSERT_LT(csv, static_cast<long>(screen.size())) << run.screen;
+  EXPECT_LT(row("Comments = Copper sulphate standard"), bes3t);
+  EXPECT_EQ(screen[bes3t + 1], "D_LIT   .DSC");
+  EXPECT_EQ(screen[csv + 1], "STACK   .CSV");
+
+  // The same groups after the two of the load's listing, which keep their message.
+  TempDirectory only;
+  stdfs::copy_file(fixturePath("csv/STACK.CSV"), only.path / "STACK.CSV");
+  const HeadlessRun read = runHeadless(startupToMainMenu() + openFileMenu() +
+                                           "keys Right Right Right Enter\n"
+                                           "wait Either no .FLS or no .ASC\n"
+                                           "keys Enter\n"
+                                           "wait Either no .FLS or no .ASC\n"
+                                           "keys Enter\n"
+                                           "wait to load or RETURN to exit.\n"
+                                           "dump\n"
+                                           "line\n"
+                                           "wait FILE MENU\n"
+                                           "keys Left Left Left Left Enter\n"
+                                           "wait MAIN MENU\n"
+                                           "keys Down Down Down Left Enter\n" +
+                                           confirmExitAndEnd(),
+                                       only.option());
+  ASSERT_EQ(read.status, 0) << read.errors << read.screen;
+  const std::vector<std::string> listing = read.dump(0);
+  const std::vector<std::string> expected = {"Existing data files",
+                                             "Either no .FLS or no .ASC files on this disk.",
+                                             " Hit ENTER to continue.",
+                                             "Existing ASCII files",
+                                             "Either no .FLS or no .ASC files on this disk.",
+                                             " Hit ENTER to continue.",
+                                             "Existing CSV files",
+                                             "STACK   .CSV",
+                                             "",
+                                             "Enter the name of the file (without extension) to load or RETURN to exit."};
+  ASSERT_GE(listing.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(listing.begin(), listing.begin() + expected.size()), expected)
+      << read.screen;
 }
 
 }  // namespace

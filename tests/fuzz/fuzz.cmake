@@ -61,6 +61,7 @@ if(TAVI_FUZZ_CXX AND NOT TAVI_SANITIZE AND TAVI_FUZZ_LINKS)
     ${CMAKE_SOURCE_DIR}/src/interchange/bes3t.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/bruker_esp.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/csv.cpp
+    ${CMAKE_SOURCE_DIR}/src/interchange/csv_header.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/kept_scans.cpp
     ${CMAKE_SOURCE_DIR}/src/interchange/workstation_files.cpp)
   # The BES3T seeds are the pairs of tests/fixtures/bes3t, each as the descriptor, one zero byte

@@ -10,7 +10,8 @@
 namespace tavi::interchange {
 namespace {
 
-// The rows of a CSV text without quoted fields, split at CR LF and commas.
+// The rows of a CSV text without quoted fields, split at CR LF and commas; note lines are left
+// out.
 std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   size_t start = 0;
@@ -18,6 +19,10 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
     const size_t end = text.find("\r\n", start);
     EXPECT_NE(end, std::string::npos);
     if (end == std::string::npos) break;
+    if (text[start] == '#') {
+      start = end + 2;
+      continue;
+    }
     std::vector<std::string> fields;
     std::string_view line(text.data() + start, end - start);
     for (size_t from = 0;;) {
@@ -178,6 +183,52 @@ TEST(CsvRoundTrip, OwnCsvGivesBackValuesAndAxes) {
     EXPECT_EQ(back.header.frequency, s.header.frequency);
     EXPECT_EQ(back.header.comment, s.header.comment);
   }
+}
+
+// Every header field comes back: the axis from the columns, the title from the first value
+// column's name, the rest from the note lines, texts in the code page and numbers to the bit.
+TEST(CsvRoundTrip, EveryHeaderFieldComesBack) {
+  Spectra s = dataFixture("PLAIN.FLS");
+  ArrayHeader& h = s.header;
+  h.user = "Ren\x82 Descartes";  // e acute in the code page
+  h.date = "01-02-2027";
+  h.time = "11:22:33";
+  h.fieldCenter = 3351.7f;
+  h.fieldSweep = 123.4f;
+  h.recGain = 3.2e5f;
+  h.scanTime = 83.886f;
+  h.modAmp = 0.35f;
+  h.recPhase = 271.5f;
+  h.frequency = 9.4321f;
+  h.power = 0.0632f;
+  h.cavity = "ER4122SHQE, #1";
+  h.comment = "TEMPO 1 mM";
+  std::vector<std::string> notes;
+  const std::string text = csvText(s, notes);
+  EXPECT_NE(text.find("# user: Ren\xC3\xA9 Descartes\r\n"), std::string::npos) << text;
+  Spectra back;
+  std::string error;
+  ASSERT_TRUE(readCsvText("X.CSV", text, back, error)) << error;
+  const ArrayHeader& b = back.header;
+  EXPECT_EQ(b.user, h.user);
+  EXPECT_EQ(b.date, h.date);
+  EXPECT_EQ(b.time, h.time);
+  EXPECT_EQ(b.fieldCenter, h.fieldCenter);
+  EXPECT_EQ(b.fieldSweep, h.fieldSweep);
+  EXPECT_EQ(b.recGain, h.recGain);
+  EXPECT_EQ(b.scanTime, h.scanTime);
+  EXPECT_EQ(b.modAmp, h.modAmp);
+  EXPECT_EQ(b.recPhase, h.recPhase);
+  EXPECT_EQ(b.frequency, h.frequency);
+  EXPECT_EQ(b.power, h.power);
+  EXPECT_EQ(b.cavity, h.cavity);
+  EXPECT_EQ(b.comment, h.comment);
+  EXPECT_EQ(b.lastPoint, h.lastPoint);
+  // A note line that names no field, or a number that does not read, changes nothing.
+  std::string odd = "# from the lab\r\n" + text;
+  odd.insert(odd.find("point,"), "# power_mW: lots\r\n");
+  ASSERT_TRUE(readCsvText("X.CSV", odd, back, error)) << error;
+  EXPECT_EQ(back.header.power, h.power);
 }
 
 // An axis of another unit comes back as the axis, whatever blanks its name or unit carry (a

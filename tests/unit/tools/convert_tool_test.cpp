@@ -101,8 +101,10 @@ TEST(ConvertTool, ReadmeExamplesRun) {
     EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.errors;
     EXPECT_EQ(r.errors, "");
   }
-  EXPECT_EQ(d.file("cuso4.csv").substr(0, 50),
-            "point,field_G,g_value,Copper sulphate standard\r\n0,");
+  const std::string csv = d.file("cuso4.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("# user: ")), "# receiver_gain: 20000\r\n# scan_time: 200\r\n"
+            "# modulation_G: 1.25\r\n# receiver_phase: 90\r\n# power_mW: 2\r\n");
+  EXPECT_EQ(csv.substr(csv.find("point,"), 50), "point,field_G,g_value,Copper sulphate standard\r\n0,");
   EXPECT_EQ(d.file("cuso4.DTA").size(), 5u * 8u);
   EXPECT_EQ(d.file("CUSO4B.FLS"), d.file("CUSO4.FLS"));
   EXPECT_EQ(d.files().size(), 5u);  // no temporary file left
@@ -224,6 +226,7 @@ TEST(ConvertTool, ConversionsSayWhatTheyLeaveOut) {
   // The field came in mT; the stack's Y axis names its columns.
   EXPECT_EQ(d.file("S.csv").substr(0, d.file("S.csv").find("\r\n0,")),
             "# field_G: the field axis of S.DSC was in mT, converted to G\r\n"
+            "# power_mW: 20\r\n# user: xuser\r\n# date: 12-31-1999\r\n# time: 23:59:59\r\n"
             "point,field_G,\"Power series \"\"A\"\" (Slice 1)\",\"Power series \"\"A\"\" (Slice 2)\"");
 
   // Scaled into 16 bits on request, the factor in the comment; lower-case names stay so.
@@ -273,7 +276,8 @@ TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
       {{"TIME_NS"},
        {"TIME_NS.DSC", "t.csv"},
        "t.csv",
-       {"# X axis column: time_ns\r\npoint,time_ns,Decay\r\n0,0,1\r\n1,200,2\r\n2,400,3\r\n"},
+       {"# X axis column: time_ns\r\n# user: xuser\r\n# date: 01-02-2025\r\n# time: 09:00:00\r\n"
+        "point,time_ns,Decay\r\n0,0,1\r\n1,200,2\r\n2,400,3\r\n"},
        {"field_G", "g_value"},
        ""},
       {{"FREQ_MHZ"},
@@ -302,7 +306,8 @@ TEST(ConvertTool, AxesThatAreNoFieldStacksAndComplexData) {
       {{"POWER"},
        {"POWER.DSC", "p.csv"},
        "p.csv",
-       {"# sample: TEMPO in toluene\r\n" + csvStart +
+       {"# sample: TEMPO in toluene\r\n# user: xuser\r\n# date: 01-02-2025\r\n# time: 09:00:00\r\n" +
+            csvStart +
             "Saturation (Power 0.2 mW),Saturation (Power 2 mW),Saturation (Power 20 mW)\r\n",
         ",1,3,5\r\n1,3400,", ",2,4,6\r\n"},
        {},
