@@ -65,6 +65,7 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace tavi::analysis_dialogue
 
+#include "manipulation/analysis.h"
 #include "manipulation/arithmetic.h"
 
 namespace tavi::analysis_dialogue {
@@ -93,6 +94,16 @@ FitDestinations askFitDestinations(Workspace& ws, Platform& p) {
   to.curve = curve < 0 ? -1 : curve;
   to.residual = residual < 0 ? -1 : residual;
   return to;
+}
+
+std::optional<int> askBaselineEndPoints(Workspace& ws, Platform& p) {
+  const float bound = endPointBound(ws);
+  if (bound < 1) {
+    ClearLine(p, 1);
+    reportLine(p, "The cursors are too close together for a baseline: nothing is counted.");
+    return std::nullopt;
+  }
+  return askInteger(p, "Number of points at each end for the baselines ", 1, static_cast<int>(std::floor(bound)));
 }
 
 SpectrumRange fitRange(const Workspace& ws, int a) {

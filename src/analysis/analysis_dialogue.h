@@ -2,6 +2,7 @@
 // What the dialogues of the EPR ANALYSIS MENU share: prompts on line 1, the report on the whole
 // screen, fixed-decimal figures, and the refusal of a header without a field axis.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ struct FitDestinations {
   int residual = -1;
 };
 FitDestinations askFitDestinations(Workspace& ws, Platform& p);
+
+// The end points of the baselines of a double integral, from 1 to what the cursors' range
+// takes; none when the cursors are too close together for one (the operator is told).
+std::optional<int> askBaselineEndPoints(Workspace& ws, Platform& p);
 
 // The fitted range: the cursors' points within the array's data.
 SpectrumRange fitRange(const Workspace& ws, int a);

@@ -12,12 +12,8 @@
 namespace tavi {
 namespace {
 
-std::string format(const char* form, double v) {
-  char text[48];
-  std::snprintf(text, sizeof text, form, v);
-  return text;
-}
-std::string sci(double v) { return format("%.4E", v); }
+std::string format(const char* form, double v) { return formatted(form, v); }
+std::string sci(double v) { return formatted("%.4E", v); }
 
 // The inputs of one spectrum's corrected integral, as numbers the budget can move one at a time.
 struct SideInputs {
@@ -94,7 +90,16 @@ double logEffect(const ChainInputs& in, const Source& s, double (*f)(const Chain
   return (f(up) - f(down)) / (2 * h) * s.error;
 }
 
-SideInputs sideInputs(const QuantitationSpectrum& q, double integral, GForm form) {
+// g where the absorption is centred, or at the header's centre field where it has no centre
+// within the sweep.
+double gOf(const QuantitationSpectrum& q, const ValueIntegral& di) {
+  const double low = q.header.fieldCenter - q.header.fieldSweep / 2.0, high = low + q.header.fieldSweep;
+  const double field = di.centreField > low && di.centreField < high ? di.centreField : q.header.fieldCenter;
+  return q.header.frequency * kGaussPerGigahertz / field;
+}
+
+SideInputs sideInputs(const QuantitationSpectrum& q, const ValueIntegral& di, GForm form) {
+  const double integral = di.integral;
   const MeasurementConditions& c = q.conditions;
   SideInputs s;
   s.integral = integral;
@@ -107,7 +112,7 @@ SideInputs sideInputs(const QuantitationSpectrum& q, double integral, GForm form
   s.q = c.q.value;
   s.temperature = c.temperatureK.value;
   s.spinTerm = c.spin * (c.spin + 1);
-  const double g = q.header.frequency * kGaussPerGigahertz / q.header.fieldCenter;
+  const double g = gOf(q, di);
   s.gTerm = form == GForm::g ? g / 2 : g * g / 4;
   s.diameter = c.innerDiameterMm.value;
   s.fill = c.fillHeightMm.value;
@@ -172,6 +177,12 @@ std::string trimmed(std::string_view t) {
 
 }  // namespace
 
+std::string formatted(const char* form, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, form, value);
+  return text;
+}
+
 bool parseUncertain(std::string_view text, Uncertain& out) {
   std::string t = trimmed(text);
   std::string value = t, error;
@@ -211,7 +222,8 @@ Quantitation quantify(const QuantitationRequest& r) {
 
   const auto integralOf = [&](const QuantitationSpectrum& q, const char* whose, ValueIntegral& di) {
     di = valueIntegralOf({q.values, q.first, q.last, q.endPoints,
-                          static_cast<double>(q.header.fieldSweep) / q.header.lastPoint, q.valueFactor});
+                          static_cast<double>(q.header.fieldSweep) / q.header.lastPoint, q.valueFactor,
+                          q.header.fieldCenter - q.header.fieldSweep / 2.0});
     if (!di.valid) {
       out.refusal = "The range or the end points do not fit the " + std::string(whose) + " (" +
                     q.label + "): nothing is counted.";
@@ -262,9 +274,9 @@ Quantitation quantify(const QuantitationRequest& r) {
   in.againstStandard = againstStandard;
   in.geometry = sampleGeometry;
   in.profile = r.profile ? &*r.profile : nullptr;
-  in.sample = sideInputs(r.sample, out.sampleIntegral.integral, out.gForm);
+  in.sample = sideInputs(r.sample, out.sampleIntegral, out.gForm);
   if (againstStandard) {
-    in.standard = sideInputs(*r.standard, out.standardIntegral->integral, out.gForm);
+    in.standard = sideInputs(*r.standard, *out.standardIntegral, out.gForm);
     in.standardSpins = r.standardSpins.value;
   } else {
     in.constant = r.calibration->constant;
@@ -389,10 +401,8 @@ Quantitation quantify(const QuantitationRequest& r) {
       1 / is.temperature, againstStandard ? 1 / it.temperature : 1);
   row("S(S+1)", format("%.4g", is.spinTerm), format("%.4g", it.spinTerm), is.spinTerm,
       againstStandard ? it.spinTerm : 1);
-  const auto gOf = [](const QuantitationSpectrum& q) {
-    return format("%.5f", q.header.frequency * kGaussPerGigahertz / q.header.fieldCenter);
-  };
-  row(std::string("g (as ") + gFormText(out.gForm) + ")", gOf(s), againstStandard ? gOf(*r.standard) : "",
+  row(std::string("g (as ") + gFormText(out.gForm) + ")", format("%.5f", gOf(s, out.sampleIntegral)),
+      againstStandard ? format("%.5f", gOf(*r.standard, *out.standardIntegral)) : "",
       is.gTerm, againstStandard ? it.gTerm : 1);
   if (in.geometry) {
     const auto tube = [](const MeasurementConditions& c) {

@@ -10,7 +10,7 @@
 // their sum (the mean: 1; this system's own acquisitions store the mean), P the microwave power,
 // Bm the modulation amplitude, Q the loaded resonator's quality factor, T the temperature (the
 // Curie law), S the spin, the g-term g/2 or (g/2)^2 (the transition probability's g-dependence,
-// the form stated) and the geometry the tube's cross-section times the resonator's sensitivity
+// the form stated; g where the absorption is centred) and the geometry the tube's cross-section times the resonator's sensitivity
 // integrated over its fill. The time constant is shown but is no factor: a filter of unit gain
 // keeps the double integral of a line it passes whole.
 //   Against a standard of known spins: N = N_std C / C_std.  Against a calibration: N = K C.
@@ -37,6 +37,9 @@ struct Uncertain {
   double value = 0;
   double error = 0;
 };
+
+// value in a printf form ("%.4E"), for the report's figures.
+std::string formatted(const char* form, double value);
 
 // "4000", "4000 +- 200", "4000+-200" or "4000 ± 200" (the PC's 0xF1 too); false for anything else.
 bool parseUncertain(std::string_view text, Uncertain& out);

@@ -253,14 +253,9 @@ void quantitationOperation(Workspace& ws, Platform& p) {
     if (!readCalibration(ws, p, c)) return;
     request.calibration = c;
   }
-  const float bound = endPointBound(ws);
-  if (bound < 1) {
-    ClearLine(p, 1);
-    reportLine(p, "The cursors are too close together for a baseline: nothing is counted.");
-    return;
-  }
-  const int n = askInteger(p, "Number of points at each end for the baselines ", 1,
-                           static_cast<int>(std::floor(bound)));
+  const std::optional<int> endPoints = askBaselineEndPoints(ws, p);
+  if (!endPoints) return;
+  const int n = *endPoints;
   const PointRange r = cursorRange(ws);
   request.sample = spectrumOfArray(ws, sampleArray, r.left, r.right, n);
   MeasurementConditions standardConditions;

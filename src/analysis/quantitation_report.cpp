@@ -6,11 +6,7 @@
 namespace tavi {
 namespace {
 
-std::string format(const char* form, double v) {
-  char text[48];
-  std::snprintf(text, sizeof text, form, v);
-  return text;
-}
+std::string format(const char* form, double v) { return formatted(form, v); }
 
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');

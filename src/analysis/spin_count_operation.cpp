@@ -87,14 +87,9 @@ void spinCountOperation(Workspace& ws, Platform& p) {
       !factorsOrTold(ws, p, request.standard.array))
     return;
   request.standardSpins = askReal(p, "Number of spins in the standard ", 1e-30, 1e30);
-  const float bound = endPointBound(ws);
-  if (bound < 1) {
-    ClearLine(p, 1);
-    reportLine(p, "The cursors are too close together for a baseline: nothing is counted.");
-    return;
-  }
-  const int n = askInteger(p, "Number of points at each end for the baselines ", 1,
-                           static_cast<int>(std::floor(bound)));
+  const std::optional<int> endPoints = askBaselineEndPoints(ws, p);
+  if (!endPoints) return;
+  const int n = *endPoints;
   request.sample.spin = askSpin(p, "Spin S of the sample (0 for 1/2) ");
   request.standard.spin = askSpin(p, "Spin S of the standard (0 for 1/2) ");
   request.sample.temperature = askRatio(p, "Temperature of sample / standard (0 for equal) ");

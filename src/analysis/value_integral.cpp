@@ -110,6 +110,17 @@ ValueIntegral valueIntegralOf(const ValueIntegralRequest& r) {
   b.apply(absorption);
   runningSum(absorption, r.fieldStep);
   out.endDifference = b.averageRight(absorption) - b.averageLeft(absorption);
+  {
+    // The field the absorption is centred at, over its baseline: where g is read.
+    std::vector<double> corrected = absorption;
+    b.apply(corrected);
+    double area = 0, moment = 0;
+    for (int i = 0; i < m; ++i) {
+      area += corrected[i];
+      moment += corrected[i] * (r.firstField + (r.first + i) * r.fieldStep);
+    }
+    out.centreField = area > 0 ? moment / area : 0;
+  }
   std::vector<double> v(m, 0);
   for (int i = 0; i < r.endPoints; ++i) v[i] -= 1.0 / r.endPoints, v[m - 1 - i] += 1.0 / r.endPoints;
   sumsToTheEnd(v, r.fieldStep);

@@ -20,6 +20,7 @@ struct ValueIntegralRequest {
   int endPoints = 1;               // n at each end
   double fieldStep = 1;            // G a point
   double quantum = 1;              // the value of one sample step: the noise is never below its rounding
+  double firstField = 0;           // G at point 0, for the absorption's centre
 };
 
 // The end-point counts the baseline spread is measured over: n/2, 2n/3, n, 3n/2 and 2n, within
@@ -40,6 +41,7 @@ struct ValueIntegral {
   double endDifference = 0;    // the absorption's right end average less its left one
   double endDifferenceError = 0;  // its standard deviation from the noise
   double widthPp = 0;          // G, from the largest to the smallest value
+  double centreField = 0;      // G, the absorption's first moment (0 where it has no area)
 };
 
 ValueIntegral valueIntegralOf(const ValueIntegralRequest& r);

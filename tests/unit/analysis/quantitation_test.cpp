@@ -259,6 +259,18 @@ TEST(Quantitation, ChecksWarnAndStillCount) {
   }
 }
 
+// g is read where the absorption is centred, not at the header's centre field: two lines of
+// other g in one sweep count as their own g's say.
+TEST(Quantitation, GReadAtTheAbsorptionsCentre) {
+  QuantitationSpectrum s;
+  s.header = header();
+  const synthetic::Spectrum sp =
+      synthetic::spectrum(s.header, {{LineShape::gaussian, 3380, 3, kArea, 0}, {LineShape::gaussian, 3430, 3, kArea / 3, 0}}, 0);
+  const ValueIntegral di = valueIntegralOf({sp.clean, 0, 2047, 100, 100.0 / 2047, 0, 3350});
+  ASSERT_TRUE(di.valid);
+  EXPECT_NEAR(di.centreField, (3380 * 3 + 3430) / 4.0, 0.1);
+}
+
 // The baseline's spread: a sloping offset the straight baseline cannot take whole moves the
 // integral with the end-point count, and the spread shows it.
 TEST(Quantitation, BaselineChoiceSpreadIsShown) {
