@@ -84,6 +84,8 @@ _tavi_quantify_options=(
   "--g-form g/2 g^2"
   "--profile file"
   "--saturates -"
+  "--half-saturation text"
+  "--inhomogeneity text"
   "--volume text"
   "--csv -"
   "--help -"

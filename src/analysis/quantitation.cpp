@@ -422,7 +422,17 @@ Quantitation quantify(const QuantitationRequest& r) {
   checkSpectrum(r.sample, out.sampleIntegral, "sample", out.warnings);
   if (againstStandard) checkSpectrum(*r.standard, *out.standardIntegral, "standard", out.warnings);
   const double otherPower = againstStandard ? r.standard->conditions.powerMw.value : r.calibration->powerMw;
-  if (r.saturates && otherPower > 0 && std::fabs(cs.powerMw.value - otherPower) > 1e-9 * otherPower)
+  bool saturates = r.saturates;
+  if (r.halfSaturationMw && *r.halfSaturationMw > 0 && r.inhomogeneity > 0) {
+    const double linear = *r.halfSaturationMw * (std::pow(0.9, -2 / r.inhomogeneity) - 1);
+    if (cs.powerMw.value > linear) {
+      saturates = true;
+      out.warnings.push_back("sample saturates: " + format("%.4g", cs.powerMw.value) + " mW is above " +
+                             format("%.3g", linear) + " mW, 90 % of linear (P1/2 " +
+                             format("%.3g", *r.halfSaturationMw) + " mW)");
+    }
+  }
+  if (saturates && otherPower > 0 && std::fabs(cs.powerMw.value - otherPower) > 1e-9 * otherPower)
     out.warnings.push_back("powers differ (" + format("%.4g", cs.powerMw.value) + ", " + format("%.4g", otherPower) +
                            " mW) while a sample saturates: sqrt(P) fails");
   return out;

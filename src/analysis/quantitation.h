@@ -86,7 +86,11 @@ struct QuantitationRequest {
   std::optional<Calibration> calibration;        // or a calibration
   GForm gForm = GForm::g;                        // with a calibration, the calibration's
   std::optional<ResonatorProfile> profile;       // needed where the tubes' geometry is given
-  bool saturates = false;   // the user (or a saturation series) says a sample saturates
+  bool saturates = false;   // the user says a sample saturates
+  // Or the sample's power saturation series says it (its P1/2 and inhomogeneity b, as the
+  // series fit gives them): it saturates above the power where its signal is 90 % of linear.
+  std::optional<double> halfSaturationMw;
+  double inhomogeneity = 1;
   Uncertain volumeUl;       // 0: the sample tube's filled volume, where given
 };
 

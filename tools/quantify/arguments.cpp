@@ -156,6 +156,15 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string& v, std::string&) { return o.profile = v, true; }},
         {"--saturates", "", "a sample saturates: warn where the powers differ",
          [](Options& o, const std::string&, std::string&) { return o.saturates = true; }},
+        {"--half-saturation", "MW", "the sample's P1/2 from its power series",
+         [](Options& o, const std::string& v, std::string& e) {
+           double x = 0;
+           return plain("--half-saturation", v, 0, x, e) && (o.halfSaturation = x, true);
+         }},
+        {"--inhomogeneity", "B", "its b: 1 inhomogeneous (default), 3 homogeneous",
+         [](Options& o, const std::string& v, std::string& e) {
+           return plain("--inhomogeneity", v, 0, o.inhomogeneity, e);
+         }},
         {"--volume", "UL", "the sample's volume (the tube's filled volume)",
          [](Options& o, const std::string& v, std::string& e) {
            Uncertain u;
@@ -337,6 +346,8 @@ int runQuantitation(const Options& o, std::string& report, std::string& error) {
     r.profile = p;
   }
   r.saturates = o.saturates;
+  r.halfSaturationMw = o.halfSaturation;
+  r.inhomogeneity = o.inhomogeneity;
   if (o.volume) r.volumeUl = *o.volume;
   const Quantitation q = quantify(r);
   if (o.csv) {

@@ -46,6 +46,8 @@ struct Options {
   GForm gForm = GForm::g;
   std::string profile;          // TE102, TE011 or a profile file
   bool saturates = false;
+  std::optional<double> halfSaturation;  // the sample's P1/2 from a power series, mW
+  double inhomogeneity = 1;
   std::optional<Uncertain> volume;
   bool csv = false;
 };

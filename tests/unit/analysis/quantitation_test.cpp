@@ -232,6 +232,9 @@ TEST(Quantitation, ChecksWarnAndStillCount) {
       {"saturating", 0, 3, 0.5, true, 20, "powers differ (20, 2 mW) while a sample saturates: sqrt(P) fails"},
       {"saturating, same power", 0, 3, 0.5, true, 2, ""},
       {"other power", 0, 3, 0.5, false, 20, ""},
+      // By the sample's power series, P1/2 = 40 mW, b = 1: linear within 10 % up to 9.38 mW.
+      {"series: above", 0, 3, 0.5, false, 20, "sample saturates: 20 mW is above 9.38 mW, 90 % of linear (P1/2 40 mW)"},
+      {"series: below", 0, 3, 0.5, false, 8, ""},
   };
   for (const auto& c : cases) {
     MeasurementConditions sample = base();
@@ -245,6 +248,7 @@ TEST(Quantitation, ChecksWarnAndStillCount) {
     r.sample.endPoints = 50;
     r.standardSpins = {1e15, 0};
     r.saturates = c.saturates;
+    if (std::string(c.name).rfind("series", 0) == 0) r.halfSaturationMw = 40;
     const Quantitation q = quantify(r);
     ASSERT_EQ(q.refusal, "") << c.name;
     EXPECT_GT(q.spins.value, 0) << c.name;
