@@ -8,6 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <atomic>
+#include <vector>
+#include <ctime>
+#include "scan_rigs.h"
 
 #include "acquisition/slow_scan_engine.h"
 #include "board/board.h"
@@ -115,6 +123,7 @@ void BM_SlowScanInTheWindow(benchmark::State& state) {
   ws.Acquisition.NumScans = 3;
   ws.Acquisition.ScanSeconds = 1;
   ws.Acquisition.DisplayDuringScan = 2;
+  ws.Board.restInPoints = true;  // as the window runs it
   boardStartup(p, ws.Board, kVarianExternal);
   long late = 0, points = 0;
   for (auto _ : state) {
@@ -129,6 +138,177 @@ void BM_SlowScanInTheWindow(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(points) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SlowScanInTheWindow)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// Threads that spin at normal priority, `per_cpu` for each CPU the process may use: the other
+// work of a busy computer.
+struct SpinningLoad {
+  explicit SpinningLoad(int per_cpu) {
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cpus * static_cast<unsigned>(per_cpu); ++i)
+      threads.emplace_back([this] {
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~SpinningLoad() {
+    stop = true;
+    for (std::thread& t : threads) t.join();
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+};
+
+// Where the lines of a first-derivative spectrum cross zero, in points: each fall from a peak
+// above a quarter of the largest excursion to a trough below minus that, at the crossing between.
+std::vector<double> lineCrossings(const std::vector<int16_t>& v) {
+  int largest = 1;
+  for (int16_t x : v) largest = std::max(largest, std::abs(static_cast<int>(x)));
+  const int threshold = largest / 4;
+  std::vector<double> out;
+  size_t i = 0;
+  while (i < v.size()) {
+    while (i < v.size() && v[i] < threshold) ++i;
+    size_t j = i;
+    while (j < v.size() && v[j] > -threshold) ++j;
+    if (j >= v.size()) break;
+    for (size_t k = i; k < j; ++k)
+      if (v[k] > 0 && v[k + 1] <= 0) {
+        out.push_back(static_cast<double>(k) + static_cast<double>(v[k]) / (v[k] - v[k + 1]));
+        break;
+      }
+    i = j;
+  }
+  return out;
+}
+
+std::string crossingsText(const std::vector<double>& c) {
+  std::string t;
+  char one[16];
+  for (double x : c) {
+    std::snprintf(one, sizeof one, "%s%.1f", t.empty() ? "" : " ", x);
+    t += one;
+  }
+  return t;
+}
+
+// The run of the issue: an IBM/Bruker slow run of 3 scans of 1,024 points at 20 ms on the
+// simulated spectrometer, the running average drawn, in the window (on DISPLAY, Xvfb for
+// instance) with its panel; on a quiet machine (0) or one loaded with four spinning threads a CPU
+// at normal priority (4). Real time is asked for: run the benchmark as a user without
+// CAP_SYS_NICE (or under `setpriv --bounding-set=-sys_nice,-ipc_lock`) to see it refused.
+// Counters: the late points of each kept scan, the late tries measured again, the scans kept with
+// late points, the CPU time per point of the program's thread, and whether real time was granted;
+// the lines' zero crossings of the stored average and of the same run on the virtual clock (the
+// headless run) are printed on stderr.
+std::vector<int16_t> brukerRun(Platform& p, Workspace& ws, std::vector<int>* latePerScan) {
+  classifyDisplayMode(ws, 12);
+  enterDisplayMode(ws, p);
+  ws.MaxPoint = 1023;
+  ws.MaxArray = maxArrayFor(ws.MaxPoint);
+  initialiseWorkspace(ws, "Bench");
+  ignoreError(setTextWindow(p.screen, 1, 6));
+  AcquisitionSettings& a = ws.Acquisition;
+  a.SpectrometerFamily = kBruker;
+  a.NumScans = 3;
+  a.DisplayDuringScan = 2;
+  boardStartup(p, ws.Board, kBruker);
+  a.AcqState = 0;
+  a.ResumeScan = 0;
+  slowScanEngine(ws, p);
+  if (latePerScan) {
+    // From the kept-scans rows: the late points each kept scan names.
+    latePerScan->clear();
+    for (const auto& e : std::filesystem::directory_iterator(p.files.kept_scans_directory)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("scan,", 0) == 0) continue;
+        const std::string start = line.substr(line.find(',') + 1, line.find(',', line.find(',') + 1) - line.find(',') - 1);
+        int late = 0;
+        if (const size_t mark = start.find(" late "); mark != std::string::npos) {
+          std::istringstream points(start.substr(mark + 6));
+          for (int k; points >> k;) ++late;
+        }
+        latePerScan->push_back(late);
+      }
+    }
+  }
+  std::vector<int16_t> out;
+  for (int i = 0; i <= ws.MaxPoint; ++i) out.push_back(ws.sample(0, i));
+  return out;
+}
+
+void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SpectrometerSettings settings;  // 1,024 points of 20 ms, seed 1
+  // The same run on the virtual clock, as a headless run makes it.
+  std::vector<double> headless;
+  {
+    VirtualClock vclock(CivilTime{}, 1000, 1000);
+    SimulatedHardware card(vclock, settings);
+    Screen screen = makeScreen(Adapter::kVga);
+    FileSystem files;
+    NoSerialPort serial;
+    NoKeys keys;
+    Platform p{screen, keys, vclock, card, files, serial};
+    Workspace ws;
+    ws.Board.realTimeScans = false;
+    headless = lineCrossings(brukerRun(p, ws, nullptr));
+  }
+
+  RealClock clock;
+  SimulatedHardware card(clock, settings);
+  Screen screen = makeScreen(Adapter::kVga);
+  StatusRecord status;
+  auto window = openSdlWindow(screen, std::filesystem::temp_directory_path(), &status);
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  clock.setPresenter(&sdlPresenter(*window));
+  FileSystem files;
+  char dir[] = "/tmp/tavi-bench-scans-XXXXXX";
+  files.kept_scans_directory = ::mkdtemp(dir);
+  NoSerialPort serial;
+  WindowThenEnter keys(sdlKeys(*window));
+  Platform p{screen, keys, clock, card, files, serial, &status};
+  Workspace ws;
+  ws.Board.restInPoints = true;
+  std::vector<int16_t> stored;
+  std::vector<int> late;
+  double cpuPerPointUs = 0;
+  {
+    SpinningLoad load(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+      timespec c0{}, c1{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+      stored = brukerRun(p, ws, &late);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+      const double cpu_ns = (c1.tv_sec - c0.tv_sec) * 1e9 + static_cast<double>(c1.tv_nsec - c0.tv_nsec);
+      // The points of every try, the repeats included.
+      cpuPerPointUs = cpu_ns / 1e3 / (1024.0 * (3 + ws.Acquisition.LateTries - ws.Acquisition.KeptLateScans));
+    }
+  }
+  clock.setPresenter(nullptr);
+  std::filesystem::remove_all(files.kept_scans_directory);
+  for (size_t k = 0; k < late.size(); ++k)
+    state.counters["late_points_scan" + std::to_string(k + 1)] = late[k];
+  state.counters["late_tries"] = ws.Acquisition.LateTries;
+  state.counters["kept_late_scans"] = ws.Acquisition.KeptLateScans;
+  state.counters["cpu_per_point_us"] = cpuPerPointUs;
+  state.counters["real_time"] = ws.Board.realTime.refused ? 0 : 1;
+  state.counters["cpus"] = std::thread::hardware_concurrency();
+  double load1 = 0;
+  if (getloadavg(&load1, 1) == 1) state.counters["load_1min"] = load1;
+  std::fprintf(stderr, "lines at (points): window %s; headless %s\n",
+               crossingsText(lineCrossings(stored)).c_str(), crossingsText(headless).c_str());
+}
+BENCHMARK(BM_BrukerSlowRunInTheWindow)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavi

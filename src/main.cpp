@@ -173,6 +173,9 @@ int runWindow(const LauncherOptions& o) {
   if (comedi) ws.Board.comedi = &comedi->card;
   tellSimulatedConsole(o, ws, &status);
   if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;
+  // On the real clock a slow scan's points sleep between their samples and poll only the last
+  // stretch before each edge: the loop can then run real-time without taking a core.
+  ws.Board.restInPoints = true;
   attachSubsystems(ws);
   try {
     runTavi(ws, platform);

@@ -62,6 +62,8 @@ void showLateTry(Platform& p, int k, bool kept) {
 void showKeptLateScans(Workspace& ws, Platform& p) {
   const AcquisitionSettings& a = ws.Acquisition;
   reportLatePoints(ws);
+  showRunFigures(ws, p, std::min(ws.ArrayHeaders[ws.Session.CurrentArray].lastPoint + 1,
+                                 kMaxFastScanCount));
   showLatePointAdvice(p);
   ClearLine(p, 3);
   printText(p.screen, "Late points remain in");
@@ -91,7 +93,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
   // The measured points: all of the array up to the 1023 of one fast scan.
   const int points = std::min(ws.ArrayHeaders[array].lastPoint + 1, kMaxFastScanCount);
 
-  if (a.AcqState != kAcqPaused) a.LateTries = a.MissedEdges = a.KeptLateScans = 0;
+  if (a.AcqState != kAcqPaused) a.LateTries = a.MissedEdges = a.KeptLateScans = a.LatePoints = 0;
   a.WaitOutcome = kWaitNone;
   showSequenceArray(ws, p);
   prepareRunningSums(ws);
@@ -120,6 +122,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
       showLateTry(p, k, b.lastScanAdded);
       if (b.lastScanAdded) {
         ++a.KeptLateScans;
+        a.LatePoints += b.lastScanLateGaps;  // what the average holds of them
         break;
       }
     }
@@ -140,6 +143,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
       ReportError(ws, p, error);
       clearTextWindow(p.screen);
       abortAfterScan(ws, p);
+      publishAcquisitionState(ws, p);
       PauseForEnter(ws, p);
       return;
     }
@@ -163,6 +167,7 @@ void fastScanEngine(Workspace& ws, Platform& p) {
       } else if (key.kind == KeyPress::kCharacter && key.code == kCtrlX) {
         abortAfterScan(ws, p);
       }
+      publishAcquisitionState(ws, p);  // the web view says it while the end waits
       PauseForEnter(ws, p);
     }
     if (k + 1 == a.NumScans || a.AcqState == kAcqPaused) storeAverage(ws, points, k + 1);

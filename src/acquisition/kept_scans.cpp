@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/board.h"
 #include "board/families.h"
@@ -139,7 +140,8 @@ void appendDescription(std::string& out, const Workspace& ws, const KeptScansFil
 
 // Appends the scan to the run's file, making the file at its first scan.
 template <class Value>
-void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, Value value) {
+void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, const std::vector<int>& late,
+              Value value) {
   const stdfs::path& directory = p.files.kept_scans_directory;
   if (directory.empty()) return;
   AcquisitionSettings& a = ws.Acquisition;
@@ -157,11 +159,19 @@ void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, Value val
   }
   const CivilTime start = addNanoseconds(file.clockTime, startNs - file.clockNs);
   std::string text;
-  text.reserve((static_cast<size_t>(points) + 1) * kRowBytesPerPoint * (first ? 2 : 1) + 1024);
+  text.reserve((static_cast<size_t>(points) + 1) * kRowBytesPerPoint * (first ? 2 : 1) +
+               late.size() * kRowBytesPerPoint + 1024);
   if (first) appendDescription(text, ws, file, start);
   appendInteger(text, a.ScanIndex);
   text += ',';
   text += timeStamp(start);
+  if (!late.empty()) {
+    text += " late";
+    for (int i : late) {
+      text += ' ';
+      appendInteger(text, i);
+    }
+  }
   for (int i = 0; i < points; ++i) {
     text += ',';
     appendInteger(text, value(i));
@@ -180,6 +190,10 @@ void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, Value val
     if (!error) {
       file.path = path;
       showMessage(p, "Keeping the scans in " + path.string());
+      if (p.status) {  // the panel names the file from the first kept scan on
+        p.status->scan.keptScansFile = path.string();
+        ++p.status->version;
+      }
     }
   } else {
     error = appendToHostFile(p.files, path, AppendTo::kExistingFile, text, reason);
@@ -193,17 +207,25 @@ void keepScan(Workspace& ws, Platform& p, int points, int64_t startNs, Value val
 
 }  // namespace
 
-void keepSlowScan(Workspace& ws, Platform& p, int64_t startNs) {
+void keepSlowScan(Workspace& ws, Platform& p, int64_t startNs, const std::vector<int>& late) {
   const int points = ws.ArrayHeaders[ws.Session.CurrentArray].lastPoint + 1;
   const int16_t base = ws.ScanSamples[0];
-  keepScan(ws, p, points, startNs,
+  keepScan(ws, p, points, startNs, late,
            [&](int i) { return static_cast<int16_t>(ws.ScanSamples[i] - base); });
 }
 
 void keepFastScan(Workspace& ws, Platform& p, int points) {
   if (p.files.kept_scans_directory.empty()) return;
-  const int64_t length = int64_t{points} * ws.Board.pointClockPeriodUs * 1000;
-  keepScan(ws, p, points, p.clock.elapsedNs() - length,
+  const BoardState& b = ws.Board;
+  const int64_t period_ns = b.pointClockPeriodUs * 1000;
+  const int64_t length = int64_t{points} * period_ns;
+  // A scan kept after its last late try: the points whose edge came more than 1.5 periods after
+  // the one before.
+  std::vector<int> late;
+  if (b.lastScanLateGaps > 0)
+    for (int k = 1; k < points; ++k)
+      if (2 * (b.edgeTimesNs[k] - b.edgeTimesNs[k - 1]) > 3 * period_ns) late.push_back(k);
+  keepScan(ws, p, points, p.clock.elapsedNs() - length, late,
            [&](int i) { return readLastScanValue(ws.Board, i); });
 }
 

@@ -51,7 +51,14 @@
 //    difference, as the sums add it; the first value is 0), in a fast scan each point's
 //    converter code minus 2048 (-2048 to 2047). Times are counted on the program's clock from the
 //    run start above, so rows are spaced to the millisecond even where the clock's time of day is
-//    only read to the second.
+//    only read to the second. A scan with late points (points that spanned more than 1.5
+//    periods of the point clock, so that their average merged two periods: README, Late points)
+//    has them after its start, in the same field: " late" and each such point's index from 0,
+//    each after a blank ("2026-12-23 10:00:02.000 late 17 18"); a reader that takes the start's
+//    first 23 characters reads such a row as any other. In the IBM/Bruker and Varian internal
+//    scans and the fast scan only a scan that was late at each of its four tries is kept with
+//    late points (the late tries before it are measured again and not kept); in Varian external
+//    scan, where a late point only lengthens its own average, any scan may carry them.
 //
 // Reading it back: skip the lines that start with "#", take the column names, then the rows. A
 // run that was never paused stored in its array, for each point, the mean of its rows rounded to
@@ -64,6 +71,7 @@
 // after a power failure in the middle of the write itself, when a reader drops a last line that
 // has no CR LF.
 #include <cstdint>
+#include <vector>
 
 #include "core/workspace.h"
 #include "platform/platform.h"
@@ -88,8 +96,9 @@ inline constexpr KeptScansParameter kKeptScansParameters[] = {
 };
 
 // The slow scan of ScanIndex just completed on CurrentArray: ScanSamples[0..lastPoint], each
-// referred to the first. `startNs` is the clock's elapsedNs when the scan's first point began.
-void keepSlowScan(Workspace& ws, Platform& p, int64_t startNs);
+// referred to the first. `startNs` is the clock's elapsedNs when the scan's first point began;
+// `late` the scan's late points, in rising order.
+void keepSlowScan(Workspace& ws, Platform& p, int64_t startNs, const std::vector<int>& late = {});
 
 // The fast scan of ScanIndex just completed: the `points` codes of the board's last fast scan.
 // It ended now, `points` periods of the point clock after it began.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/families.h"
 #include "platform/screen/screen.h"
 
 namespace tavi {
@@ -14,6 +15,10 @@ constexpr const char* kAdvice = "Late points: try a longer time per point, or --
 
 std::string counted(long long n, const char* one, const char* many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+const char* realTimeOfRun(const BoardState& b) {
+  return !b.realTimeScans ? "off" : b.realTime.refused ? "refused" : "on";
 }
 
 }  // namespace
@@ -43,7 +48,7 @@ void reportLatePoints(const Workspace& ws) {
       : b.fastScanCpuNotice.refused
           ? "CPU " + std::to_string(b.fastScanCpu) + " refused"
           : "CPU " + std::to_string(b.fastScanCpu);
-  const char* real_time = !b.realTimeScans ? "off" : b.realTime.refused ? "refused" : "on";
+  const char* real_time = realTimeOfRun(b);
   std::fprintf(stderr,
                "tavi: fast scan at %lld us a point: %s, %s of the point clock missed; %d of %d "
                "scans kept with late points\n"
@@ -55,6 +60,35 @@ void reportLatePoints(const Workspace& ws) {
                counted(a.LateTries, "late try", "late tries").c_str(),
                counted(a.MissedEdges, "edge", "edges").c_str(), a.KeptLateScans, a.NumScans,
                cpu.c_str(), real_time);
+}
+
+}  // namespace tavi
+
+namespace tavi {
+
+void reportSlowLatePoints(const Workspace& ws, int64_t periodNs) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  const BoardState& b = ws.Board;
+  const bool clocked = a.SpectrometerFamily != kVarianExternal;
+  const char* mode = a.SpectrometerFamily == kBruker          ? "IBM/Bruker scan"
+                     : a.SpectrometerFamily == kVarianInternal ? "Varian internal scan"
+                                                               : "Varian external scan";
+  char period[32] = "";
+  if (periodNs > 0) std::snprintf(period, sizeof period, " at %.3g ms a point", periodNs / 1e6);
+  std::string measured = counted(a.LatePoints, "late point", "late points") + " in the average";
+  if (clocked)
+    measured = counted(a.LateTries, "late scan", "late scans") + " measured again or kept; " +
+               std::to_string(a.KeptLateScans) + " of " + std::to_string(a.NumScans) +
+               " scans kept with late points (" + measured + ")";
+  std::fprintf(stderr,
+               "tavi: slow scan (%s%s): %s\n"
+               "tavi: what would help: real-time scheduling allowed (CAP_SYS_NICE and "
+               "CAP_IPC_LOCK, or rtprio and memlock limits; this run: %s), fewer programs "
+               "running beside it, %s\n",
+               mode, period, measured.c_str(), realTimeOfRun(b),
+               clocked ? "a Comedi card whose conversions the spectrometer's point clock starts "
+                         "([signal] point_clock_start in the wiring)"
+                       : "a longer scan time, a Comedi card that times its conversions itself");
 }
 
 }  // namespace tavi

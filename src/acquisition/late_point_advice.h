@@ -20,4 +20,9 @@ void showLatePointAdvice(Platform& p);
 // run had of each, on stderr.
 void reportLatePoints(const Workspace& ws);
 
+// The same for a slow run that met late points: its scan mode and point period (`periodNs`, as
+// measured; 0 unknown), the late tries measured again, the scans kept with late points and the
+// late points its average holds, and what would help, with what this run had of it.
+void reportSlowLatePoints(const Workspace& ws, int64_t periodNs);
+
 }  // namespace tavi

@@ -59,6 +59,20 @@ void showScanPoint(Platform& p, int point) {
   ++p.status->version;
 }
 
+void showRunFigures(Workspace& ws, Platform& p, int points) {
+  if (p.status) {
+    ScanProgress progress = p.status->scan;
+    progress.ended = true;
+    progress.scan = progress.scans = ws.Acquisition.NumScans;
+    progress.point = progress.points = points;
+    progress.secondsLeft = 0;
+    progress.latePoints = ws.Acquisition.LatePoints;
+    progress.keptScansFile = ws.Acquisition.KeptScans.path;
+    showScanProgress(p, progress);
+  }
+  publishWorkspace(ws, p);
+}
+
 void showRunEnded(Platform& p) {
   if (!p.status) return;
   showScanProgress(p, ScanProgress{});

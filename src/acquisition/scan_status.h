@@ -14,6 +14,10 @@ void showRunStarting(Workspace& ws, Platform& p, bool fast, int points);
 void showScanStarting(Workspace& ws, Platform& p, int k);
 // The point under way (from 0) of the scan.
 void showScanPoint(Platform& p, int point);
+// The run is over and its end waits for Enter: the panel keeps the run's final figures (the last
+// scan, its last point, no time left, the late points the average holds, the kept-scans file)
+// and the web view's state is "completed", as the screen says, until the guard below clears them.
+void showRunFigures(Workspace& ws, Platform& p, int points);
 // The run is over: no progress left in the panel.
 void showRunEnded(Platform& p);
 

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "acquisition/kept_scans.h"
+#include "acquisition/late_point_advice.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/scan_status.h"
 #include "board/board.h"
 #include "board/families.h"
+#include "board/line_wait.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "core/publish.h"
@@ -34,7 +36,12 @@ struct ScanRun {
   int colour = 1;
   int16_t base = 0;  // first sample of the latest scan added to the sums
   std::vector<int64_t> edgeNs;  // clock at the rising edge that ended each point of the scan
+  int64_t periodNs = 0;         // the point clock's period as the run has seen it; 0 not yet
+  std::vector<int> late;        // the points of the scan just taken that spanned two periods
 };
+
+// A late scan in the spectrometer-clocked families is measured again up to three times.
+constexpr int kMostTries = 4;
 
 bool liveDisplay(const AcquisitionSettings& a) {
   return a.DisplayDuringScan == 1 || a.DisplayDuringScan == 2;
@@ -80,7 +87,25 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   int16_t scanBase = 0;
   PointKeys keys;
   keys.pauseEnds = display != 0;
+  BoardState& b = ws.Board;
+  // Where the points rest between their samples, the loop runs under real-time scheduling (when
+  // permitted) within the kernel's real-time budget; a loop that polls all the time would use
+  // the budget up within a second.
+  RealTimeSection realTime;
+  if (b.restInPoints && b.realTimeScans) realTime = enterRealTime(b.realTime);
+  // The edge each point expects: the timer's period in Varian external scan; in the
+  // spectrometer's own clocks the shortest span of this scan once three spans are known (learnt
+  // afresh each scan, so that spans that came late can never teach a period too long).
+  const int64_t timerPeriod = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
+  int64_t shortest = 0;
+  // Real time wakes the loop within microseconds; at normal priority on a busy computer a wake
+  // can come milliseconds late, so there the last quarter of each period is polled.
+  const bool prompt = realTime.scheduler_raised;
   for (int i = 0; i <= n; ++i) {
+    const int64_t period = timerPeriod > 0 ? timerPeriod : i > 3 ? shortest : 0;
+    b.pointPeriodNs = period;
+    b.pointGuardNs = prompt ? 0 : std::max<int64_t>(board_detail::kRestGuardNs, period / 4);
+    b.pointDueNs = i > 0 && period > 0 ? run.edgeNs[i - 1] + period : 0;
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
     if (run.family == kBruker)
@@ -91,6 +116,9 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     a.AcqState = averagedConversion(p, ws.Board, a.AcqControlCode, sweep, ws.ScanSamples[i],
                                     ws.GMarkerSamples[i], ws.FieldMarkerSamples[i], error, &keys);
     run.edgeNs[i] = ws.Board.lastEdgeNs;
+    if (i > 0 && (shortest <= 0 || run.edgeNs[i] - run.edgeNs[i - 1] < shortest))
+      shortest = run.edgeNs[i] - run.edgeNs[i - 1];
+    keepRealTimeBudget(realTime);
     showScanPoint(p, i);
     publishScanPoints(ws, p, run.array, i, run.edgeNs[i]);
     if (error) {
@@ -127,32 +155,78 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
       break;
     }
   }
+  leaveRealTime(realTime, b.realTime);
+  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = 0;
   parkSweep(ws, p, run);
 }
 
 // Points of the scan just taken that spanned more than 1.5 periods of the point clock, from the
 // rising edge that ended the point before to their own: the engine was held up past an edge, so
 // the point's average merged two periods. The period is the timer's in Varian external scan; the
-// spectrometer's own clocks are not known to the program, so there the scan's shortest span
-// stands for it.
-int latePoints(const BoardState& b, const ScanRun& run) {
+// spectrometer's own clocks are not known to the program, so there the shortest span the run has
+// seen stands for it.
+void findLatePoints(const BoardState& b, ScanRun& run) {
+  run.late.clear();
+  if (b.pointsOnCard) return;  // the card kept every edge's conversions
   const std::vector<int64_t>& t = run.edgeNs;
-  int64_t period_ns = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
-  if (period_ns <= 0) {
+  int64_t period_ns = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : run.periodNs;
+  if (run.family != kVarianExternal)
     for (int i = 1; i <= run.n; ++i)
       if (period_ns <= 0 || t[i] - t[i - 1] < period_ns) period_ns = t[i] - t[i - 1];
-  }
-  int late = 0;
+  if (period_ns > 0) run.periodNs = period_ns;
+  run.late.clear();
   for (int i = 1; i <= run.n; ++i)
-    if (2 * (t[i] - t[i - 1]) > 3 * period_ns) ++late;
-  return late;
+    if (2 * (t[i] - t[i - 1]) > 3 * period_ns) run.late.push_back(i);
 }
 
-// The end of a run with late points says how many, and waits for Enter.
-void showLatePoints(Workspace& ws, Platform& p) {
+// Where the field is the spectrometer's: a point held past an edge took the next point's signal
+// and every later point of the scan lies at the wrong field, so such a scan is measured again.
+bool spectrometerClocked(const ScanRun& run) { return run.family != kVarianExternal; }
+
+// Takes back what a scan added to the running sums while it ran (the averaged live display adds
+// each point as it comes), points 0 to last.
+void withdrawScan(Workspace& ws, int last) {
+  const int16_t base = ws.ScanSamples[0];
+  for (int j = 0; j <= last; ++j) ws.RunningSums[j] -= static_cast<int16_t>(ws.ScanSamples[j] - base);
+}
+
+// Line 3 after a try with late points: scan k is measured again, or kept after its last try.
+void showLateTry(Platform& p, int k, bool kept) {
   ClearLine(p, 3);
-  printText(p.screen, "late points:");
-  printInteger(p.screen, ws.Acquisition.LatePoints);
+  printText(p.screen, "Scan");
+  printInteger(p.screen, k + 1);
+  printText(p.screen, kept ? " kept with late points" : " repeated: a point came late");
+}
+
+// The end of a run that kept late points: line 2 says the last scan is complete, line 3 how
+// many late points the average holds (Varian external scan) or in how many scans they remain
+// (the spectrometer-clocked families, whose late scans were measured again), the panel and the
+// web view say the same, and standard error what was measured and what would help. Then the run
+// waits for Enter.
+void showRunsEnd(Workspace& ws, Platform& p, const ScanRun& run) {
+  const AcquisitionSettings& a = ws.Acquisition;
+  if (a.LateTries > 0 || a.LatePoints > 0) reportSlowLatePoints(ws, run.periodNs);
+  if (a.LatePoints == 0) return;
+  showRunFigures(ws, p, run.n + 1);
+  // Line 2 still names the scan before the last, which the end of every scan but the last
+  // writes: the run's end names its last.
+  ClearLine(p, 2);
+  printText(p.screen, "Scan");
+  printInteger(p.screen, a.NumScans);
+  printText(p.screen, " of");
+  printInteger(p.screen, a.NumScans);
+  printText(p.screen, " complete.");
+  ClearLine(p, 3);
+  if (spectrometerClocked(run)) {
+    printText(p.screen, "Late points remain in");
+    printInteger(p.screen, a.KeptLateScans);
+    printText(p.screen, " of");
+    printInteger(p.screen, a.NumScans);
+    printText(p.screen, " scans.");
+  } else {
+    printText(p.screen, "late points:");
+    printInteger(p.screen, a.LatePoints);
+  }
   PauseForEnter(ws, p);
 }
 
@@ -177,6 +251,7 @@ void endOfScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     clearTextWindow(s);
     printText(s, "Data acquisition is aborted!");
     ws.ArrayOnDisplay[run.array] = 0;
+    publishAcquisitionState(ws, p);  // the web view says it while the end waits
     PauseForEnter(ws, p);
     a.WaitOutcome = kWaitAbort;
     return;
@@ -206,6 +281,7 @@ void endOfScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   if (paused) {
     clearTextWindow(s);
     printText(s, "Pause during data acquisition.");
+    publishAcquisitionState(ws, p);
     PauseForEnter(ws, p);
     a.WaitOutcome = kWaitPause;
   }
@@ -281,7 +357,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   run.fieldMarker = markers && recordsFieldMarker(a.MarkerMode) && run.array + 2 <= ws.MaxArray;
   run.base = ws.ScanSamples[0];
   run.edgeNs.assign(static_cast<size_t>(run.n) + 1, 0);
-  if (a.AcqState != kAcqPaused) a.LatePoints = 0;
+  if (a.AcqState != kAcqPaused) a.LatePoints = a.LateTries = a.MissedEdges = a.KeptLateScans = 0;
 
   if (run.family == kBruker) setAnalogOutput(p, b, 1, 1, 0.0f);
   a.WaitOutcome = kWaitNone;
@@ -311,41 +387,60 @@ void slowScanEngine(Workspace& ws, Platform& p) {
     a.ScanIndex = static_cast<int16_t>(k);
     showScanStarting(ws, p, k);
     publishAcquisitionState(ws, p);
-    clearViewport(s);
-    ClearLine(p, 1);
-    printText(s, " Starting scan ");
-    printInteger(s, k + 1);
-    printLineEnd(s);
-    ignoreError(drawPoint(s, 0, 0, run.colour));  // starts the trace
-    if (run.family == kBruker) setScanControl(p, b, 0);
-    ClearLine(p, 3);
-    printText(s, "Waiting to start scan");
-    ws.ArrayHeaders[run.array].time = p.clock.timeText();
+    int64_t started = 0;
+    for (int tries = 1;; ++tries) {
+      clearViewport(s);
+      ClearLine(p, 1);
+      printText(s, " Starting scan ");
+      printInteger(s, k + 1);
+      printLineEnd(s);
+      ignoreError(drawPoint(s, 0, 0, run.colour));  // starts the trace
+      if (run.family == kBruker) setScanControl(p, b, 0);
+      ClearLine(p, 3);
+      printText(s, "Waiting to start scan");
+      ws.ArrayHeaders[run.array].time = p.clock.timeText();
 
-    if (run.family == kVarianExternal) {
-      a.WaitOutcome = waitSeconds(p, a.ScanInterval);
-    } else {
-      int error = 0;
-      a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);
-      if (error) {
-        ClearLine(p, 1);
-        ReportError(ws, p, error);
+      if (run.family == kVarianExternal) {
+        a.WaitOutcome = waitSeconds(p, a.ScanInterval, b.restInPoints);
+      } else {
+        int error = 0;
+        a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);
+        if (error) {
+          ClearLine(p, 1);
+          ReportError(ws, p, error);
+        }
       }
-    }
-
-    if (a.WaitOutcome == kWaitNone) {
-      const int64_t started = p.clock.elapsedNs();
+      if (a.WaitOutcome != kWaitNone) {
+        a.AcqState = a.WaitOutcome == kWaitAbort ? kAcqAborted : kAcqPaused;
+        a.ResumeScan = static_cast<int16_t>(k);
+        // The spectrometer would otherwise start a scan nobody records, and the next run's
+        // scan-control fall would find the line already low.
+        if (run.family == kBruker) setScanControl(p, b, 1);
+        break;
+      }
+      // The waits wrote line 3: while the scan is measured again it says why.
+      if (tries > 1) showLateTry(p, k, false);
+      started = p.clock.elapsedNs();
       runOneScan(ws, p, run, k);
-      if (a.AcqState == kAcqRunning) a.LatePoints += latePoints(b, run);
+      run.late.clear();
+      if (a.AcqState == kAcqRunning) findLatePoints(b, run);
       if (run.family == kBruker) setScanControl(p, b, 1);
       restOutputs(ws, p);
-      if (a.AcqState == kAcqRunning) keepSlowScan(ws, p, started);
-    } else {
-      a.AcqState = a.WaitOutcome == kWaitAbort ? kAcqAborted : kAcqPaused;
-      a.ResumeScan = static_cast<int16_t>(k);
-      // The spectrometer would otherwise start a scan nobody records, and the next run's
-      // scan-control fall would find the line already low.
-      if (run.family == kBruker) setScanControl(p, b, 1);
+      if (a.AcqState != kAcqRunning || run.late.empty() || !spectrometerClocked(run)) break;
+      ++a.LateTries;
+      if (tries >= kMostTries) {
+        ++a.KeptLateScans;
+        showLateTry(p, k, true);
+        break;
+      }
+      // Not added: the sums lose what the live average took of it, and the spectrometer's
+      // next scan measures it again.
+      if (a.DisplayDuringScan == 2) withdrawScan(ws, run.n);
+      showLateTry(p, k, false);
+    }
+    if (a.WaitOutcome == kWaitNone && a.AcqState == kAcqRunning) {
+      a.LatePoints += static_cast<int32_t>(run.late.size());
+      keepSlowScan(ws, p, started, run.late);
     }
     endOfScan(ws, p, run, k);
     if (p.snapshots && a.AcqState == kAcqRunning)
@@ -353,7 +448,7 @@ void slowScanEngine(Workspace& ws, Platform& p) {
     if (a.WaitOutcome != kWaitNone) break;
   }
   if (a.AcqState == kAcqAborted) a.ResumeScan = 0;
-  if (a.AcqState == kAcqRunning && a.LatePoints > 0) showLatePoints(ws, p);
+  if (a.AcqState == kAcqRunning) showRunsEnd(ws, p, run);
 }
 
 }  // namespace tavi

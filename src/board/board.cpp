@@ -123,6 +123,10 @@ bool waitRisingEdge(PortBus& bus, Clock& clock, const BoardState& b) {
   return true;
 }
 
+// Between two polls of a wait on the real clock: the scan that follows starts at most this late.
+constexpr int64_t kWaitNapNs = 1'000'000;
+void napInWait(Clock& clock) { clock.sleepUntilNs(clock.elapsedNs() + kWaitNapNs); }
+
 // The operator's keys during a wait: Ctrl-W pauses, Ctrl-X aborts, others are dropped.
 BoardWaitOutcome pollWaitKey(Platform& p) {
   const KeyPress key = p.keys.poll(KeyWait::kBackground);
@@ -218,7 +222,7 @@ void setScanControl(Platform& p, BoardState& b, int level) {
   else
     b.digitalOutputWord &= 0xFFFE;
   writeDigitalOutputs(p, b);
-  waitSeconds(p, 1);  // a pause or abort typed now is consumed and ignored
+  waitSeconds(p, 1, b.restInPoints);  // a pause or abort typed now is consumed and ignored
 }
 
 void recorderDrawingFinished(Platform& p) { p.ports.drawingFinished(); }
@@ -299,19 +303,26 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
   selectGroup(bus, base, kSelectAnalog);
   writePair(bus, reg(base, kConverterControl), 1, 0);
   uint16_t word = 0;
+  board_detail::PointRest rest{p.clock, b};
   LineWait high{p.clock, limit_ns, keys};
   for (;;) {  // the rest of the high phase
-    if (!takeSample(bus, p.clock, b, word)) return ended();
-    add(word);
+    if (rest.sampleDue()) {
+      if (!takeSample(bus, p.clock, b, word)) return ended();
+      add(word);
+    }
     if (!(selectAndReadLines(bus, b) & clock_line)) break;
     if (high.expired()) return ended();
+    rest();
   }
   LineWait low{p.clock, limit_ns, keys};
   for (;;) {  // the whole low phase, up to the rising edge
-    if (!takeSample(bus, p.clock, b, word)) return ended();
-    add(word);
+    if (rest.sampleDue()) {
+      if (!takeSample(bus, p.clock, b, word)) return ended();
+      add(word);
+    }
     if (selectAndReadLines(bus, b) & clock_line) break;
     if (low.expired()) return ended();
+    rest();
   }
 
   b.lastEdgeNs = p.clock.elapsedNs();
@@ -388,7 +399,7 @@ int32_t readLastScanValue(const BoardState& b, int index) {
 
 // ---- Waits between scans --------------------------------------------------------------------
 
-BoardWaitOutcome waitSeconds(Platform& p, int seconds) {
+BoardWaitOutcome waitSeconds(Platform& p, int seconds, bool naps) {
   if (seconds <= 0) return kWaitNone;
   p.keys.poll(KeyWait::kDiscard);  // a key typed before the wait is dropped
   BoardWaitOutcome outcome = kWaitNone;
@@ -398,6 +409,7 @@ BoardWaitOutcome waitSeconds(Platform& p, int seconds) {
     t = static_cast<float>(p.clock.secondsSinceMidnight());
     if (t < t0) t += 86400.0f;  // midnight has passed
     outcome = pollWaitKey(p);
+    if (naps) napInWait(p.clock);
   }
   return outcome;
 }
@@ -428,6 +440,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     LineWait scan{p.clock, b.spectrometerLimitNs};
     while (busy && outcome == kWaitNone) {
       outcome = pollWaitKey(p);
+      if (b.restInPoints) napInWait(p.clock);
       busy = busyLine(false);
       if (busy && scan.expired()) error = kDeviceTimeout;
       if (error) break;
@@ -439,6 +452,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     LineWait start{p.clock, b.spectrometerLimitNs};
     while (!busy && outcome == kWaitNone) {
       outcome = pollWaitKey(p);
+      if (b.restInPoints) napInWait(p.clock);
       busy = busyLine(false);
       if (!busy && start.expired()) error = kDeviceTimeout;
       if (error) break;

@@ -101,7 +101,21 @@ struct BoardState {
   uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
   int64_t lastEdgeNs = 0;        // clock at the rising edge that ended it, nanoseconds
 
-  bool realTimeScans = true;  // ask for real-time scheduling during a fast scan
+  // Resting inside a slow scan's points (on the real clock): between samples the point sleeps,
+  // a sample every period / kRestSamples or so, until kRestGuardNs before the edge expected at
+  // pointDueNs (the caller's estimate, 0 unknown: then it naps kRestNapNs between samples; the
+  // stretch is pointGuardNs when the caller sets it), and
+  // polls only that last stretch; so a point costs the CPU a small part of its period and a
+  // real-time scan leaves the kernel's real-time budget alone. Off: every sample back to back.
+  bool restInPoints = false;
+  int64_t pointDueNs = 0;
+  int64_t pointPeriodNs = 0;  // the caller's estimate of the point clock's period; 0 unknown
+  int64_t pointGuardNs = 0;   // the polled stretch before the edge; 0: kRestGuardNs
+  // The last point's conversions were started by the point clock on a Comedi card, which kept
+  // them: it cannot have come late, and lastEdgeNs says nothing of it.
+  bool pointsOnCard = false;
+
+  bool realTimeScans = true;  // ask for real-time scheduling during a scan
   RealTimeNotice realTime;    // whether it was refused (told once on stderr)
 
   // Today's card through Comedi, when one is wired (board/comedi_card.h): every operation
@@ -196,14 +210,16 @@ int32_t readLastScanValue(const BoardState& b, int index);
 
 // Waits whole seconds of the time of day, across midnight, polling the keyboard: Ctrl-W (23)
 // pauses, Ctrl-X (24) aborts; other keys are dropped. One pending key is dropped first. With
-// seconds <= 0 nothing is read and the outcome is none.
-BoardWaitOutcome waitSeconds(Platform& p, int seconds);
+// seconds <= 0 nothing is read and the outcome is none. `naps`: a millisecond's sleep between
+// polls (on the real clock, BoardState::restInPoints), so that a wait does not take a core.
+BoardWaitOutcome waitSeconds(Platform& p, int seconds, bool naps = false);
 
 // Waits for the spectrometer to start a new scan (busy, input bit 0, rising), waiting out a scan
 // in progress first, and prints on line 3 what it waits for. Ctrl-W pauses, Ctrl-X aborts (then
 // the text window shows "CTRL-X pressed while waiting for scan to start"). A busy line that does
 // not change for spectrometerLimitNs gives abort with error 24. spectrometerFamily 2 (Bruker)
-// adds " or be put in REMOTE" to the first message.
+// adds " or be put in REMOTE" to the first message. With restInPoints it naps between polls, as
+// waitSeconds does.
 BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectrometerFamily,
                                      int& error);
 

@@ -61,7 +61,7 @@ RealTimeSection enterRealTime(RealTimeNotice& notice) {
 
   if (!refusals.empty()) {
     notice.refused = true;
-    notice.reason = "real time for fast scans not permitted: " + refusals;
+    notice.reason = "real time for scans not permitted: " + refusals;
     if (!notice.told) {
       std::fprintf(stderr, "tavi: %s; scans run at normal priority\n", notice.reason.c_str());
       notice.told = true;
@@ -71,11 +71,17 @@ RealTimeSection enterRealTime(RealTimeNotice& notice) {
 }
 
 void leaveRealTime(RealTimeSection& section, RealTimeNotice& notice) {
+  if (section.lowered) {
+    section.lowered = false;
+    section.scheduler_raised = false;
+    return;  // already at the previous policy
+  }
   if (!section.scheduler_raised) return;
   sched_param previous{};
   previous.sched_priority = section.previous_priority;
   sched_setscheduler(0, section.previous_policy, &previous);
   section.scheduler_raised = false;
+  if (section.budgeted) return;
 
   const int64_t now = monotonicNs();
   if (now - notice.window_start_ns >= kSecondNs) {
@@ -88,6 +94,51 @@ void leaveRealTime(RealTimeSection& section, RealTimeNotice& notice) {
     sleepNs(notice.window_start_ns + kSecondNs - now);
     notice.window_start_ns = monotonicNs();
     notice.used_ns = 0;
+  }
+}
+
+BudgetStep realTimeBudgetStep(RealTimeSection& section, int64_t now_ns, int64_t cpu_ns) {
+  if (!section.scheduler_raised) return BudgetStep::kNone;
+  if (!section.budgeted) {
+    section.budgeted = true;
+    section.window_start_ns = now_ns;
+    section.window_cpu_ns = cpu_ns;
+    return BudgetStep::kNone;
+  }
+  if (now_ns - section.window_start_ns >= RealTimeBudget::kWindowNs) {
+    section.window_start_ns = now_ns;
+    section.window_cpu_ns = cpu_ns;
+    if (!section.lowered) return BudgetStep::kNone;
+    section.lowered = false;
+    return BudgetStep::kRaise;
+  }
+  if (!section.lowered && cpu_ns - section.window_cpu_ns > RealTimeBudget::kBudgetNs) {
+    section.lowered = true;
+    return BudgetStep::kLower;
+  }
+  return BudgetStep::kNone;
+}
+
+void keepRealTimeBudget(RealTimeSection& section) {
+  if (!section.scheduler_raised) return;
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  const int64_t cpu_ns = static_cast<int64_t>(cpu.tv_sec) * kSecondNs + cpu.tv_nsec;
+  switch (realTimeBudgetStep(section, monotonicNs(), cpu_ns)) {
+    case BudgetStep::kNone:
+      break;
+    case BudgetStep::kLower: {
+      sched_param previous{};
+      previous.sched_priority = section.previous_priority;
+      sched_setscheduler(0, section.previous_policy, &previous);
+      break;
+    }
+    case BudgetStep::kRaise: {
+      sched_param fifo{};
+      fifo.sched_priority = sched_get_priority_min(SCHED_FIFO);
+      if (sched_setscheduler(0, SCHED_FIFO, &fifo) != 0) section.scheduler_raised = false;
+      break;
+    }
   }
 }
 

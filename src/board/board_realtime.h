@@ -27,7 +27,26 @@ struct RealTimeSection {
   int previous_policy = 0;
   int previous_priority = 0;
   int64_t entered_ns = 0;  // monotonic time when the scheduler was raised
+  // A long section (a slow scan) keeps its own budget (keepRealTimeBudget): leaveRealTime then
+  // does not rest.
+  bool budgeted = false;
+  bool lowered = false;          // back at the previous policy until the window ends
+  int64_t window_start_ns = 0;   // monotonic time at the start of the current window
+  int64_t window_cpu_ns = 0;     // the thread's CPU time then
 };
+
+// The budget of a long real-time section: at most kBudgetNs of the thread's CPU time in each
+// window of at least kWindowNs. Any second then holds at most 11 windows' worth, 880 ms, under
+// the kernel's 950 ms (sched_rt_runtime_us of sched_rt_period_us, by default), so the kernel
+// never throttles the thread in the middle of a scan however long it runs.
+struct RealTimeBudget {
+  static constexpr int64_t kWindowNs = 100'000'000;
+  static constexpr int64_t kBudgetNs = 80'000'000;
+};
+
+// What the budget asks at a moment: the thread's CPU time and the monotonic time now.
+enum class BudgetStep { kNone, kLower, kRaise };
+BudgetStep realTimeBudgetStep(RealTimeSection& section, int64_t now_ns, int64_t cpu_ns);
 
 // Raises the calling thread to SCHED_FIFO and locks the process memory where permitted. A
 // refusal is recorded in `notice` and written once to stderr.
@@ -37,5 +56,11 @@ RealTimeSection enterRealTime(RealTimeNotice& notice);
 // its middle; so when back-to-back scans have used more than 90 % of the current second, this
 // rests just long enough to stay under it. Scans with gaps between them never rest.
 void leaveRealTime(RealTimeSection& section, RealTimeNotice& notice);
+
+// A long real-time section (a slow scan's point loop), entered with enterRealTime, asks this at
+// every point: past its budget in the current window the thread goes back to its previous policy,
+// and up again when the window is over. A point's time between two calls is what can overrun a
+// window's budget.
+void keepRealTimeBudget(RealTimeSection& section);
 
 }  // namespace tavi

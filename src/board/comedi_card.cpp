@@ -110,10 +110,11 @@ bool startPointInput(ComediCard& c, const BoardState& b, Clock& clock) {
 }
 
 void stopPointInput(ComediCard& c) {
-  if (!c.timedRunning) return;
+  if (!c.timedRunning && !c.externalRunning) return;
   c.line(DaqSignal::kSignal).device->cancelTimedInput();
-  c.timedRunning = false;
+  c.timedRunning = c.externalRunning = false;
 }
+
 
 // Reads a key once the point has lasted long enough; true when it ends the point.
 bool pointEndedByKey(PointKeys* keys, Clock& clock) {
@@ -155,15 +156,20 @@ PointEnd hostPoint(ComediCard& c, const BoardState& b, Clock& clock, double& sum
   const int64_t period = std::max<int64_t>(periodNs(b), 1);
   const int64_t start = clock.elapsedNs();
   edge = c.clockOriginNs + ((start - c.clockOriginNs) / period + 1) * period;
+  // The edge is the host's own: rest up to it whatever the caller expected.
+  board_detail::PointRest rest{clock, b.restInPoints, edge, period};
   for (;;) {
     double v = 0;
-    if (!sampleVolts(c, v)) return PointEnd::kFailed;
-    if (count < kSampleCap) {
-      sum += v;
-      ++count;
+    if (rest.sampleDue()) {
+      if (!sampleVolts(c, v)) return PointEnd::kFailed;
+      if (count < kSampleCap) {
+        sum += v;
+        ++count;
+      }
     }
     if (count >= 2 && clock.elapsedNs() >= edge) return PointEnd::kDone;
     if (pointEndedByKey(keys, clock)) return PointEnd::kKey;
+    rest();
   }
 }
 
@@ -180,17 +186,47 @@ PointEnd linePoint(ComediCard& c, const BoardState& b, Clock& clock, DaqSignal c
     }
     return true;
   };
+  board_detail::PointRest rest{clock, b};
   LineWait high{clock, b.stallLimitNs, keys};
   for (;;) {
-    if (!add()) return PointEnd::kFailed;
+    if (rest.sampleDue() && !add()) return PointEnd::kFailed;
     if (!readLine(c, clockLine)) break;
     if (high.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
+    rest();
   }
   LineWait low{clock, b.stallLimitNs, keys};
   for (;;) {
-    if (!add()) return PointEnd::kFailed;
+    if (rest.sampleDue() && !add()) return PointEnd::kFailed;
     if (readLine(c, clockLine)) break;
     if (low.expired()) return keys && endsPoint(*keys) ? PointEnd::kKey : PointEnd::kFailed;
+    rest();
+  }
+  return PointEnd::kDone;
+}
+
+// A point the spectrometer's clock started on the card: the conversions of its closing edge,
+// read once the card has them. The first point of a scan starts the command.
+PointEnd externalPoint(ComediCard& c, double& sum, uint16_t& count, std::string& why) {
+  const ComediLine& l = c.line(DaqSignal::kSignal);
+  const bool burst = c.pointClockStart.start == DaqExternalStart::kScanBegin;
+  const int per_edge = burst ? std::clamp(c.externalBurst, 1, 64) : 1;
+  if (!c.externalRunning) {
+    int64_t convert_ns = c.timedSampleNs;
+    if (!l.device->startExternalInput(l.channel, c.pointClockStart.start, c.pointClockStart.trigger,
+                                      per_edge, convert_ns)) {
+      why = l.device->lastError();
+      return PointEnd::kFailed;
+    }
+    c.externalRunning = true;
+  }
+  c.buffer.resize(static_cast<size_t>(per_edge));
+  if (!l.device->readTimedInput(c.buffer.data(), per_edge)) {
+    why = l.device->lastError();
+    return PointEnd::kFailed;
+  }
+  for (int k = 0; k < per_edge; ++k) {
+    sum += daqVolts(c.buffer[static_cast<size_t>(k)], l.maxdata, l.range);
+    ++count;
   }
   return PointEnd::kDone;
 }
@@ -200,6 +236,7 @@ PointEnd linePoint(ComediCard& c, const BoardState& b, Clock& clock, DaqSignal c
 bool connectComediCard(ComediCard& card, const DaqWiring& wiring, const DaqOpener& open,
                        std::string& error) {
   std::map<std::string, DaqDevice*> devices;
+  card.pointClockStart = wiring.pointClockStart;
   for (int i = 0; i < kDaqSignals; ++i) {
     const auto s = static_cast<DaqSignal>(i);
     const WiredChannel& w = wiring[s];
@@ -249,6 +286,11 @@ bool connectComediCard(ComediCard& card, const DaqWiring& wiring, const DaqOpene
     l.maxdata = sub.maxdata;
     if (analogue) l.range = sub.ranges[static_cast<size_t>(ch.range)];
     if (s == DaqSignal::kSignal) card.hardwareTimed = (sub.flags & kDaqCanReadCommands) != 0;
+    if (s == DaqSignal::kSignal && wiring.pointClockStart.wired && !card.hardwareTimed) {
+      error = name + ": point_clock_start needs an analogue input that takes commands, and "
+              "subdevice " + std::to_string(ch.subdevice) + " of " + w.device + " takes none";
+      return false;
+    }
     if (s == DaqSignal::kSweep) card.rampTimed = (sub.flags & kDaqCanWriteCommands) != 0;
   }
   return true;
@@ -371,7 +413,8 @@ int16_t comediAveragedConversion(Platform& p, ComediCard& c, BoardState& b, int 
   need(true, DaqSignal::kSignal);
   need(echo, DaqSignal::kPen);
   need(sweeps, DaqSignal::kSweep);
-  need(!timerClock, clockLine);
+  const bool onCard = !timerClock && c.pointClockStart.wired;
+  need(!timerClock && !onCard, clockLine);
   need(!timerClock && !(flags & 2), DaqSignal::kSweepDivider);
   need(flags & 8, DaqSignal::kGMarker);
   need(flags & 16, DaqSignal::kFieldMarker);
@@ -391,7 +434,7 @@ int16_t comediAveragedConversion(Platform& p, ComediCard& c, BoardState& b, int 
   double sum = 0;
   uint16_t count = 0;
   PointEnd end = PointEnd::kDone;
-  if (!(timerClock && c.hardwareTimed)) stopPointInput(c);
+  if (!(timerClock && c.hardwareTimed) && !onCard) stopPointInput(c);
   // Held up by more than a quarter of a point, the program would average samples taken before
   // it stepped the sweep: the points start afresh from now, and the gap shows as a late point.
   if (c.timedRunning &&
@@ -405,10 +448,18 @@ int16_t comediAveragedConversion(Platform& p, ComediCard& c, BoardState& b, int 
     int64_t edge = 0;
     end = hostPoint(c, b, p.clock, sum, count, edge, keys);
     b.lastEdgeNs = edge;
+  } else if (onCard) {
+    std::string why;
+    end = externalPoint(c, sum, count, why);
+    if (end == PointEnd::kFailed && !c.externalTold) {
+      std::fprintf(stderr, "tavi: the point clock cannot start the conversions: %s\n", why.c_str());
+      c.externalTold = true;
+    }
   } else {
     end = linePoint(c, b, p.clock, clockLine, sum, count, keys);
     b.lastEdgeNs = p.clock.elapsedNs();
   }
+  b.pointsOnCard = onCard;
   b.lastSampleCount = count;
   if (end != PointEnd::kDone) {
     // The point chain of the card's clock starts afresh at the next point.

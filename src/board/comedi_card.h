@@ -6,7 +6,10 @@
 // point, and the volts the old card's 12-bit code (2048 + v * 204.8). An averaged conversion
 // averages the volts before it rounds, so a card with more bits gives finer averages.
 //
-// Timing. Where the old card's timer made the point clock (Varian external scan, fast scan), a
+// Timing. With [signal] point_clock_start in the wiring, the spectrometer's point clock, wired
+// to the card's trigger input, starts each point's conversions in the spectrometer-clocked scans:
+// a point's value is the conversions its closing edge started, kept by the card until read, and
+// no point can be late. Where the old card's timer made the point clock (Varian external scan, fast scan), a
 // card that takes timed input commands paces the points with its own clock: the samples carry
 // the card's times, and no point is late. Otherwise the host's clock paces them, and a point
 // that comes late is found as on the old card. Points clocked by the spectrometer (Bruker,
@@ -45,6 +48,14 @@ struct ComediCard {
   bool rampTimed = false;
   // Samples of one averaged conversion's timed input: one every this much of the card's clock.
   int64_t timedSampleNs = 25'000;
+  // The spectrometer's point clock starts each point's conversions on the card (Bruker and
+  // Varian internal scans): the card keeps the samples of every edge until they are read, so no
+  // delay of the computer's can move a point. A burst of externalBurst conversions
+  // timedSampleNs apart an edge (scan-begin), or one (convert).
+  PointClockStart pointClockStart;
+  int externalBurst = 16;
+  bool externalRunning = false;  // the external command runs (within one scan)
+  bool externalTold = false;     // its failure has been said on stderr
 
   // The point clock of the timer, as the host or the card keeps it.
   int64_t clockOriginNs = 0;  // programPointClock: the host clock's first edge

@@ -82,6 +82,22 @@ int takeKey(void* user, const char* section, const char* key, const char* value)
     return 1;
   }
   int number = 0;
+  if (k == "point_clock_start") {
+    const std::string v = value;
+    const size_t blank = v.find(' ');
+    const std::string how = v.substr(0, blank);
+    if (i != static_cast<int>(DaqSignal::kSignal))
+      return complain("point_clock_start belongs in [signal], not [" + s + "]");
+    if ((how != "scan_begin" && how != "convert") || blank == std::string::npos ||
+        !wholeNumber(v.substr(blank + 1).c_str(), number) || number < 0)
+      return complain("[signal] point_clock_start wants scan_begin N or convert N (N the card's "
+                      "trigger input), not " + v);
+    p.wiring.pointClockStart = {true,
+                                how == "convert" ? DaqExternalStart::kConvert
+                                                 : DaqExternalStart::kScanBegin,
+                                number};
+    return 1;
+  }
   if (k != "subdevice" && k != "channel" && k != "range")
     return complain("unknown key " + k + " in [" + s + "]");
   if (!wholeNumber(value, number))

@@ -8,6 +8,9 @@
 //   channel = 0
 //   range = 0                  ; index into the subdevice's ranges (tavi --list-daq shows them)
 //   aref = ground              ; ground, common or differential (analogue inputs)
+//   point_clock_start = scan_begin 0  ; [signal] only: the spectrometer's point clock on the
+//                              ; card's trigger input 0 starts each point's conversions
+//                              ; (scan_begin N: a burst an edge; convert N: one conversion)
 //
 // A signal the file leaves out is not wired: the operations that need it refuse, naming it.
 #include <array>
@@ -39,8 +42,17 @@ struct WiredChannel {
   DaqChannel channel;
 };
 
+// The spectrometer's point clock wired to the card's external trigger input `trigger`, to start
+// each point's conversions on the card ([signal] point_clock_start = scan_begin N, or convert N).
+struct PointClockStart {
+  bool wired = false;
+  DaqExternalStart start = DaqExternalStart::kScanBegin;
+  int trigger = 0;
+};
+
 struct DaqWiring {
   std::array<WiredChannel, kDaqSignals> signals{};
+  PointClockStart pointClockStart;
   const WiredChannel& operator[](DaqSignal s) const { return signals[static_cast<int>(s)]; }
   WiredChannel& operator[](DaqSignal s) { return signals[static_cast<int>(s)]; }
 };

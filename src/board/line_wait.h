@@ -86,4 +86,54 @@ struct LineWait {
   }
 };
 
+// Sleeping between a slow point's samples (BoardState::restInPoints). The samples come `step`
+// apart over the whole period, so the average still weighs the period evenly; between them the
+// point sleeps, except in the last stretch before the expected edge, where it polls the clock
+// line (and still samples only every `step`). With no edge expected it naps between samples a
+// short step apart, so that an edge is seen within about one and the thread still sleeps most of
+// the time. A step is never longer than the keyboard's look interval (long points see Ctrl-X).
+inline constexpr int64_t kRestGuardNs = 300'000;
+inline constexpr int64_t kRestNapNs = 100'000;
+inline constexpr int kRestSamples = 16;
+inline constexpr int64_t kLeastRestStepNs = 250'000;
+
+struct PointRest {
+  PointRest(Clock& c, const BoardState& b)
+      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs, b.pointGuardNs) {}
+  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns, int64_t guard_ns = 0)
+      : clock(c), active(rests) {
+    if (!active) return;
+    if (due_ns > 0 && period_ns > 0) {
+      if (guard_ns <= 0) guard_ns = kRestGuardNs;
+      wake_ns = due_ns - std::min(guard_ns, period_ns / 2);
+      step_ns = std::clamp(period_ns / kRestSamples, kLeastRestStepNs, kPointKeysEveryNs);
+    } else {
+      step_ns = kRestNapNs;
+    }
+  }
+
+  // Whether to take a sample now: always when not resting; else the first, then one a step.
+  bool sampleDue() {
+    if (!active) return true;
+    const int64_t now = clock.elapsedNs();
+    if (next_ns >= 0 && now < next_ns) return false;
+    next_ns = next_ns < 0 || now - next_ns >= step_ns ? now + step_ns : next_ns + step_ns;
+    return true;
+  }
+
+  // After a look at the clock line: sleeps until the next sample, unless the last stretch has
+  // begun.
+  void operator()() {
+    if (!active) return;
+    const int64_t until = std::min(next_ns, wake_ns);
+    if (clock.elapsedNs() < until) clock.sleepUntilNs(until);
+  }
+
+  Clock& clock;
+  bool active;
+  int64_t wake_ns = kNever;
+  int64_t step_ns = 0;
+  int64_t next_ns = -1;
+};
+
 }  // namespace tavi::board_detail

@@ -20,13 +20,20 @@ AcquisitionSnapshot acquisitionOf(const Workspace& ws, Platform& p) {
   }
   a.lateTries = ws.Acquisition.LateTries;
   a.keptLateScans = ws.Acquisition.KeptLateScans;
-  if (a.scan.running) {
+  // A run whose end (its last scan, an abort, a pause) waits for Enter is over for a reader.
+  const bool over = a.scan.ended || ws.Acquisition.AcqState == kPaused ||
+                    ws.Acquisition.AcqState == kAborted;
+  if (a.scan.running && !over) {
     s.runSeen = true;
     a.state = "running";
     return a;
   }
-  // The last run's figures stay in view once it is over.
-  if (s.runSeen) {
+  // The last run's figures stay in view once it is over; while its end waits for Enter they are
+  // the status record's own.
+  if (a.scan.running) {
+    s.runSeen = true;
+    a.scan.running = false;
+  } else if (s.runSeen) {
     a.scan = s.current.acquisition.scan;
     a.scan.running = false;
     a.scan.latePoints = ws.Acquisition.LatePoints;

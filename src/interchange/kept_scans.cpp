@@ -192,6 +192,11 @@ struct KeptScansReading {
       sums[static_cast<size_t>(i)] += v;
     }
     if (rows == 0) firstStart = fields[1];
+    // Late points, after the start's 23 characters: the scan's average merged two periods
+    // there, which whoever chose the rows should know.
+    if (const size_t mark = fields[1].find(" late "); mark != std::string::npos)
+      notes.push_back(name + ": scan " + std::to_string(scan) + " has late points at " +
+                      fields[1].substr(mark + 6));
     ++rows;
     seen.insert(static_cast<int>(scan));
     return true;

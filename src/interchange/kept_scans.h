@@ -29,8 +29,9 @@ bool parseScanSelection(std::string_view text, ScanSelection& out);
 bool isKeptScansName(std::string_view path);
 
 // False with a message naming `name` and the line (or the description key) when the text is not
-// such a file or the selection chooses none of its rows. `notes` receives how many rows were
-// averaged and which chosen indices the file does not hold.
+// such a file or the selection chooses none of its rows. `notes` receives the chosen scans that
+// carry late points (marked after their start) with those points, how many rows were averaged
+// and which chosen indices the file does not hold.
 bool readKeptScansText(const std::string& name, std::string_view text,
                        const ScanSelection& chosen, Spectra& out, std::string& error,
                        std::vector<std::string>& notes);

@@ -249,6 +249,50 @@ bool SimulatedDaq::startTimedScan(const DaqChannel& in, const DaqChannel& out,
   return true;
 }
 
+bool SimulatedDaq::startExternalInput(const DaqChannel& c, DaqExternalStart start, int trigger,
+                                      int perEdge, int64_t& convert_ns) {
+  ++calls_;
+  clock.chargePortAccess();
+  if (!commands || c.subdevice != kInput || !validRange(kInputRanges, c.range) || trigger < 0 ||
+      trigger > 1 || perEdge < 1 ||
+      (start == DaqExternalStart::kScanBegin && convert_ns < 1000)) {
+    error = commands ? "Invalid argument" : "Operation not supported";
+    return false;
+  }
+  cancelTimedInput();
+  timed = external = true;
+  timed_channel = c;
+  timed_start_ns = clock.elapsedNs();
+  timed_count = 0;
+  timed_read = 0;
+  sweep_history.assign(1, {timed_start_ns, output_raw[1]});
+  external_trigger = trigger;
+  external_per_edge = start == DaqExternalStart::kConvert ? 1 : perEdge;
+  external_convert_ns = start == DaqExternalStart::kConvert ? 0 : convert_ns;
+  external_edge_ns = -1;
+  return true;
+}
+
+bool SimulatedDaq::triggerLevel(int trigger, int64_t at) {
+  if (trigger == 0) return brukerPointClock(spectrometer, at, nullptr, nullptr);
+  const SpectrometerPhase phase = spectrometerPhase(spectrometer, at);
+  if (phase.kind != SpectrometerPhase::kVarianScan || !divider.loaded) return true;
+  return counterOutputAfter(divider, varianSweepPulses(spectrometer, phase, at));
+}
+
+// The first rising edge of the trigger input after a moment, looked for in steps of 2 us over
+// at most ten seconds (-1: none).
+int64_t SimulatedDaq::nextRisingEdge(int64_t after) {
+  constexpr int64_t kStep = 2'000, kLongest = 10'000'000'000;
+  bool was = triggerLevel(external_trigger, after);
+  for (int64_t t = after + kStep; t <= after + kLongest; t += kStep) {
+    const bool level = triggerLevel(external_trigger, t);
+    if (level && !was) return t;
+    was = level;
+  }
+  return -1;
+}
+
 bool SimulatedDaq::readTimedInput(uint32_t* raw, int n) {
   ++calls_;
   if (!timed) {
@@ -256,6 +300,26 @@ bool SimulatedDaq::readTimedInput(uint32_t* raw, int n) {
     return false;
   }
   const DaqRange& range = kInputRanges[static_cast<size_t>(timed_channel.range)];
+  if (external) {
+    // Conversion m of an edge at edge + m * convert_ns; the card holds them until read, so a
+    // read late by any time still gets them as taken.
+    for (int k = 0; k < n; ++k) {
+      const int m = static_cast<int>(timed_read % static_cast<uint32_t>(external_per_edge));
+      if (m == 0) {
+        external_edge_ns =
+            nextRisingEdge(external_edge_ns < 0 ? timed_start_ns : external_edge_ns);
+        if (external_edge_ns < 0) {
+          error = "no edge on the external trigger input";
+          return false;
+        }
+      }
+      const int64_t at = external_edge_ns + m * external_convert_ns;
+      waitUntilNs(clock, at);
+      raw[k] = rawOf(inputVolts(timed_channel.channel, at), range);
+      ++timed_read;
+    }
+    return true;
+  }
   for (int k = 0; k < n; ++k) {
     if (timed_count && timed_read >= timed_count) {
       error = "the command has ended";
@@ -274,6 +338,24 @@ bool SimulatedDaq::readTimedInput(uint32_t* raw, int n) {
 
 int SimulatedDaq::timedInputBacklog() {
   if (!timed) return 0;
+  if (external) {
+    // Taken: every conversion of the edges up to now.
+    int64_t taken = 0;
+    const uint32_t per = static_cast<uint32_t>(external_per_edge);
+    int64_t edge = external_edge_ns;
+    uint32_t into = timed_read % per;  // conversions of the current edge already read
+    if (edge < 0 || into == 0) {
+      edge = nextRisingEdge(edge < 0 ? timed_start_ns : edge);
+      into = 0;
+    }
+    const int64_t now = clock.elapsedNs();
+    while (edge >= 0 && edge <= now && taken < 65536) {
+      for (uint32_t m = into; m < per && edge + m * external_convert_ns <= now; ++m) ++taken;
+      into = 0;
+      edge = nextRisingEdge(edge);
+    }
+    return static_cast<int>(taken);
+  }
   int64_t taken = (clock.elapsedNs() - timed_start_ns) / timed_period_ns;
   if (timed_count) taken = std::min<int64_t>(taken, timed_count);
   return static_cast<int>(std::max<int64_t>(taken - timed_read, 0));
@@ -289,7 +371,7 @@ void SimulatedDaq::cancelTimedInput() {
         kOutputRanges[static_cast<size_t>(output_range[static_cast<size_t>(waveform_channel)])]);
     waveform.clear();
   }
-  timed = false;
+  timed = external = false;
 }
 
 }  // namespace tavi

@@ -14,6 +14,9 @@
 //   4 counter, 1 channel: the divider of the spectrometer's sweep clock. It comes up dividing by
 //     10, as the old card's counter 2 was left; loading it makes the spectrometer scan on its
 //     own (Varian internal scan), stopping it gives the field back to the sweep output.
+// Its external trigger inputs, as the spectrometer is wired to them: 0 the Bruker point clock,
+// 1 the divider's output (Varian internal scan's points). Both take external convert and
+// scan-begin commands.
 // Every call charges the clock one port access; a software-timed conversion conversion_time_ns.
 // A timed command's sample j is taken at start + (j + 1) periods; a read waits for it.
 #include <array>
@@ -49,6 +52,8 @@ struct SimulatedDaq : DaqDevice {
   bool startTimedInput(const DaqChannel& c, int64_t& period_ns, uint32_t count) override;
   bool startTimedScan(const DaqChannel& in, const DaqChannel& out, const uint32_t* outRaw,
                       int64_t& period_ns, uint32_t count) override;
+  bool startExternalInput(const DaqChannel& c, DaqExternalStart start, int trigger, int perEdge,
+                          int64_t& convert_ns) override;
   bool readTimedInput(uint32_t* raw, int n) override;
   int timedInputBacklog() override;
   void cancelTimedInput() override;
@@ -82,9 +87,18 @@ struct SimulatedDaq : DaqDevice {
   uint32_t timed_read = 0;
   std::vector<uint32_t> waveform;
   int waveform_channel = 1;
+  // An external command: its trigger input, conversions an edge and their spacing, and the
+  // rising edge its next unread sample belongs to (-1: not found yet).
+  bool external = false;
+  int external_trigger = 0;
+  int external_per_edge = 1;
+  int64_t external_convert_ns = 0;
+  int64_t external_edge_ns = -1;
 
  private:
   double inputVolts(int channel, int64_t now_ns);
+  bool triggerLevel(int trigger, int64_t at_ns);
+  int64_t nextRisingEdge(int64_t after_ns);
   void outputChanged(int64_t now_ns);
   uint64_t calls_ = 0;
   uint64_t busy_read_call_ = 0;

@@ -99,6 +99,7 @@ struct CueKeys : KeySource {
   KeyPress poll(KeyWait wait) override {
     clock_.advance(10'000);
     if (wait == KeyWait::kOperator) {
+      if (atOperator) atOperator();
       const std::vector<std::string> rows = textRows(screen_);
       operatorScreens.emplace_back(rows.begin(), rows.begin() + 6);
       operatorTimes.push_back(clock_.elapsedNs());
@@ -119,6 +120,7 @@ struct CueKeys : KeySource {
   std::vector<std::pair<std::function<bool()>, uint8_t>> cues;
   std::vector<std::vector<std::string>> operatorScreens;  // lines 1 to 6 at each Enter
   std::vector<int64_t> operatorTimes;                     // and the clock then
+  std::function<void()> atOperator;                       // called at each Enter asked for
   int64_t discards = 0;
 
  private:

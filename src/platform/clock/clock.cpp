@@ -1,5 +1,6 @@
 #include "platform/clock/clock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -94,6 +95,15 @@ int64_t RealClock::steadyNs() const {
 }
 
 int64_t RealClock::elapsedNs() { return steadyNs() - start_ns_; }
+
+void RealClock::sleepUntilNs(int64_t until_ns) {
+  // steady_clock is CLOCK_MONOTONIC: an absolute sleep on it ends at the moment asked for, however
+  // late the thread got to the call.
+  const int64_t at = start_ns_ + until_ns;
+  const timespec t{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
 
 void RealClock::setPresenter(Presenter* presenter, int64_t interval_ns) {
   presenter_ = presenter;

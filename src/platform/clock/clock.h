@@ -7,6 +7,8 @@
 namespace tavi {
 
 struct Presenter;
+struct Clock;
+void waitUntilNs(Clock& clock, int64_t until_ns);
 
 struct Clock {
   virtual ~Clock() = default;
@@ -24,6 +26,9 @@ struct Clock {
   // A hardware access that holds the bus for a while (a wait state). The virtual clock advances
   // by it; on the real clock the device's own timing passes meanwhile.
   virtual void chargeBusHold(int64_t) {}
+  // Sleeps until the clock reads `until_ns`, giving the CPU away meanwhile (a slow scan's point
+  // between its samples). The virtual clock jumps there.
+  virtual void sleepUntilNs(int64_t until_ns) { waitUntilNs(*this, until_ns); }
 };
 
 // A counted delay loop: spins until `ns` of clock time have passed. Each turn reads the time of
@@ -57,6 +62,7 @@ struct RealClock : Clock {
   double secondsSinceMidnight() override;
   std::string dateText() override;
   std::string timeText() override;
+  void sleepUntilNs(int64_t until_ns) override;
 
   // The system's own reads of the time (seconds since midnight, the date and time texts) also
   // present the screen, at most once an interval, so that a busy wait polling no key (the speed
@@ -85,6 +91,8 @@ struct VirtualClock : Clock {
   void chargeBusHold(int64_t ns) override {
     if (ns > 0) elapsed_ns_ += ns;
   }
+
+  void sleepUntilNs(int64_t until_ns) override { advanceTo(until_ns); }
 
   void advance(int64_t ns) { elapsed_ns_ += ns; }
   // Jumps forward to the given elapsed time (never backwards).

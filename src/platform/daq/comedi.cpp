@@ -2,6 +2,7 @@
 #include <comedilib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -139,6 +140,49 @@ struct ComediDevice : DaqDevice {
     return true;
   }
 
+  bool startExternalInput(const DaqChannel& c, DaqExternalStart start, int trigger, int perEdge,
+                          int64_t& convert_ns) override {
+    cancelTimedInput();
+    const int n = start == DaqExternalStart::kConvert ? 1 : std::clamp(perEdge, 1, kMostPerEdge);
+    for (int k = 0; k < n; ++k) external_chanlist[k] = CR_PACK(chan(c), rng(c), aref(c));
+    comedi_cmd cmd{};
+    cmd.subdev = sub(c);
+    cmd.start_src = TRIG_NOW;
+    cmd.start_arg = 0;
+    const unsigned edge = CR_EDGE | static_cast<unsigned>(trigger);
+    if (start == DaqExternalStart::kConvert) {
+      cmd.scan_begin_src = TRIG_FOLLOW;
+      cmd.scan_begin_arg = 0;
+      cmd.convert_src = TRIG_EXT;
+      cmd.convert_arg = edge;
+    } else {
+      cmd.scan_begin_src = TRIG_EXT;
+      cmd.scan_begin_arg = edge;
+      cmd.convert_src = TRIG_TIMER;
+      cmd.convert_arg = static_cast<unsigned>(convert_ns);
+    }
+    cmd.scan_end_src = TRIG_COUNT;
+    cmd.scan_end_arg = static_cast<unsigned>(n);
+    cmd.stop_src = TRIG_NONE;
+    cmd.stop_arg = 0;
+    cmd.chanlist = external_chanlist;
+    cmd.chanlist_len = static_cast<unsigned>(n);
+    // Twice: the test's steps depend on each other. A card that cannot take the edge as that
+    // source changes it, which the second test reports.
+    comedi_command_test(device, &cmd);
+    if (comedi_command_test(device, &cmd) != 0 ||
+        (start == DaqExternalStart::kConvert ? cmd.convert_src : cmd.scan_begin_src) != TRIG_EXT) {
+      error = "subdevice " + std::to_string(c.subdevice) + " takes no external " +
+              (start == DaqExternalStart::kConvert ? "convert" : "scan-begin") + " source";
+      return false;
+    }
+    if (comedi_command(device, &cmd) < 0) return failed();
+    timed_subdevice = c.subdevice;
+    sample_bytes = sampleBytes(c);
+    if (start == DaqExternalStart::kScanBegin) convert_ns = cmd.convert_arg;
+    return true;
+  }
+
   bool readTimedInput(uint32_t* raw, int n) override {
     for (int k = 0; k < n;) {
       unsigned char buffer[4] = {};
@@ -220,6 +264,8 @@ struct ComediDevice : DaqDevice {
   comedi_t* device;
   unsigned in_chanlist[1] = {};
   unsigned out_chanlist[1] = {};
+  static constexpr int kMostPerEdge = 64;
+  unsigned external_chanlist[kMostPerEdge] = {};
   int timed_subdevice = -1;
   int output_subdevice = -1;
   size_t sample_bytes = 2;

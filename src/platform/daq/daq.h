@@ -46,6 +46,11 @@ struct DaqChannel {
   int aref = 0;  // analogue reference: 0 ground, 1 common, 2 differential (AREF_ numbers)
 };
 
+// What a rising edge on the card's external trigger input starts on its analogue input:
+// Comedi's TRIG_EXT as the convert source (one conversion an edge) or as the scan-begin source
+// (a scan of several conversions, timed by the card, an edge).
+enum class DaqExternalStart { kConvert, kScanBegin };
+
 struct DaqDevice {
   virtual ~DaqDevice() = default;
   virtual std::string boardName() = 0;
@@ -73,6 +78,12 @@ struct DaqDevice {
   // commands started together: output sample j follows input sample j on the same tick.
   virtual bool startTimedScan(const DaqChannel& in, const DaqChannel& out, const uint32_t* outRaw,
                               int64_t& period_ns, uint32_t count) = 0;
+  // An input command on one channel whose conversions rising edges on the external trigger
+  // input `trigger` start: one an edge (kConvert), or `perEdge` of them `convert_ns` apart
+  // (kScanBegin; the card may round it: convert_ns returns what it took). Runs until cancelled;
+  // its samples are read as a timed command's.
+  virtual bool startExternalInput(const DaqChannel& c, DaqExternalStart start, int trigger,
+                                  int perEdge, int64_t& convert_ns) = 0;
   // Reads `n` samples of the running command, waiting for them; false on an error (an
   // overrun of the card's buffer among them).
   virtual bool readTimedInput(uint32_t* raw, int n) = 0;

@@ -1,6 +1,8 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +34,8 @@ constexpr const char* kTitle = "TAVI cw-EPR workstation";
 constexpr Uint32 kMessageMs = 6000;  // how long a passing message stays in the panel
 // The key that shows and hides the panel: no screen of the program reads F11.
 constexpr SDL_Keycode kPanelKey = SDLK_F11;
-constexpr int kPanelLeast = 160;  // pixels, twenty characters: a narrower panel is not shown
+constexpr int kPanelLeast = 160;
+constexpr int kWindowNice = 5;  // pixels, twenty characters: a narrower panel is not shown
 
 // What the window shows, copied from the program's screen and status record: the only thing
 // the program does for the window is this copy, so that presenting never delays a point.
@@ -140,6 +143,9 @@ struct SdlWindow : KeySource, Presenter {
 
   // Opens SDL and the window on this thread, says whether it could, then runs the window.
   void run(std::promise<bool>& opened) {
+    // Below the program's thread, and the renderer's own threads with it (they inherit it): on a
+    // busy computer the picture may lag, a scan's point may not.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWindowNice);
     if (!openOnThisThread()) {
       closeOnThisThread();
       opened.set_value(false);

@@ -31,6 +31,7 @@ struct ScanProgress {
   // time left follows from them.
   int64_t startNs = 0;
   int firstScan = 0;
+  bool ended = false;  // the run is over and its end waits for Enter: the figures are final
 };
 
 struct PlotProgress {

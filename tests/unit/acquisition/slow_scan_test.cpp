@@ -6,14 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "acquisition/acquisition_menu.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
+#include "platform/snapshots/snapshots.h"
 #include "platform/status/status.h"
 #include "rigs/acquisition_rig.h"
 #include "rigs/held_up_card.h"
+#include "rigs/kept_scans_reader.h"
+#include "interchange/kept_scans.h"
 #include "simulator/simulated_hardware.h"
 
 namespace tavi {
@@ -457,53 +464,264 @@ TEST(SlowScanLongPoints, APauseInsideAPointThenTheResumeGiveTheValuesOfAnUnpause
   }
 }
 
-// Two scans of 64 points on the simulated spectrometer of each family, the program held up for
-// one point period once in the first scan (after its 1000th conversion) or never. A held-up
-// point spans two periods; the run counts it and its end says so. On the virtual clock nothing
-// is late otherwise.
-TEST(SlowScanLatePoints, APointThatSpannedTwoPeriodsIsCountedAndTheRunsEndSaysSo) {
-  const struct {
-    int16_t family;
-    int64_t period_ns;
-    int late;  // when held up
-  } families[] = {
-      {kVarianExternal, 15'625'000, 1},  // 64 points in 1 s on the timer's clock
-      {kBruker, 2'000'000, 1},
-      // 156 of the 10000 pulses of a 1 s sweep; the points after the held one come a period
-      // later, so the last one waits through the retrace for its edge.
-      {kVarianInternal, 15'600'000, 2},
-  };
-  for (const auto& f : families)
-    for (bool held : {false, true}) {
-      SpectrometerSettings s;
-      s.bruker_points = 64;
-      s.bruker_point_period_ns = 2'000'000;
-      s.bruker_return_ns = 1'500'000'000;
-      s.varian_scan_ns = kSecondNs;
-      s.varian_retrace_ns = 100'000'000;
-      AcquisitionRig<HeldUpCard> r{63, s};
-      r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
-      AcquisitionSettings& a = r.ws.Acquisition;
-      a.SpectrometerFamily = f.family;
-      a.NumScans = 2;
-      boardStartup(r.p, r.ws.Board, f.family);
-      r.bus.holdUp = [&r, held, period = f.period_ns, done = false](int, int64_t) mutable {
-        if (!held || done || r.bus.cards[0].conversions < 1000) return int64_t{0};
-        done = true;
-        return period;
-      };
-      slowScanEngine(r.ws, r.p);
-      EXPECT_EQ(a.AcqState, kAcqRunning) << f.family;
-      EXPECT_EQ(a.LatePoints, held ? f.late : 0) << f.family;
-      if (!held) {
-        EXPECT_TRUE(r.keys.operatorScreens.empty()) << f.family;
+// Two scans of 64 points on the simulated spectrometer of each family, without noise or drift,
+// so that every scan of a family measures the same values. The program is held up for one
+// point period in chosen tries (after their 1000th conversion): a held-up point spans two
+// periods. On the virtual clock nothing is late otherwise.
+struct TemporaryDirectory {
+  TemporaryDirectory() {
+    char name[] = "/tmp/tavi-late-scans-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+struct LateSlowRun {
+  // holds[k]: how many tries of scan k are held up (Varian external scan: 0 or 1).
+  LateSlowRun(int16_t family, std::vector<int> holds) : r{63, settings()} {
+    r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
+    a.SpectrometerFamily = family;
+    a.NumScans = 2;
+    boardStartup(r.p, r.ws.Board, family);
+    const int64_t period = family == kVarianExternal ? 15'625'000  // 64 points in 1 s
+                           : family == kBruker       ? 2'000'000
+                                                     : 15'600'000;  // 156 of 10000 pulses a 1 s sweep
+    r.bus.holdUp = [this, holds, period](int, int64_t) {
+      // A try is known by its scan and the late tries before it; its conversions count from
+      // its first port access (the wait before it converts nothing).
+      const std::pair<int, int> now{a.ScanIndex, a.LateTries};
+      if (now != tryOf) {
+        tryOf = now;
+        conversionsAtTry = r.bus.cards[0].conversions;
+        heldInTry = false;
+        triesOfScan = a.ScanIndex == lastScan ? triesOfScan + 1 : 1;
+        lastScan = a.ScanIndex;
+      }
+      const size_t k = static_cast<size_t>(a.ScanIndex);
+      if (heldInTry || k >= holds.size() || triesOfScan > holds[k] ||
+          r.bus.cards[0].conversions - conversionsAtTry < 1000)
+        return int64_t{0};
+      heldInTry = true;
+      return period;
+    };
+  }
+  static SpectrometerSettings settings() {
+    SpectrometerSettings s;
+    s.noise_v = 0;
+    s.drift_v = 0;
+    s.bruker_points = 64;
+    s.bruker_point_period_ns = 2'000'000;
+    s.bruker_return_ns = 1'500'000'000;
+    s.varian_scan_ns = kSecondNs;
+    s.varian_retrace_ns = 100'000'000;
+    return s;
+  }
+  std::vector<int16_t> run() {
+    testing::internal::CaptureStderr();
+    slowScanEngine(r.ws, r.p);
+    errors = testing::internal::GetCapturedStderr();
+    return r.samples(0, 64);
+  }
+  // Line 3 at each Enter the run asked for.
+  std::vector<std::string> endings() const {
+    std::vector<std::string> out;
+    for (const auto& rows : r.keys.operatorScreens) out.push_back(rows[2]);
+    return out;
+  }
+
+  AcquisitionRig<HeldUpCard> r;
+  AcquisitionSettings& a = r.ws.Acquisition;
+  std::string errors;
+  std::pair<int, int> tryOf{-1, -1};
+  int64_t conversionsAtTry = 0;
+  bool heldInTry = false;
+  int lastScan = -1, triesOfScan = 0;
+};
+
+int largestDifference(const std::vector<int16_t>& x, const std::vector<int16_t>& y) {
+  int d = 0;
+  for (size_t i = 0; i < x.size(); ++i) d = std::max(d, std::abs(x[i] - y[i]));
+  return d;
+}
+
+// In the spectrometer-clocked families a late scan is measured again at the spectrometer's next
+// scan, up to three times, and the average is the one of a run that was never held up; a fourth
+// late try is kept, and the run's end says so on line 2, line 3 and standard error.
+TEST(SlowScanLatePoints, ALateScanIsMeasuredAgainAndTheFourthTryKept) {
+  for (int16_t family : {kBruker, kVarianInternal}) {
+    LateSlowRun plain(family, {});
+    const std::vector<int16_t> expected = plain.run();
+    ASSERT_EQ(plain.a.AcqState, kAcqRunning) << family;
+    EXPECT_EQ(plain.a.LateTries, 0) << family;
+    EXPECT_TRUE(plain.r.keys.operatorScreens.empty()) << family;
+    EXPECT_EQ(plain.errors, "") << family;
+    // The lines are there: a spectrum, not a flat line.
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()) -
+                  *std::min_element(expected.begin(), expected.end()),
+              100)
+        << family;
+
+    const struct {
+      std::vector<int> holds;
+      int lateTries, keptLate;
+    } cases[] = {{{1}, 1, 0}, {{0, 3}, 3, 0}, {{1, 2}, 3, 0}, {{4}, 4, 1}};
+    for (const auto& c : cases) {
+      LateSlowRun held(family, c.holds);
+      const std::vector<int16_t> stored = held.run();
+      const std::string what = std::to_string(family) + " holds " + std::to_string(c.lateTries);
+      ASSERT_EQ(held.a.AcqState, kAcqRunning) << what;
+      EXPECT_EQ(held.a.LateTries, c.lateTries) << what;
+      EXPECT_EQ(held.a.KeptLateScans, c.keptLate) << what;
+      if (c.keptLate == 0) {
+        // The same values, but for a code where a try's conversions fell a little differently
+        // against the point clock.
+        EXPECT_LE(largestDifference(stored, expected), 1) << what;
+        EXPECT_EQ(held.a.LatePoints, 0) << what;
+        EXPECT_TRUE(held.r.keys.operatorScreens.empty()) << what;
+        // Measured again, said once on stderr with what would help.
+        EXPECT_NE(held.errors.find("tavi: slow scan ("), std::string::npos) << what;
+        EXPECT_NE(held.errors.find(std::to_string(c.lateTries) + " late scan"),
+                  std::string::npos)
+            << what;
         continue;
       }
-      ASSERT_EQ(r.keys.operatorScreens.size(), 1u) << f.family;
-      EXPECT_EQ(r.keys.operatorScreens[0][2],
-                "late points: " + std::to_string(f.late) + "  Hit ENTER to continue.")
-          << f.family;
+      // The fourth try is kept: its late points shift the later ones by a period.
+      EXPECT_GT(largestDifference(stored, expected), 50) << what;
+      EXPECT_GE(held.a.LatePoints, 1) << what;
+      ASSERT_EQ(held.r.keys.operatorScreens.size(), 1u) << what;
+      const auto& end = held.r.keys.operatorScreens[0];
+      EXPECT_EQ(end[1], "Scan 2  of 2  complete.") << what;
+      EXPECT_EQ(end[2], "Late points remain in 1  of 2  scans. Hit ENTER to continue.") << what;
+      EXPECT_NE(held.errors.find("1 of 2 scans kept with late points"), std::string::npos)
+          << held.errors;
+      EXPECT_EQ(held.errors.find("tavi: slow scan"), held.errors.rfind("tavi: slow scan"))
+          << "said once: " << held.errors;
     }
+  }
+}
+
+// The kept-scans file holds the scans of the average, not the late tries measured again: a scan
+// kept with late points names them after its start, its other rows are as ever, the mean of the
+// rows is the stored array, and the program's own reader takes the file as before and says
+// which scan carries late points.
+TEST(SlowScanLatePoints, TheKeptScansRowsNameTheirLatePoints) {
+  for (int16_t family : {kBruker, kVarianExternal}) {
+    TemporaryDirectory dir;
+    LateSlowRun held(family, {0, family == kBruker ? 4 : 1});
+    held.r.files.kept_scans_directory = dir.path;
+    const std::vector<int16_t> stored = held.run();
+    ASSERT_EQ(held.a.AcqState, kAcqRunning) << family;
+    const std::vector<std::filesystem::path> files = filesIn(dir.path);
+    ASSERT_EQ(files.size(), 1u) << family;
+    const KeptScansRead file = readKeptScans(files[0]);
+    ASSERT_TRUE(file.wellFormed) << family;
+    ASSERT_EQ(file.rows.size(), 2u) << family;
+    EXPECT_EQ(file.rows[0].start.size(), 23u) << file.rows[0].start;  // on time: no mark
+    const std::string& marked = file.rows[1].start;
+    ASSERT_GT(marked.size(), 29u) << family;
+    EXPECT_EQ(marked.substr(23, 6), " late ") << marked;
+    std::istringstream points(marked.substr(29));
+    std::vector<int> late;
+    for (int i; points >> i;) late.push_back(i);
+    EXPECT_EQ(static_cast<int>(late.size()), held.a.LatePoints) << marked;
+    EXPECT_TRUE(std::is_sorted(late.begin(), late.end())) << marked;
+    for (int i : late) EXPECT_TRUE(i >= 1 && i < 64) << marked;
+    EXPECT_EQ(roundedMeans(file.rows), std::vector<long>(stored.begin(), stored.end())) << family;
+
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    interchange::Spectra read;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(interchange::readKeptScansText("RUN.scans.csv", text, {}, read, error, notes))
+        << error;
+    ASSERT_EQ(read.values.size(), 64u);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(read.values[i], stored[i]) << i;
+    EXPECT_EQ(notes.front(), "RUN.scans.csv: scan 1 has late points at " + marked.substr(29));
+  }
+}
+
+// While the end of a run with late points waits for Enter, the screen, the window's panel and
+// the web view's state tell the same: the last scan complete, no time left, the late points the
+// average holds, the kept-scans file; and the web view's run is over. Once Enter is pressed the
+// panel shows no run and the web view keeps the figures.
+TEST(SlowScanLatePoints, TheRunsEndIsTheSameOnTheScreenThePanelAndTheWebView) {
+  for (int16_t family : {kBruker, kVarianExternal}) {
+    TemporaryDirectory dir;
+    LateSlowRun held(family, {0, family == kBruker ? 4 : 1});
+    held.r.files.kept_scans_directory = dir.path;
+    StatusRecord status;
+    Snapshots snapshots;
+    held.r.p.status = &status;
+    held.r.p.snapshots = &snapshots;
+    ScanProgress panel;
+    AcquisitionSnapshot web;
+    held.r.keys.atOperator = [&] {
+      panel = status.scan;
+      const std::lock_guard<std::mutex> lock(snapshots.lock);
+      web = snapshots.current.acquisition;
+    };
+    held.run();
+    ASSERT_EQ(held.r.keys.operatorScreens.size(), 1u) << family;
+    const auto& screen = held.r.keys.operatorScreens[0];
+    EXPECT_EQ(screen[1], "Scan 2  of 2  complete.");
+    const std::string count = std::to_string(held.a.LatePoints);
+    EXPECT_EQ(screen[2], family == kVarianExternal
+                             ? "late points: " + count + "  Hit ENTER to continue."
+                             : "Late points remain in 1  of 2  scans. Hit ENTER to continue.");
+    EXPECT_EQ(panel.scan, 2) << family;
+    EXPECT_EQ(panel.scans, 2);
+    EXPECT_EQ(panel.point, 64);
+    EXPECT_EQ(panel.secondsLeft, 0);
+    EXPECT_EQ(panel.latePoints, held.a.LatePoints);
+    EXPECT_GT(panel.latePoints, 0);
+    EXPECT_EQ(panel.keptScansFile, filesIn(dir.path).at(0).string());
+    EXPECT_EQ(web.state, "completed") << family;
+    EXPECT_EQ(web.scan.latePoints, held.a.LatePoints);
+    EXPECT_EQ(web.scan.scan, 2);
+    EXPECT_EQ(web.scan.secondsLeft, 0);
+    EXPECT_EQ(web.keptLateScans, family == kBruker ? 1 : 0);
+    // After Enter: no run in the panel; the web view keeps the run's figures.
+    EXPECT_FALSE(status.scan.running);
+    EXPECT_EQ(snapshots.current.acquisition.state, "completed");
+    EXPECT_EQ(snapshots.current.acquisition.scan.latePoints, held.a.LatePoints);
+  }
+}
+
+// Line 3 says what happens while the repeat is measured, in the fast scan's words.
+TEST(SlowScanLatePoints, LineThreeSaysTheScanIsRepeatedThenKept) {
+  LateSlowRun held(kBruker, {4});
+  std::vector<std::string> seen;
+  held.r.keys.cue(
+      [&] {
+        const std::string line = held.r.row(3);
+        if (line.find("Scan 1 ") == 0 && (seen.empty() || seen.back() != line))
+          seen.push_back(line);
+        return false;
+      },
+      0);
+  held.run();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "Scan 1  repeated: a point came late");
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "Scan 1  kept with late points"), 1) << seen.size();
+}
+
+// In Varian external scan the program sets every point's field: a late point only lengthens its
+// average, is counted, and the scan is kept; the run's end says how many.
+TEST(SlowScanLatePoints, VarianExternalLatePointsAreCountedAndKept) {
+  LateSlowRun held(kVarianExternal, {1});
+  held.run();
+  EXPECT_EQ(held.a.AcqState, kAcqRunning);
+  EXPECT_EQ(held.a.LatePoints, 1);
+  EXPECT_EQ(held.a.LateTries, 0);  // never measured again
+  ASSERT_EQ(held.r.keys.operatorScreens.size(), 1u);
+  EXPECT_EQ(held.r.keys.operatorScreens[0][1], "Scan 2  of 2  complete.");
+  EXPECT_EQ(held.r.keys.operatorScreens[0][2], "late points: 1  Hit ENTER to continue.");
+  EXPECT_NE(held.errors.find("tavi: slow scan (Varian external scan at 15.6 ms a point): 1 late "
+                             "point in the average"),
+            std::string::npos)
+      << held.errors;
 }
 
 }  // namespace

@@ -677,3 +677,118 @@ TEST(BoardWaits, WaitForSpectrometerBusyMessagesKeysAndTimeout) {
 
 }  // namespace
 }  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// A virtual clock that records the board's sleeps.
+struct SleepRecordingClock : VirtualClock {
+  SleepRecordingClock() : VirtualClock(rigTime("06-15-2026 10:00:00"), 1'000, 1'000) {}
+  void sleepUntilNs(int64_t until_ns) override {
+    sleeps.emplace_back(elapsedNs(), until_ns);
+    VirtualClock::sleepUntilNs(until_ns);
+  }
+  std::vector<std::pair<int64_t, int64_t>> sleeps;  // from, to
+};
+
+// Points of 20 ms on the timer's clock (Varian external scan) on the simulated spectrometer
+// without noise, one taken to find the clock's phase and a second measured: resting, it sleeps
+// between samples a sixteenth of a period apart up to 300 us before the expected edge and polls
+// the clock line only in that stretch; with no edge expected it naps between samples 100 us
+// apart; not resting, it never sleeps. Its edge and its average are those of a point that
+// sampled all the time.
+TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStretch) {
+  constexpr int64_t kPeriod = 20'000'000;
+  struct Point {
+    std::vector<std::pair<int64_t, int64_t>> sleeps;
+    int64_t start = 0, edge = 0, previousEdge = 0;
+    int16_t average = 0;
+    uint16_t samples = 0;
+  };
+  auto measure = [&](bool rests, bool due) {
+    SleepRecordingClock clock;
+    SpectrometerSettings s;
+    s.noise_v = 0;
+    s.drift_v = 0;
+    SimulatedHardware card(clock, s);
+    TimedKeys keys(clock);
+    Screen screen = makeScreen(Adapter::kVga);
+    FileSystem files;
+    NoSerialPort serial;
+    Platform p{screen, keys, clock, card, files, serial};
+    BoardState b;
+    b.realTimeScans = false;
+    programPointClock(p, b, 1000, 20);
+    int16_t average = 0, g = 0, f = 0;
+    int error = 0;
+    averagedConversion(p, b, 0, 2048, average, g, f, error);  // finds the phase
+    Point point;
+    point.previousEdge = b.lastEdgeNs;
+    b.restInPoints = rests;
+    b.pointPeriodNs = kPeriod;
+    b.pointDueNs = due ? b.lastEdgeNs + kPeriod : 0;
+    clock.sleeps.clear();
+    point.start = clock.elapsedNs();
+    EXPECT_EQ(averagedConversion(p, b, 0, 2048, point.average, g, f, error), 0);
+    point.edge = b.lastEdgeNs;
+    point.samples = b.lastSampleCount;
+    point.sleeps = clock.sleeps;
+    return point;
+  };
+  const Point polled = measure(false, true);
+  EXPECT_TRUE(polled.sleeps.empty());
+  EXPECT_NEAR(polled.edge - polled.previousEdge, kPeriod, 20'000);
+
+  const Point rested = measure(true, true);
+  EXPECT_NEAR(rested.edge - rested.previousEdge, kPeriod, 20'000);  // no later than polling
+  EXPECT_EQ(rested.average, polled.average);
+  ASSERT_FALSE(rested.sleeps.empty());
+  const int64_t wake = rested.previousEdge + kPeriod - 300'000;
+  for (const auto& [from, to] : rested.sleeps) {
+    EXPECT_LE(to, wake);
+    EXPECT_LE(to - from, kPeriod / 16);
+  }
+  EXPECT_EQ(rested.sleeps.back().second, wake);  // then it polls
+  // A sample a sixteenth of the period apart, the last stretch included.
+  EXPECT_GE(rested.samples, 15);
+  EXPECT_LE(rested.samples, 17);
+  EXPECT_GT(polled.samples, 500);
+
+  const Point napping = measure(true, false);
+  EXPECT_NEAR(napping.edge - napping.previousEdge, kPeriod, 120'000);
+  EXPECT_EQ(napping.average, polled.average);
+  ASSERT_GT(napping.sleeps.size(), 100u);
+  for (const auto& [from, to] : napping.sleeps) EXPECT_LE(to - from, 100'000);
+  EXPECT_NEAR(napping.samples, kPeriod / 100'000, 5);
+}
+
+// The budget of a long real-time section: 80 ms of the thread's CPU time in each window of at
+// least 100 ms; past it the thread goes back to its policy, and up again with the next window.
+TEST(BoardRealTime, ALongSectionKeepsToItsBudget) {
+  RealTimeSection s;
+  s.scheduler_raised = true;
+  const struct {
+    int64_t now_ms, cpu_ms;
+    BudgetStep step;
+  } steps[] = {
+      {0, 0, BudgetStep::kNone},     // starts the first window
+      {50, 40, BudgetStep::kNone},   // 40 ms of 50: within
+      {90, 79, BudgetStep::kNone},
+      {95, 81, BudgetStep::kLower},  // past 80 ms in the window
+      {99, 82, BudgetStep::kNone},   // already down
+      {100, 83, BudgetStep::kRaise}, // a new window
+      {150, 120, BudgetStep::kNone},
+      {199, 160, BudgetStep::kNone}, // 77 ms in this window
+      {260, 260, BudgetStep::kNone}, // a point that ran 61 ms: a new window had begun
+  };
+  for (const auto& t : steps)
+    EXPECT_EQ(realTimeBudgetStep(s, t.now_ms * 1'000'000, t.cpu_ms * 1'000'000), t.step)
+        << t.now_ms;
+  EXPECT_FALSE(s.lowered);
+  RealTimeSection never;  // real time refused: nothing to keep
+  EXPECT_EQ(realTimeBudgetStep(never, 0, 0), BudgetStep::kNone);
+  EXPECT_EQ(realTimeBudgetStep(never, 200'000'000, 190'000'000), BudgetStep::kNone);
+}
+
+}  // namespace
+}  // namespace tavi

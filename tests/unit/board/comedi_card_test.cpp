@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/daq_wiring.h"
@@ -91,6 +92,10 @@ TEST(DaqWiring, BadFilesAreRefusedWithTheirLine) {
        "line 4: subdevice in [pen] again: it is given on line 2"},
       {"device = /dev/comedi0\n# a comment\ndevice : /dev/comedi1\n",
        "line 3: device before the first signal again: it is given on line 1"},
+      {"[signal]\npoint_clock_start = external 0\n",
+       "line 2: [signal] point_clock_start wants scan_begin N or convert N"},
+      {"[signal]\npoint_clock_start = convert\n", "wants scan_begin N or convert N"},
+      {"[busy]\npoint_clock_start = convert 0\n", "point_clock_start belongs in [signal]"},
   };
   for (const Case& c : cases) {
     DaqWiring wiring;
@@ -323,6 +328,131 @@ TEST(ComediCard, AnOutputTheWiringLeavesOutIsSaidOnceAndTheScreenStaysAsItIs) {
   EXPECT_EQ(t.row(2), "");
   EXPECT_EQ(daq.output_raw[0], 32768u);  // as it came up
   EXPECT_EQ(daq.output_raw[1], daqRaw(5.0, 65535, {-10, 10, 0}));
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// The simulated device on a spectrometer without noise or drift, under a program held up for
+// `hold_ns` before every `every`-th read of the signal.
+struct QuietHeldUpDaq : SimulatedDaq {
+  QuietHeldUpDaq(VirtualClock& c, int64_t hold, int n) : SimulatedDaq(c, settings()), clk(c), hold_ns(hold), every(n) {}
+  static SpectrometerSettings settings() {
+    SpectrometerSettings s;
+    s.noise_v = 0;
+    s.drift_v = 0;
+    s.bruker_points = 64;
+    s.bruker_point_period_ns = 2'000'000;
+    s.bruker_return_ns = 100'000'000;
+    return s;
+  }
+  bool dataRead(const DaqChannel& c, uint32_t& raw) override {
+    held();
+    return SimulatedDaq::dataRead(c, raw);
+  }
+  bool readTimedInput(uint32_t* raw, int n) override {
+    held();
+    return SimulatedDaq::readTimedInput(raw, n);
+  }
+  void held() {
+    if (hold_ns > 0 && ++calls % every == 0) clk.advance(hold_ns);
+  }
+  VirtualClock& clk;
+  int64_t hold_ns;
+  int every;
+  int64_t calls = 0;
+};
+
+// One Bruker scan of 64 points of 2 ms on the device: the points' averages and lateness.
+struct BrukerPoints {
+  std::vector<int16_t> values;
+  int late = 0;
+  bool onCard = false;
+};
+BrukerPoints brukerScan(const std::string& wiringText, int64_t hold_ns) {
+  TestPlatform t("");
+  QuietHeldUpDaq daq(t.clock, hold_ns, 7);
+  DaqWiring wiring;
+  std::string error;
+  EXPECT_TRUE(parseDaqWiring(wiringText, wiring, error)) << error;
+  ComediCard card;
+  EXPECT_TRUE(connectComediCard(
+      card, wiring, [&](const std::string&, std::string&) { return &daq; }, error))
+      << error;
+  BoardState b;
+  b.comedi = &card;
+  b.realTimeScans = false;
+  resetConverter(t.p(), b);
+  b.digitalOutputWord = 0xFFFF;  // scan control up, then down: the spectrometer's scan begins
+  writeDigitalOutputs(t.p(), b);
+  b.digitalOutputWord = 0xFFFE;
+  writeDigitalOutputs(t.p(), b);
+  while (!comediBusy(t.p(), card)) t.clock.advance(100'000);
+  BrukerPoints out;
+  int64_t last = 0;
+  for (int i = 0; i < 64; ++i) {
+    int16_t average = 0, g = 0, f = 0;
+    int point_error = 0;
+    EXPECT_EQ(averagedConversion(t.p(), b, 2, 0, average, g, f, point_error), 0);
+    EXPECT_EQ(point_error, 0);
+    out.values.push_back(average);
+    out.onCard = b.pointsOnCard;
+    if (i > 0 && 2 * (b.lastEdgeNs - last) > 3 * 2'000'000) ++out.late;
+    last = b.lastEdgeNs;
+  }
+  setAnalogOutput(t.p(), b, 1, 1, 0.0f);  // the sweep parked: the command ends
+  EXPECT_FALSE(card.externalRunning);
+  return out;
+}
+
+// With the point clock wired to the card's trigger input, each point's conversions are the
+// card's: a program held up for three point periods now and then measures the scan it measures
+// when never held up, in either mode; the point clock read by the computer loses points.
+TEST(ComediCard, ThePointClockOnTheCardsTriggerInputKeepsEveryPointInItsPlace) {
+  const std::string plain = simulatedDaqWiringText();
+  const size_t at = plain.find("aref = ground");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* start : {"scan_begin 0", "convert 0"}) {
+    std::string text = plain;
+    text.insert(at, std::string("point_clock_start = ") + start + "\n");
+    const BrukerPoints quiet = brukerScan(text, 0);
+    EXPECT_TRUE(quiet.onCard) << start;
+    const BrukerPoints held = brukerScan(text, 6'000'000);
+    EXPECT_EQ(held.values, quiet.values) << start;
+    // The lines are in it.
+    EXPECT_GT(*std::max_element(quiet.values.begin(), quiet.values.end()) -
+                  *std::min_element(quiet.values.begin(), quiet.values.end()),
+              100)
+        << start;
+  }
+  const BrukerPoints quiet = brukerScan(plain, 0);
+  EXPECT_FALSE(quiet.onCard);
+  EXPECT_EQ(quiet.late, 0);
+  const BrukerPoints held = brukerScan(plain, 6'000'000);
+  EXPECT_GT(held.late, 0);
+  EXPECT_NE(held.values, quiet.values);
+}
+
+// A card whose analogue input takes no commands cannot be started by the point clock: said when
+// the program starts.
+TEST(ComediCard, ThePointClockStartNeedsAnInputThatTakesCommands) {
+  TestPlatform t("");
+  SimulatedDaq daq(t.clock);
+  daq.commands = false;
+  std::string text = simulatedDaqWiringText();
+  text.insert(text.find("aref = ground"), "point_clock_start = scan_begin 0\n");
+  DaqWiring wiring;
+  std::string error;
+  ASSERT_TRUE(parseDaqWiring(text, wiring, error)) << error;
+  ComediCard card;
+  EXPECT_FALSE(connectComediCard(
+      card, wiring, [&](const std::string&, std::string&) { return &daq; }, error));
+  EXPECT_NE(error.find("[signal]: point_clock_start needs an analogue input that takes commands"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace
