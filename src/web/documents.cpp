@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -57,9 +58,23 @@ json headerJson(const HeaderSnapshot& h) {
               {"power", decimal(h.power)}};
 }
 
+// An array that holds nothing: no value, no field axis, no comment and no file (the user and the
+// date every array is stamped with aside).
+bool emptyArray(const ArraySnapshot& a) {
+  const auto unset = [](const std::string& t) {
+    return t.find_first_not_of(std::string(" \0", 2)) == std::string::npos;
+  };
+  const HeaderSnapshot& h = a.header;
+  return !a.shown &&
+         std::all_of(a.values.begin(), a.values.end(), [](int16_t v) { return v == 0; }) &&
+         unset(h.cavity) && unset(h.comment) && unset(h.fileName) && h.fieldCenter == 0 &&
+         h.fieldSweep == 0 && h.frequency == 0;
+}
+
 json arraySummary(const ArraySnapshot& a) {
   return json{{"index", a.index},
               {"shown", a.shown},
+              {"empty", emptyArray(a)},
               {"colour", colourText(a.colour)},
               {"points", a.values.size()},
               {"version", a.version},
@@ -104,6 +119,14 @@ std::string stateJson(const SnapshotView& view) {
                                    {"width", view.screen->geometry.width},
                                    {"height", view.screen->geometry.height}}
                             : json(nullptr);
+  // The average of the run under way only: of its array, up to the scan before the one running.
+  const RunningAverage* average = view.average.get();
+  const bool current = average && a.state == "running" && a.scan.running &&
+                       average->array == a.scan.array && average->scans == a.scan.scan - 1;
+  j["average"] = current ? json{{"array", average->array},
+                                {"scans", average->scans},
+                                {"values", average->values}}
+                         : json(nullptr);
   j["live"] = view.live ? json{{"array", view.live->array},
                                {"scan", view.live->scan},
                                {"values", view.live->values}}

@@ -141,6 +141,8 @@ TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
       left: document.getElementById("left").textContent,
       late: document.getElementById("late").textContent,
       ink: Number(document.getElementById("plot").dataset.ink),
+      solid: document.getElementById("plot").dataset.solid,
+      dashed: Number(document.getElementById("plot").dataset.dashed),
       events: Number(document.body.dataset.events || 0),
       rows: [...document.querySelectorAll("#arrays tbody tr")].map(
           (r) => [...r.cells].map((c) => c.textContent)),
@@ -168,8 +170,29 @@ TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
   EXPECT_GT(page["ink"], 500) << "the plot has no curve";
   EXPECT_GT(page["events"], 0) << "no event came through the stream";
   EXPECT_EQ(page["screen"], 640);  // the program's screen picture, loaded
-  // The table: a row an array, the first on the display with its points, user and downloads.
-  ASSERT_EQ(page["rows"].size(), 32u);
+  // The solid curve is the run's running average, the scan under way dashed beside it.
+  const std::string solid = page["solid"];
+  ASSERT_TRUE(std::regex_match(solid, m, std::regex("average of ([0-9]+) scans"))) << solid;
+  EXPECT_GE(std::stoi(m[1]), 2);
+  EXPECT_EQ(page["dashed"], 1);
+  // The table: the array that holds the run, then the 31 empty ones on one line.
+  ASSERT_EQ(page["rows"].size(), 2u) << page.dump();
+  EXPECT_EQ(page["rows"][1][0], "1\u201331");
+  EXPECT_EQ(page["rows"][1][1], "empty (31 arrays)");
+
+  // The state document while the run goes on: the point under way, and the average of the scans
+  // completed, of the array's 1000 points.
+  nlohmann::json during;
+  for (int k = 0; k < 1000; ++k) {
+    during = run.state();
+    if (!during.is_null() && during["scan"]["point"] > 0 && during["average"].is_object()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(during.is_null());
+  EXPECT_GT(during["scan"]["point"], 0) << during["scan"].dump();
+  ASSERT_TRUE(during["average"].is_object());
+  EXPECT_EQ(during["average"]["scans"], during["scan"]["scan"].get<int>() - 1);
+  EXPECT_EQ(during["average"]["values"].size(), 1000u);
   const nlohmann::json& first = page["rows"][0];
   ASSERT_GE(first.size(), 6u);
   EXPECT_EQ(first[0], "0");

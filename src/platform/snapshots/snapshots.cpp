@@ -76,8 +76,10 @@ void publishScreen(Snapshots& s, const Screen& screen) {
 void publishCompletedScan(Snapshots& s, int array, int scan, int scans,
                           std::vector<int16_t> average) {
   auto values = std::make_shared<const std::vector<int16_t>>(std::move(average));
+  auto running = std::make_shared<const RunningAverage>(RunningAverage{array, scan, *values});
   {
     std::lock_guard<std::mutex> hold(s.lock);
+    s.current.average.swap(running);
     ++s.current.version;
     SnapshotEvent e = eventOf(SnapshotEvent::kScan, array);
     e.scan = scan;
@@ -93,6 +95,9 @@ bool publishLiveScan(Snapshots& s, LiveScan live) {
   std::unique_lock<std::mutex> hold(s.lock, std::try_to_lock);
   if (!hold.owns_lock()) return false;
   s.current.live.swap(copy);  // the old copy goes after the lock
+  ScanProgress& scan = s.current.acquisition.scan;
+  if (scan.running && scan.array == s.current.live->array)
+    scan.point = static_cast<int>(s.current.live->values.size());
   ++s.current.version;
   hold.unlock();
   return true;

@@ -60,6 +60,13 @@ struct LiveScan {
   std::vector<int16_t> values;  // the points measured so far
 };
 
+// The running average of a run's completed scans, as the array will store it.
+struct RunningAverage {
+  int array = 0;
+  int scans = 0;                // completed so far, counted from the run's first scan (from 1)
+  std::vector<int16_t> values;
+};
+
 // What happened, for readers that follow changes (the web view's event stream).
 struct SnapshotEvent {
   enum Kind { kState, kScan, kArray } kind = kState;
@@ -76,6 +83,7 @@ struct SnapshotView {
   std::vector<std::shared_ptr<const ArraySnapshot>> arrays;
   std::shared_ptr<const Screen> screen;
   std::shared_ptr<const LiveScan> live;
+  std::shared_ptr<const RunningAverage> average;  // of the latest completed scan's run
   uint64_t version = 0;  // changes with every publication that changed something
   uint64_t lastEvent = 0;
 };
@@ -106,7 +114,7 @@ void publishScreen(Snapshots& s, const Screen& screen);
 // Scan k of N completed in `array`, with the running average of the scans so far.
 void publishCompletedScan(Snapshots& s, int array, int scan, int scans, std::vector<int16_t> average);
 // From inside a scan's point loop, which never waits: false, and nothing published, when a
-// reader holds the lock at that moment.
+// reader holds the lock at that moment. The acquisition's point follows the live scan's.
 bool publishLiveScan(Snapshots& s, LiveScan live);
 // Readers waiting for events stop; called before the readers are stopped.
 void closeSnapshots(Snapshots& s);

@@ -56,13 +56,29 @@
     return td;
   }
 
+  // A run of arrays that hold nothing is one line of the table.
+  function emptyRow(body, first, last) {
+    const row = document.createElement("tr");
+    row.className = "empty";
+    cell(row, first === last ? String(first) : first + "\u2013" + last, "swatch");
+    const rest = cell(row, first === last ? "empty" : "empty (" + (last - first + 1) + " arrays)");
+    rest.colSpan = 17;
+    body.appendChild(row);
+  }
+
   function showTable() {
     const body = document.querySelector("#arrays tbody");
     body.replaceChildren();
-    for (const a of state.arrays) {
+    let emptyFrom = -1;
+    state.arrays.forEach((a, k) => {
+      if (a.empty) {
+        if (emptyFrom < 0) emptyFrom = a.index;
+        const next = state.arrays[k + 1];
+        if (!next || !next.empty) { emptyRow(body, emptyFrom, a.index); emptyFrom = -1; }
+        return;
+      }
       const h = a.header;
       const row = document.createElement("tr");
-      if (a.points <= 1 && !a.shown && !h.comment) row.className = "empty";
       const number = cell(row, String(a.index), "swatch");
       number.style.color = a.colour;
       cell(row, a.shown ? "yes" : "");
@@ -78,7 +94,7 @@
         links.appendChild(link);
       }
       body.appendChild(row);
-    }
+    });
   }
 
   function showScreen() {
@@ -87,7 +103,10 @@
     if (now - screenAt < 1500) return;
     screenAt = now;
     shownScreen = state.screen.version;
-    $("screen").src = withToken("/screen.png?v=" + shownScreen);
+    // The picture is loaded aside and shown once whole, never while it comes in.
+    const next = new Image();
+    next.onload = () => { $("screen").src = next.src; };
+    next.src = withToken("/screen.png?v=" + shownScreen);
   }
 
   // The curves to draw: the shown arrays, the running average in place of the array being
@@ -98,10 +117,15 @@
     for (const a of state.arrays) {
       const doc = arrays.get(a.index);
       if (!a.shown || !doc) continue;
-      let values = doc.values;
-      const average = averages.get(a.index);
-      if (a.index === running && average) values = average.average;
-      out.push({ colour: a.colour, doc, values });
+      let values = doc.values, source = "array";
+      if (a.index === running) {
+        // The run's own average, never the array as a run before left it.
+        const average = state.average || averages.get(a.index);
+        if (!average) continue;
+        values = average.values || average.average;
+        source = "average of " + (average.scans || average.scan) + " scans";
+      }
+      out.push({ colour: a.colour, doc, values, source });
     }
     if (state.live && running === state.live.array && arrays.get(running)) {
       const colour = state.arrays[running] ? state.arrays[running].colour : "#ffffff";
@@ -168,6 +192,9 @@
     const inside = ctx.getImageData(left + 2, top + 2, right - left - 4, bottom - top - 4).data;
     for (let i = 0; i < inside.length; i += 4) if (inside[i] || inside[i + 1] || inside[i + 2]) ++ink;
     canvas.dataset.ink = String(ink);
+    // What the solid curves are, and how many are dashed, for whoever checks the page.
+    canvas.dataset.solid = lines.filter((c) => !c.live).map((c) => c.source).join("; ");
+    canvas.dataset.dashed = String(lines.filter((c) => c.live).length);
 
     ctx.strokeStyle = "#888";
     ctx.fillStyle = "#ccc";

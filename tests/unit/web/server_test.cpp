@@ -327,3 +327,48 @@ TEST(WebServer, StopsWithEventStreamsOpen) {
 
 }  // namespace
 }  // namespace tavi::web
+
+namespace tavi::web {
+namespace {
+
+// The state's running average is the run's own: of the array being measured, up to the scan
+// before the one running; none between runs, for another array or from an earlier run.
+TEST(WebDocuments, TheRunningAverageIsOnlyTheRunsOwn) {
+  struct Case {
+    const char* name;
+    const char* state;
+    int array, scan;        // of the run under way
+    int averaged, scans;    // the latest average's array and scans
+    bool shown;
+  } cases[] = {
+      {"the scans so far", "running", 3, 4, 3, 3, true},
+      {"an earlier run's, before this one's first scan completes", "running", 3, 1, 3, 7, false},
+      {"another array's", "running", 3, 4, 2, 3, false},
+      {"between runs", "completed", 3, 4, 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SnapshotView view;
+    view.acquisition.state = c.state;
+    view.acquisition.scan.running = std::string(c.state) == "running";
+    view.acquisition.scan.array = c.array;
+    view.acquisition.scan.scan = c.scan;
+    view.average = std::make_shared<const RunningAverage>(RunningAverage{c.averaged, c.scans, {1, 2, 3}});
+    const nlohmann::json state = nlohmann::json::parse(stateJson(view));
+    EXPECT_EQ(state["average"].is_object(), c.shown) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(state["average"]["values"], nlohmann::json({1, 2, 3})) << c.name;
+    }
+  }
+  // The point under way follows the live scan of the running array, without waiting.
+  Snapshots s;
+  AcquisitionSnapshot a;
+  a.state = "running";
+  a.scan.running = true;
+  a.scan.array = 3;
+  publishAcquisition(s, a);
+  ASSERT_TRUE(publishLiveScan(s, LiveScan{3, 1, std::vector<int16_t>(42, 0)}));
+  EXPECT_EQ(nlohmann::json::parse(stateJson(readSnapshots(s)))["scan"]["point"], 42);
+}
+
+}  // namespace
+}  // namespace tavi::web

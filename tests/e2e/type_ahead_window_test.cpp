@@ -1,0 +1,59 @@
+// Keys typed ahead in the window wait for the screens that read them, as the PC's keyboard
+// buffer kept them: one burst at the main menu takes the program through the LIST MENU into the
+// listing of the arrays before either screen has been drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rigs/program_window.h"
+
+namespace tavi {
+namespace {
+
+TEST(TypeAheadWindow, KeysTypedAheadReachTheScreensAfter) {
+  ProgramWindow program("tavi-type-ahead");
+  if (!program.skip.empty()) GTEST_SKIP() << program.skip;
+  ASSERT_TRUE(program.start()) << "no window: " << program.errors();
+  XClient& x = *program.x;
+  const XWindowId w = program.window;
+  Child& tavi = program.tavi;
+  const auto picture = [&] {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    if (!windowPixels(x, w, width, height, rgb)) rgb.clear();
+    return rgb;
+  };
+  // Presses the keys once the window changed since the last ones, holds still, and its panel
+  // shows `shown` (a pause for Enter drops a key that waits before it, as the program always did).
+  std::vector<uint32_t> before;
+  const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
+    const bool seen = waitUntil([&] {
+      if (tavi.ended()) return true;
+      const std::vector<uint32_t> now = picture();
+      if (now.empty() || now == before) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return picture() == now && program.panel().find(shown) != std::string::npos;
+    });
+    EXPECT_TRUE(seen && !tavi.ended()) << "waited for \"" << shown << "\":\n" << program.panel() << program.errors();
+    before = picture();
+    for (const char* k : keys) sendKey(x, w, k);
+    return seen && !tavi.ended();
+  };
+  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
+  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title
+  ASSERT_TRUE(step("Please enter your name", {"T", "Return"}));
+  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the time
+  ASSERT_TRUE(step("Maximum array size", {"Left", "Return"}));  // " CONTINUE ON"
+  // One burst: " List arrays or disk", then " List Data Arrays" in the menu not yet drawn.
+  ASSERT_TRUE(step("MAIN MENU", {"Right", "Right", "Right", "Right", "Return", "Right", "Right",
+                                 "Return"}));
+  // The listing's first pause: every key of the burst was read where it was meant.
+  ASSERT_TRUE(step("Hit ENTER to continue, any other key to", {"x", "Return"}));
+  ASSERT_TRUE(step("LIST MENU", {}));
+  EXPECT_FALSE(tavi.ended()) << program.errors();
+}
+
+}  // namespace
+}  // namespace tavi
