@@ -2,11 +2,14 @@
 // /api/state while the scan engines run, against the same runs without the view. Reports the
 // late points kept (fast scan) and counted (slow scan on the simulated spectrometer in real
 // time), the slow scan's cost per point with and without the view and its clients, and the
-// server's response times. Bounded: the clients, in a process of their own, live as long as one
-// run.
+// server's response times. Then many clients at once during a slow scan (1,000 slow
+// connections and 200 browser pages, or 2,000 idle connections): the answer time of a fresh
+// client, the program's memory, the late points. Bounded: the clients, in a process of their
+// own, live as long as one run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include "platform/serial/serial.h"
 #include "platform/snapshots/snapshots.h"
 #include "platform/status/status.h"
+#include "rigs/web_attacks.h"
 #include "scan_rigs.h"
 #include "simulator/simulated_hardware.h"
 #include "web/web_view.h"
@@ -259,6 +263,154 @@ void BM_WebFastScanLatePoints(benchmark::State& state) {
   if (load) load->report(state);
 }
 BENCHMARK(BM_WebFastScanLatePoints)->ArgName("web")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Many clients against one view, in a process of their own, with a fresh client from another
+// address every 100 ms whose answer times are kept. Figures: fresh answers, over a second,
+// unanswered (5 s), p50, p99 and max ms; then the pages' replies and failures.
+struct ManyClients {
+  // 0: 1,000 slow connections from 40 addresses and 200 pages (an event stream and a poller
+  // each, an address each); 1: 2,000 idle connections from 100 addresses.
+  explicit ManyClients(int kind) : kind_(kind) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(down[1]);
+      ::close(up[0]);
+      int port = 0;
+      if (::read(down[0], &port, sizeof port) != sizeof port) ::_exit(1);
+      const std::string figures = run(port, down[0]);
+      (void)!::write(up[1], figures.data(), figures.size());
+      ::_exit(0);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~ManyClients() {
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+  }
+  void start(int port) {
+    (void)!::write(to_, &port, sizeof port);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // every connection made
+  }
+  void report(benchmark::State& state) {
+    (void)!::write(to_, "x", 1);
+    std::string figures(512, '\0');
+    const ssize_t n = ::read(from_, figures.data(), figures.size());
+    figures.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    ::waitpid(pid_, nullptr, 0);
+    std::istringstream in(figures);
+    double fresh = 0, slow = 0, none = 0, p50 = 0, p99 = 0, most = 0, replies = 0, failures = 0;
+    in >> fresh >> slow >> none >> p50 >> p99 >> most >> replies >> failures;
+    state.counters["fresh_answers"] = fresh;
+    state.counters["fresh_over_1s"] = slow;
+    state.counters["fresh_unanswered"] = none;
+    state.counters["fresh_ms_p50"] = p50;
+    state.counters["fresh_ms_p99"] = p99;
+    state.counters["fresh_ms_max"] = most;
+    if (kind_ == 0) {
+      state.counters["page_replies"] = replies;
+      state.counters["page_failures"] = failures;
+    }
+  }
+
+ private:
+  std::string run(int port, int stop) {
+    std::vector<std::unique_ptr<Attack>> clients;
+    if (kind_ == 0) {
+      clients.push_back(std::make_unique<Attack>(port, AttackPlan{AttackKind::kSlowHeaders, 1000, 40}));
+      clients.push_back(std::make_unique<Attack>(port, AttackPlan{AttackKind::kEventStream, 200, 200, 0, 3}));
+      clients.push_back(std::make_unique<Attack>(port, AttackPlan{AttackKind::kPagePoller, 200, 200, 0, 3}));
+    } else {
+      clients.push_back(std::make_unique<Attack>(port, AttackPlan{AttackKind::kIdle, 2000, 100}));
+    }
+    std::vector<double> ms;
+    int over = 0, none = 0;
+    for (;;) {
+      pollfd p{stop, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) break;
+      const FreshAnswer a = freshAnswer(port, getRequest(port, "/api/state"), 5.0);
+      if (a.status != 200) {
+        ++none;
+        continue;
+      }
+      ms.push_back(a.seconds * 1000);
+      if (a.seconds > 1) ++over;
+    }
+    int64_t replies = 0, failures = 0;
+    for (size_t k = 0; k < clients.size(); ++k) {
+      const AttackFigures f = clients[k]->stop();
+      if (k > 0) {
+        replies += f.replies;
+        failures += f.failures;
+      }
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(q * (ms.size() - 1))]; };
+    return std::to_string(ms.size()) + " " + std::to_string(over) + " " + std::to_string(none) + " " +
+           std::to_string(at(0.5)) + " " + std::to_string(at(0.99)) + " " +
+           std::to_string(ms.empty() ? 0.0 : ms.back()) + " " + std::to_string(replies) + " " +
+           std::to_string(failures);
+  }
+  int kind_;
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// The program's resident memory, sampled while a run goes on: the most, in KB.
+struct MemoryWatch {
+  MemoryWatch() : thread_([this] {
+    while (!stop_) {
+      most_ = std::max(most_.load(), residentKb(::getpid()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }) {}
+  long finish() {
+    stop_ = true;
+    thread_.join();
+    return most_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> most_{0};
+  std::thread thread_;
+};
+
+// Argument: 0 1,000 slow connections and 200 pages, 1 2,000 idle connections. Two Varian
+// external scans of 1024 points in 8 s each on the simulated spectrometer and the real clock,
+// with the clients on from before the run to its end: the fresh client's answer times, the
+// program's memory before, at most during and 3 s after, and the late points.
+void BM_WebManyClients(benchmark::State& state) {
+  ManyClients clients(static_cast<int>(state.range(0)));
+  RealClock clock;
+  SimulatedHardware card(clock);
+  WebBench bench(clock, card, true);
+  bench.ws.Acquisition.NumScans = 2;
+  bench.ws.Acquisition.ScanSeconds = 8;
+  // Every document once, so that what the server makes on first use is in the baseline.
+  for (const char* path : {"/", "/view.js", "/api/state", "/screen.png"})
+    freshAnswer(bench.port, getRequest(bench.port, path), 5);
+  const long before = residentKb(::getpid());
+  clients.start(bench.port);
+  MemoryWatch watch;
+  int64_t late = 0;
+  for (auto _ : state) {
+    slowScanEngine(bench.ws, bench.p);
+    late += bench.ws.Acquisition.LatePoints;
+  }
+  const long most = watch.finish();
+  clients.report(state);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  state.counters["late_points"] = static_cast<double>(late);
+  state.counters["rss_kb_before"] = static_cast<double>(before);
+  state.counters["rss_kb_most"] = static_cast<double>(most);
+  state.counters["rss_kb_after"] = static_cast<double>(residentKb(::getpid()));
+}
+BENCHMARK(BM_WebManyClients)->ArgName("clients")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavi

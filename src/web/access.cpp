@@ -84,6 +84,39 @@ bool acceptableToken(std::string_view token, std::string& error) {
   return true;
 }
 
+namespace {
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string_view bearerCredentials(std::string_view authorization) {
+  constexpr std::string_view kScheme = "bearer";
+  if (authorization.size() <= kScheme.size() || !sameLetters(authorization.substr(0, kScheme.size()), kScheme) ||
+      (authorization[kScheme.size()] != ' ' && authorization[kScheme.size()] != '\t'))
+    return {};
+  std::string_view credentials = authorization.substr(kScheme.size());
+  while (!credentials.empty() && (credentials.front() == ' ' || credentials.front() == '\t'))
+    credentials.remove_prefix(1);
+  while (!credentials.empty() && (credentials.back() == ' ' || credentials.back() == '\t'))
+    credentials.remove_suffix(1);
+  return credentials;
+}
+
+bool namesThisComputer(std::string_view host, const std::string& listening, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  for (const std::string& name : {urlHost(listening), std::string("localhost"),
+                                  std::string("127.0.0.1"), std::string("[::1]")})
+    if (sameLetters(host, name) || sameLetters(host, name + suffix)) return true;
+  return false;
+}
+
 bool sameToken(std::string_view given, std::string_view token) {
   // Every byte of the longer one is looked at, whatever the lengths.
   const size_t n = std::max(given.size(), token.size());

@@ -29,6 +29,14 @@ std::string generateToken();
 // at least 16 of them. False with a message otherwise.
 bool acceptableToken(std::string_view token, std::string& error);
 
+// The credentials of an "Authorization: Bearer CREDENTIALS" header (the scheme's name in any
+// case); empty for any other.
+std::string_view bearerCredentials(std::string_view authorization);
+
+// Whether a Host header names this computer: the address listened on, localhost, 127.0.0.1 or
+// [::1], with or without the port, in any case.
+bool namesThisComputer(std::string_view host, const std::string& listening, int port);
+
 // Whether `given` is `token`, in a time that does not depend on where they differ.
 bool sameToken(std::string_view given, std::string_view token);
 

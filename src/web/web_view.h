@@ -1,9 +1,10 @@
 #pragma once
-// The read-only web view: an HTTP server on its own threads that serves the snapshots the
-// system publishes (platform/snapshots): the page, the state and arrays as JSON, an array as CSV
+// The read-only web view: an event-driven HTTP server (libmicrohttpd) on a few threads of its
+// own that serves the snapshots the system publishes (platform/snapshots): the page, the state and arrays as JSON, an array as CSV
 // or data file, the screen as PNG, and an event stream of changes. It never touches the
 // workspace and no request reaches the file system. GET only; when a token is set every request
 // must carry it (query "token" or "Authorization: Bearer").
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,16 @@ struct WebViewSettings {
   std::string token;  // empty: none asked for (loopback only)
 };
 
-// Bounds of the server: threads, event streams and the wait of each.
-inline constexpr int kMostEventStreams = 64;
-inline constexpr int kServerThreads = kMostEventStreams + 16;
+// Bounds of the server: connections in all and from one client address (a new one beyond is
+// closed at once), the seconds a request has to arrive whole (from the connection or the last
+// reply), the size of its headers (431 beyond) and of its target and each header line, and the
+// event streams open at once.
+inline constexpr int kMostConnections = 2048;
+inline constexpr int kMostConnectionsPerAddress = 32;
+inline constexpr int kRequestSeconds = 5;
+inline constexpr size_t kMostHeaderBytes = 32 * 1024;
+inline constexpr size_t kMostLineBytes = 8 * 1024;
+inline constexpr int kMostEventStreams = 256;
 
 struct WebView;
 

@@ -21,7 +21,7 @@
 #include "rigs/chromium.h"
 #include "rigs/processes.h"
 #include "rigs/e2e_support.h"
-
+#include "rigs/web_attacks.h"
 
 namespace tavi {
 namespace {
@@ -79,8 +79,9 @@ struct WebRun {
   int port = 0;
 };
 
-// 999 scans of 3 s: the run outlasts any test by far, and is ended with it.
-std::string longSlowScan() {
+// 999 scans of 3 s (virtual time): the run outlasts any test by far, and is ended with it. A
+// run of longer scans goes on for longer in real time (the clock advances with every read).
+std::string longSlowScan(int seconds = 3, int startedScan = 3) {
   return startupToMainMenu("Webber") +
          "keys Enter\n"
          "wait DATA ACQUISITION MENU\n"
@@ -90,10 +91,10 @@ std::string longSlowScan() {
          "wait Scans =  999\n"
          "keys Right*5 Enter\n"  // seconds per scan
          "wait Enter the time per scan\n"
-         "line 3\n"
-         "wait 3  sec/scan\n"
+         "line " + std::to_string(seconds) + "\n"
+         "wait " + std::to_string(seconds) + "  sec/scan\n"
          "keys Right Right Enter\n"  // " Acquire data"
-         "wait Starting scan  3\n"
+         "wait Starting scan  " + std::to_string(startedScan) + "\n"
          "sleep 100000\n"
          "keys Ctrl-X\n";
 }
@@ -200,6 +201,95 @@ TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
   EXPECT_EQ(first[2], "1000");
   EXPECT_EQ(first[5], "Webber");
   EXPECT_EQ(page["links"], nlohmann::json({"/api/arrays/0", "/api/arrays/0.csv", "/api/arrays/0.fls"}));
+}
+
+// Each attack is held for longer than the server gives a request to arrive, while a slow scan
+// runs; a fresh client from another address must be answered within a second all the same, and
+// the program's memory must not grow by more than a few megabytes. The memory is the program's
+// only in a plain build: the address sanitizer's allocator holds freed blocks back and keeps
+// memory of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kProgramsOwnMemory = false;
+#else
+constexpr bool kProgramsOwnMemory = true;
+#endif
+
+TEST(WebViewE2e, NoAttackShutsOutAFreshClientOrGrowsTheProgram) {
+  WebRun run(longSlowScan(3000, 1));
+  ASSERT_GT(run.port, 0) << readFile(run.dir.path / "err.txt");
+  nlohmann::json state;
+  for (int k = 0; k < 3000 && state["state"] != "running"; ++k) {
+    state = run.state();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(state["state"], "running");
+  // Every document once, so that what the server makes on first use is in the baseline.
+  for (const char* path : {"/", "/view.js", "/view.css", "/api/state", "/api/arrays/0",
+                           "/api/arrays/0.csv", "/api/arrays/0.fls", "/screen.png"})
+    EXPECT_EQ(freshAnswer(run.port, getRequest(run.port, path), 5).status, 200) << path;
+  const long before = residentKb(run.pid);
+  ASSERT_GT(before, 0);
+  const size_t script = freshAnswer(run.port, getRequest(run.port, "/view.js"), 5).body.size();
+  ASSERT_GT(script, 0u);
+
+  const struct {
+    std::string what;
+    AttackPlan plan;
+  } attacks[] = {
+      {"300 connections sending a header line a second", {AttackKind::kSlowHeaders, 300, 1}},
+      {"the same from 30 addresses", {AttackKind::kSlowHeaders, 300, 30}},
+      {"2000 idle connections", {AttackKind::kIdle, 2000, 1}},
+      {"100 keep-alive pollers from 10 addresses", {AttackKind::kKeepAlive, 100, 10}},
+      {"10 requests of 10 MB of headers", {AttackKind::kHugeHeaders, 10, 1}},
+      {"10 requests of 2,600 ranges", {AttackKind::kManyRanges, 10, 1}},
+      {"10 requests of 10 MB of body", {AttackKind::kLargeBody, 10, 1}},
+  };
+  for (const auto& a : attacks) {
+    SCOPED_TRACE(a.what);
+    Attack attack(run.port, a.plan);
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    const FreshAnswer fresh = freshAnswer(run.port, getRequest(run.port, "/api/state"), 1.0);
+    EXPECT_EQ(fresh.status, 200) << "no answer within a second";
+    const long during = residentKb(run.pid);
+    const AttackFigures seen = attack.stop();
+    if (kProgramsOwnMemory) {
+      EXPECT_LT(during - before, 8 * 1024) << "KB more than before the attacks";
+    }
+    EXPECT_GT(seen.opened, 0);
+    switch (a.plan.kind) {
+      case AttackKind::kSlowHeaders:
+      case AttackKind::kIdle:
+        // None is held past the time a request has to arrive (and the connections beyond the
+        // limits are refused at once).
+        EXPECT_LT(seen.longestHeld, 7.0);
+        EXPECT_GT(seen.closedByServer, 0);
+        break;
+      case AttackKind::kKeepAlive:
+        EXPECT_GT(seen.replies, 100);
+        break;
+      case AttackKind::kManyRanges:
+        // One copy of the script a reply at most, never one a range.
+        ASSERT_GT(seen.replies, 0);
+        EXPECT_LT(seen.bytesIn / seen.replies, static_cast<int64_t>(script) + 1024);
+        break;
+      case AttackKind::kHugeHeaders:
+      case AttackKind::kLargeBody:
+        // Refused long before the 10 MB are sent.
+        EXPECT_GT(seen.replies, 0);
+        EXPECT_LT(seen.bytesOut, seen.opened * 10 * 1024 * 1024);
+        break;
+      case AttackKind::kEventStream:
+      case AttackKind::kPagePoller:
+        break;  // the load of ordinary readers, not in this table
+    }
+  }
+  // What the attacks took comes back.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (kProgramsOwnMemory) {
+    EXPECT_LT(residentKb(run.pid) - before, 4 * 1024) << "KB more than before the attacks";
+  }
+  // The scan went on all the while.
+  EXPECT_EQ(run.state()["state"], "running");
 }
 
 }  // namespace

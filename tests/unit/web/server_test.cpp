@@ -1,6 +1,8 @@
 // The web view's server on loopback: every endpoint's document from the snapshots, the
-// security headers, the event stream, and the refusals (no or a wrong token, other methods,
-// unknown paths, array numbers out of range, paths with dots, huge headers, a foreign Host).
+// security headers, the event stream, the refusals (no or a wrong token, other methods,
+// unknown paths, array numbers out of range, paths with dots, a foreign Host), and its limits
+// (the size of headers and targets, one byte range, pipelined requests in order, connections
+// per address and in all, the time a request has to arrive).
 #include "web/web_view.h"
 
 #include <arpa/inet.h>
@@ -18,7 +20,9 @@
 #include <vector>
 
 #include "core/publish.h"
+#include "rigs/web_attacks.h"
 #include "web/documents.h"
+#include "web/page_files.h"
 
 namespace tavi::web {
 namespace {
@@ -209,11 +213,21 @@ TEST(WebServer, Refusals) {
        "HTTP/1.1 404 Not Found"},
       {"a negative array", "GET /api/arrays/-1" + token + " HTTP/1.1\r\nHost: x\r\n\r\n",
        "HTTP/1.1 404 Not Found"},
-      {"a huge header",
-       "GET /api/state" + token + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n",
-       "HTTP/1.1 400 Bad Request"},
-      {"a huge path", "GET /" + std::string(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-       "HTTP/1.1 414 URI Too Long"},
+      {"an unknown method", "FOO /api/state" + token + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed"},
+      {"get in lower case", "get /api/state" + token + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed"},
+      {"HEAD", "HEAD /api/state" + token + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed"},
+      {"the scheme in lower case",
+       std::string("GET /api/state HTTP/1.1\r\nHost: x\r\nAuthorization: bearer ") + kToken + "\r\n\r\n",
+       "HTTP/1.1 200 OK"},
+      {"the scheme in capitals",
+       std::string("GET /api/state HTTP/1.1\r\nHost: x\r\nAuthorization: BEARER ") + kToken + "\r\n\r\n",
+       "HTTP/1.1 200 OK"},
+      {"another scheme",
+       std::string("GET /api/state HTTP/1.1\r\nHost: x\r\nAuthorization: Basic ") + kToken + "\r\n\r\n",
+       "HTTP/1.1 401 Unauthorized"},
   };
   for (const auto& c : cases) EXPECT_EQ(rig.raw(c.request), c.status) << c.what;
   const auto unauthorized = rig.get("/", false);
@@ -225,10 +239,12 @@ TEST(WebServer, Refusals) {
 TEST(WebServer, WithoutATokenOnlyThisComputersNames) {
   ServerRig rig("");
   const std::string port = std::to_string(rig.port);
-  for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port})
+  for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port,
+                                  "LOCALHOST:" + port, std::string("LocalHost")})
     EXPECT_EQ(rig.raw("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n\r\n"), "HTTP/1.1 200 OK")
         << host;
-  for (const std::string& host : {"attacker.example:" + port, std::string("127.0.0.1.attacker.example")})
+  for (const std::string& host : {"attacker.example:" + port, std::string("127.0.0.1.attacker.example"),
+                                  "localhost:" + std::to_string(rig.port + 1)})
     EXPECT_EQ(rig.raw("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n\r\n"),
               "HTTP/1.1 403 Forbidden")
         << host;
@@ -262,34 +278,193 @@ TEST(WebServer, TheEventStreamFollowsEveryChange) {
   EXPECT_NE(received.find("event: array\n"), std::string::npos) << received;
 }
 
+// An event stream's request from `from` (a connection of its own); the connection and the
+// reply's status line once it has come, or -1.
+int openStream(int port, const std::string& from, std::string& status) {
+  const int fd = openConnection(port, from);
+  if (fd < 0) return -1;
+  const std::string request = getRequest(port, "/events", std::string("Authorization: Bearer ") + kToken + "\r\n");
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    ::close(fd);
+    return -1;
+  }
+  std::string reply(512, '\0');
+  const ssize_t n = ::recv(fd, reply.data(), reply.size(), 0);
+  reply.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  status = reply.substr(0, reply.find("\r\n"));
+  return fd;
+}
+
 TEST(WebServer, EventStreamsAreBoundedAndAReaderGoneFreesItsStream) {
   ServerRig rig;
-  // Every stream the server takes, each left by its reader after the first message.
-  std::vector<std::thread> readers;
-  for (int k = 0; k < kMostEventStreams; ++k)
-    readers.emplace_back([&] {
-      httplib::Client c = rig.client();
-      c.set_bearer_token_auth(kToken);
-      c.Get("/events", [](const char*, size_t) { return false; });
-    });
-  for (std::thread& t : readers) t.join();
-  // The next is refused while the server still holds the streams, then taken once their
-  // readers are found gone.
-  int status = 0;
-  bool refused = false;
-  for (int k = 0; k < 200 && status != 200; ++k) {
-    httplib::Client c = rig.client();
-    c.set_bearer_token_auth(kToken);
-    status = 0;
-    c.Get("/events", [&](const httplib::Response& r) {
-      status = r.status;
-      return false;
-    }, [](const char*, size_t) { return false; });
-    refused = refused || status == 503;
-    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Every stream the server takes, from as many addresses as the limit per address asks.
+  std::vector<int> streams;
+  for (int k = 0; k < kMostEventStreams; ++k) {
+    std::string status;
+    const int fd = openStream(rig.port, loopbackAddress(2, k / 16), status);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(status, "HTTP/1.1 200 OK") << k;
+    streams.push_back(fd);
   }
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(status, 200);
+  std::string status;
+  int fd = openStream(rig.port, "127.0.0.1", status);
+  EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable");
+  ::close(fd);
+  // Their readers leave; the server finds them gone at its next writes and takes a stream again.
+  for (int s : streams) ::close(s);
+  for (int k = 0; k < 200 && status != "HTTP/1.1 200 OK"; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fd = openStream(rig.port, "127.0.0.1", status);
+    ::close(fd);
+  }
+  EXPECT_EQ(status, "HTTP/1.1 200 OK");
+}
+
+TEST(WebServer, TheSizesOfHeadersAndTargets) {
+  ServerRig rig;
+  const std::string get = std::string("GET /api/state?token=") + kToken + " HTTP/1.1\r\nHost: x\r\n";
+  const auto lines = [](int count, size_t length) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+      text += "X-Line-" + std::to_string(k) + ": " + std::string(length, 'a') + "\r\n";
+    return text;
+  };
+  const struct {
+    std::string what, request, status;
+  } cases[] = {
+      {"30 KB of headers", get + lines(30, 1000) + "\r\n", "HTTP/1.1 200 OK"},
+      {"34 KB of headers", get + lines(34, 1000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a header line of 8 KB", get + lines(1, 8100) + "\r\n", "HTTP/1.1 200 OK"},
+      {"a header line of 9 KB", get + lines(1, 9000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a header line of 100 KB", get + lines(1, 100000) + "\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a target of 8 KB", "GET /" + std::string(8000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 401 Unauthorized"},
+      {"a target of 9 KB", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long"},
+      {"a query of 9 KB", "GET /api/state?x=" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long"},
+      {"a target of 100 KB", "GET /" + std::string(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rig.raw(c.request), c.status) << c.what;
+}
+
+TEST(WebServer, OneByteRangeAtMost) {
+  ServerRig rig;
+  std::string css;
+  for (const PageFile& f : pageFiles())
+    if (f.path == "/view.css") css = f.text;
+  ASSERT_GT(css.size(), 10u);
+  const std::string size = std::to_string(css.size());
+  const struct {
+    std::string range;
+    int status;
+    std::string body, contentRange;
+  } cases[] = {
+      {"bytes=2-5", 206, css.substr(2, 4), "bytes 2-5/" + size},
+      {"bytes=5-", 206, css.substr(5), "bytes 5-" + std::to_string(css.size() - 1) + "/" + size},
+      {"bytes=-3", 206, css.substr(css.size() - 3), "bytes " + std::to_string(css.size() - 3) + "-" +
+                                                        std::to_string(css.size() - 1) + "/" + size},
+      {"bytes=0-100000", 206, css, "bytes 0-" + std::to_string(css.size() - 1) + "/" + size},
+      {"bytes=0-,0-,0-", 200, css, ""},
+      {"bytes=0-1,4-5", 200, css, ""},
+      {"bytes=" + size + "-", 416, "", "bytes */" + size},
+      {"bytes=5-2", 200, css, ""},
+      {"lines=1-2", 200, css, ""},
+  };
+  for (const auto& c : cases) {
+    httplib::Client client = rig.client();
+    client.set_bearer_token_auth(kToken);
+    const auto res = client.Get("/view.css", {{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.range;
+    EXPECT_EQ(res->body, c.body) << c.range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.range;
+  }
+}
+
+TEST(WebServer, PipelinedRequestsAreAnsweredInOrder) {
+  ServerRig rig;
+  const std::string auth = std::string("Authorization: Bearer ") + kToken + "\r\n";
+  const int fd = openConnection(rig.port, "127.0.0.1");
+  ASSERT_GE(fd, 0);
+  const std::string three = getRequest(rig.port, "/api/arrays/1", auth) +
+                            getRequest(rig.port, "/nothing", auth) +
+                            getRequest(rig.port, "/view.css", auth);
+  ASSERT_EQ(::send(fd, three.data(), three.size(), MSG_NOSIGNAL), static_cast<ssize_t>(three.size()));
+  const std::vector<std::string> replies = readReplies(fd, 3, 5.0);
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_NE(replies[0].find(arrayJson(*readSnapshots(rig.snapshots).arrays[1])), std::string::npos);
+  EXPECT_EQ(replies[1].substr(0, 22), "HTTP/1.1 404 Not Found");
+  EXPECT_NE(replies[2].find("Content-Type: text/css"), std::string::npos);
+}
+
+// Whether a connection from `from` is closed by the server within a second, without a reply
+// to the request it sends.
+bool refusedAtOnce(int port, const std::string& from) {
+  const int fd = openConnection(port, from);
+  if (fd < 0) return true;
+  const std::string request = getRequest(port, "/api/state");
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::vector<std::string> replies = readReplies(fd, 1, 1.0);
+  const bool closed = replies.empty() && connectionClosed(fd, 0.1);
+  ::close(fd);
+  return closed;
+}
+
+TEST(WebServer, ConnectionsAreBoundedPerAddressAndInAll) {
+  ServerRig rig("");
+  {
+    // One address's connections, held idle: the next from it is refused at once; another
+    // address is served.
+    Attack idle(rig.port, {AttackKind::kIdle, kMostConnectionsPerAddress, 1});
+    while (idle.open() < kMostConnectionsPerAddress) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(refusedAtOnce(rig.port, loopbackAddress(2, 0)));
+    EXPECT_EQ(freshAnswer(rig.port, getRequest(rig.port, "/api/state"), 1.0).status, 200);
+  }
+  {
+    // Every connection the server takes, from many addresses: the next is refused at once,
+    // whatever its address; taken again once they are gone.
+    const int addresses = kMostConnections / kMostConnectionsPerAddress;
+    Attack idle(rig.port, {AttackKind::kIdle, kMostConnections, addresses});
+    // Held once every one is open and the server has taken them (well before any is due).
+    while (idle.open() < kMostConnections) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(refusedAtOnce(rig.port, "127.0.0.1"));
+  }
+  FreshAnswer fresh;
+  for (int k = 0; k < 50 && fresh.status != 200; ++k)
+    fresh = freshAnswer(rig.port, getRequest(rig.port, "/api/state"), 1.0);
+  EXPECT_EQ(fresh.status, 200);
+}
+
+TEST(WebServer, AConnectionWithoutARequestIsClosed) {
+  ServerRig rig("");
+  const auto heldFor = [&](const std::string& first, bool lineBySecond) {
+    const int fd = openConnection(rig.port, "127.0.0.1");
+    const auto start = std::chrono::steady_clock::now();
+    ::send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+    if (first.find("\r\n\r\n") != std::string::npos) {
+      EXPECT_EQ(readReplies(fd, 1, 5.0).size(), 1u);
+    }
+    for (int k = 0; k < 30 && !connectionClosed(fd, 1.0); ++k)
+      if (lineBySecond) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+    ::close(fd);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // A request that never ends, one header line a second; silence; silence after a reply.
+  for (const auto& [what, first, slow] :
+       {std::tuple{"slow headers", std::string("GET /api/state HTTP/1.1\r\n"), true},
+        std::tuple{"silence", std::string(), false},
+        std::tuple{"silence after a reply", getRequest(rig.port, "/api/state"), false}}) {
+    const double held = heldFor(first, slow);
+    EXPECT_GE(held, kRequestSeconds - 0.5) << what;
+    EXPECT_LT(held, kRequestSeconds + 5.0) << what;
+  }
 }
 
 TEST(WebServer, APortTakenIsSaid) {
