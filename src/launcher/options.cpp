@@ -46,7 +46,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
-    {"--sim-sample S[,K=V]", "simulated sample nitroxide-dpph, nitroxide, dpph; decay..."},
+    {"--sim-sample S[,K=V]", "simulated sample: nitroxide-dpph, nitroxide, dpph..."},
     {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
     {"--power-series P,P,...", "a power series: the mW asked for before each array"},
     {"--modulation-series G,G,...", "a modulation series: the G asked for before each array"},

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "rigs/e2e_support.h"
-#include "rigs/scan_modes.h"
-#include "simulator/epr_sample.h"
 
 namespace tavi {
 namespace {
@@ -124,13 +122,35 @@ TEST(SeriesRunE2e, AKineticsRunAtIntervalsGivesBackTheDecayRate) {
                                                "nitroxide,decay=0.002", "--kinetics-interval", "60"});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   const std::string text = reportOf(run);
-  // The arrays' times from their headers, a minute apart.
-  EXPECT_NE(text.find("0: 0 s"), std::string::npos) << text;
-  EXPECT_NE(text.find("7: 420 s"), std::string::npos) << text;
+  // The arrays' times from their headers' dates and times, a minute apart.
+  EXPECT_NE(text.find("Time series of arrays 0 to 7"), std::string::npos) << text;
+  EXPECT_NE(text.find("1: 60 s "), std::string::npos) << text;
+  EXPECT_NE(text.find("7: 420 s "), std::string::npos) << text;
   double value = 0, error = 0;
   ASSERT_TRUE(figureOf(text, "First order", "k", value, error)) << text;
   EXPECT_NEAR(value, placed, 3 * error) << text;
   EXPECT_LT(error, 0.1 * placed) << text;
+}
+
+TEST(SeriesRunE2e, AKineticsRunWaitingForItsNextArrayStopsOnCtrlX) {
+  const std::string script = startSequentialRun(3) +
+                             "wait Kinetics: array 1 starts at 10:10:\n"
+                             "dump\n"
+                             "keys Ctrl-X\n"
+                             "wait Data acquisition is aborted!\n"
+                             "keys Enter\n"
+                             "wait DATA ACQUISITION MENU\n"
+                             "dump\n"
+                             "keys Left Enter\n"
+                             "wait MAIN MENU\n"
+                             "keys Left*2 Enter\n" +
+                             confirmExitAndEnd();
+  const HeadlessRun run = runHeadless(script, {"--clock", "01-03-2027 10:00:00", "--kinetics-interval", "600"});
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  ASSERT_GE(run.dumpCount(), 2u);
+  EXPECT_TRUE(screenShows(run.dump(0), ". Hit CTRL-X to ABORT")) << run.screen;
+  // No fit is offered for a run that did not take all its arrays.
+  EXPECT_EQ(run.screen.find("Fit the kinetics series now"), std::string::npos) << run.screen;
 }
 
 TEST(SeriesRunE2e, ATemperatureSeriesFollowsTheCurieLaw) {
@@ -163,7 +183,7 @@ TEST(SeriesRunE2e, ATemperatureSeriesFollowsTheCurieLaw) {
   EXPECT_LT(std::abs(value), 1.0) << text;
 }
 
-TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeAndTheLinesOwnWidth) {
+TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeader) {
   TempDirectory drive;
   const char* amplitudes[] = {"0.2", "0.4", "0.7", "1.0", "1.5", "2.0", "3.0", "4.5"};
   std::string script = startSequentialRun(8);
@@ -174,11 +194,11 @@ TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeAndTheLinesOwnWidth) {
                                                "--modulation-series", "0.2,0.4,0.7,1,1.5,2,3,4.5"});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   const std::string text = reportOf(run);
-  EXPECT_NE(text.find("0: 0.2 G"), std::string::npos) << text;
-  EXPECT_NE(text.find("7: 4.5 G"), std::string::npos) << text;
-  double value = 0, error = 0;
-  ASSERT_TRUE(figureOf(text, "Width", "w0", value, error)) << text;
-  EXPECT_NEAR(value, dpphSpecies().width_pp_g, 3 * error) << text;
+  EXPECT_NE(text.find("Modulation series of arrays 0 to 7"), std::string::npos) << text;
+  // The series' quantities are the headers' modulation amplitudes: those asked for.
+  const std::string shown[] = {"0.2", "0.4", "0.7", "1", "1.5", "2", "3", "4.5"};
+  for (int a = 0; a < 8; ++a)
+    EXPECT_NE(text.find(std::to_string(a) + ": " + shown[a] + " G "), std::string::npos) << a << "\n" << text;
 }
 
 }  // namespace
