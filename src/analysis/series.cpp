@@ -326,6 +326,42 @@ const char* seriesQuantityUnit(SeriesKind kind) {
   return "";
 }
 
+std::optional<double> seriesQuantityFromAxis(SeriesKind kind, const std::string& unit, double value) {
+  std::string u;
+  for (char c : unit)
+    if (c != ' ' && c != '\t') u += c;
+  // The micro sign as files write it: UTF-8, the Greek mu in UTF-8, Latin-1, or a plain u.
+  for (const char* micro : {"\xC2\xB5", "\xCE\xBC", "\xB5"})
+    if (u.rfind(micro, 0) == 0) u = "u" + u.substr(std::string_view(micro).size());
+  struct Scale {
+    const char* unit;
+    double factor;
+  };
+  static constexpr Scale kPower[] = {{"W", 1e3}, {"mW", 1}, {"uW", 1e-3}};
+  static constexpr Scale kModulation[] = {{"G", 1}, {"mT", 10}, {"T", 1e4}, {"uT", 1e-2}};
+  static constexpr Scale kTime[] = {{"s", 1},  {"ms", 1e-3}, {"us", 1e-6},
+                                    {"ns", 1e-9}, {"min", 60}, {"h", 3600}};
+  std::span<const Scale> scales;
+  switch (kind) {
+    case SeriesKind::power:
+      scales = kPower;
+      break;
+    case SeriesKind::modulation:
+      scales = kModulation;
+      break;
+    case SeriesKind::kinetics:
+      scales = kTime;
+      break;
+    case SeriesKind::temperature:
+      if (u == "K") return value;
+      if (u == "\xC2\xB0" "C" || u == "\xB0" "C" || u == "C" || u == "degC") return value + 273.15;
+      return std::nullopt;
+  }
+  for (const Scale& s : scales)
+    if (u == s.unit) return value * s.factor;
+  return std::nullopt;
+}
+
 std::optional<SeriesRefusal> measureSpectrum(std::span<const int16_t> samples,
                                              const ArrayHeader& header, int first, int last,
                                              SeriesMeasure measure, int endPoints,

@@ -95,6 +95,11 @@ SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<Serie
 Verdict JudgeSeries(std::span<const double> residuals, std::span<const double> uncertainties,
                     std::span<const double> values, int freeParameters);
 
+// A value of a file's axis in `unit` (as the file spells it: "W", "mW", "mT", "ms", "µs",
+// "K", "°C", ...) as the kind's quantity in its unit (mW, G, s, K); none when the unit is
+// not one of the kind's.
+std::optional<double> seriesQuantityFromAxis(SeriesKind kind, const std::string& unit, double value);
+
 // The quantity's name and unit for the report and the files: "Power" "mW", ...
 const char* seriesQuantityName(SeriesKind kind);
 const char* seriesQuantityUnit(SeriesKind kind);

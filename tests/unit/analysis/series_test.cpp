@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,6 +215,32 @@ TEST(Series, TheResultAsCsvAndAsAPicture) {
   EXPECT_EQ(symbols, 16);
   EXPECT_EQ(pen2, 1);
   EXPECT_TRUE(d.skipped.empty());
+}
+
+TEST(Series, AFilesAxisInTheUnitsOfEachQuantity) {
+  struct Case {
+    SeriesKind kind;
+    const char* unit;
+    double value;
+    std::optional<double> quantity;
+  };
+  const Case cases[] = {
+      {SeriesKind::power, "W", 0.002, 2},          {SeriesKind::power, "mW", 5, 5},
+      {SeriesKind::power, "\xC2\xB5W", 500, 0.5}, {SeriesKind::power, "dB", 20, std::nullopt},
+      {SeriesKind::modulation, "mT", 0.3, 3},      {SeriesKind::modulation, "G", 4, 4},
+      {SeriesKind::modulation, "W", 4, std::nullopt},
+      {SeriesKind::kinetics, "ms", 250, 0.25},     {SeriesKind::kinetics, "min", 2, 120},
+      {SeriesKind::kinetics, "\xB5s", 3, 3e-6},    {SeriesKind::kinetics, "K", 3, std::nullopt},
+      {SeriesKind::temperature, "K", 77, 77},      {SeriesKind::temperature, "\xC2\xB0" "C", -196, 77.15},
+      {SeriesKind::temperature, "", 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> q = seriesQuantityFromAxis(c.kind, c.unit, c.value);
+    ASSERT_EQ(q.has_value(), c.quantity.has_value()) << c.unit;
+    if (q) {
+      EXPECT_NEAR(*q, *c.quantity, 1e-9 * std::abs(*c.quantity)) << c.unit;
+    }
+  }
 }
 
 }  // namespace
