@@ -227,7 +227,8 @@ void fitPower(SeriesResult& r, const Series& s) {
   r.derived.push_back({"Largest unsaturated power", "mW", p90});
 }
 
-void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& widths) {
+void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& widths,
+                   double allowed) {
   const size_t peak = static_cast<size_t>(std::max_element(s.y.begin(), s.y.end()) - s.y.begin());
   const double bmax = peak + 1 == s.y.size() ? 2 * s.x.back() : s.x[peak];
   const double s0 = s.y.front() / s.x.front() * (1 + std::pow(s.x.front() / bmax, 2));
@@ -251,7 +252,9 @@ void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& 
     };
   };
   r.derived.push_back({"Onset of broadening (1 %)", "G", propagate(broadening(0.01), width, {0, 1})});
-  r.derived.push_back({"Modulation for 10 % broadening", "G", propagate(broadening(0.10), width, {0, 1})});
+  char name[64];
+  std::snprintf(name, sizeof name, "Modulation for %g %% broadening", 100 * allowed);
+  r.derived.push_back({name, "G", propagate(broadening(allowed), width, {0, 1})});
 }
 
 void fitKinetics(SeriesResult& r, const Series& s) {
@@ -431,7 +434,8 @@ Verdict JudgeSeries(std::span<const double> residuals, std::span<const double> u
   return v;
 }
 
-SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points) {
+SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points,
+                       double broadening) {
   SeriesResult r;
   r.kind = kind;
   r.measure = measure;
@@ -479,7 +483,7 @@ SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<Serie
       fitPower(r, s);
       break;
     case SeriesKind::modulation:
-      fitModulation(r, s, widths);
+      fitModulation(r, s, widths, broadening);
       break;
     case SeriesKind::kinetics:
       fitKinetics(r, s);

@@ -183,6 +183,9 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
       askInteger(p, "Measure by 1 double integral, 2 peak-to-peak amplitude ", 1, 2);
   const SeriesMeasure measure =
       measureAnswer == 1 ? SeriesMeasure::doubleIntegral : SeriesMeasure::peakToPeak;
+  double broadening = kDefaultBroadening;
+  if (kind == SeriesKind::modulation)
+    broadening = askReal(p, "Broadening the line may take, in % ", 0.01, 100) / 100;
   int endPoints = 1;
   if (measure == SeriesMeasure::doubleIntegral) {
     const float bound = endPointBound(ws);
@@ -218,7 +221,7 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
     result.points = points;
     result.refusal = refusal;
   } else {
-    result = fitSeries(kind, measure, points);
+    result = fitSeries(kind, measure, points, broadening);
   }
   reportSeries(p, result, first, last, range.left, range.right, source);
   if (!result.refusal) keepResult(ws, p, result);

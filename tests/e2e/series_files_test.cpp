@@ -22,10 +22,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// A stack of Gaussian lines (3 G wide) whose areas are `areas`, with noise of 20 in the file's
-// units, and the Y axis given; written beside `drive` as NAME.DSC, NAME.DTA (and NAME.YGF).
+// A stack of Gaussian lines whose areas are `areas` (3 G wide peak to peak, or `widths`), with
+// noise of 20 in the file's units, and the Y axis given; written beside `drive` as NAME.DSC,
+// NAME.DTA (and NAME.YGF).
 void writeStack(const stdfs::path& drive, const std::string& name, const std::vector<double>& areas,
-                const interchange::NamedAxis& y, float headerPower) {
+                const interchange::NamedAxis& y, float headerPower,
+                const std::vector<double>& widths = {}) {
   interchange::Spectra s;
   s.header = synthetic::headerOf(3400, 60, 1000, 9.5);
   s.header.power = headerPower;
@@ -35,8 +37,9 @@ void writeStack(const stdfs::path& drive, const std::string& name, const std::ve
   interchange::setPoints(s, 1000);
   std::mt19937 random(11);
   std::normal_distribution<double> normal(0, 20);
-  for (double area : areas) {
-    const synthetic::Absorption line{LineShape::gaussian, 3400, 3, area, 0};
+  for (size_t k = 0; k < areas.size(); ++k) {
+    const synthetic::Absorption line{LineShape::gaussian, 3400, widths.empty() ? 3 : widths[k],
+                                     areas[k], 0};
     for (int i = 0; i < 1000; ++i)
       s.values.push_back(synthetic::derivativeAt(line, synthetic::fieldOf(s.header, i)) + normal(random));
   }
@@ -99,12 +102,12 @@ std::string text(const std::vector<std::string>& rows) {
   return all;
 }
 
-// Figure `name` of the report within 3 of its standard errors of `truth`.
-void expectFigure(const std::string& report, const std::string& name, double truth) {
+// Figure `name` of the report within k of its standard errors of `truth`.
+void expectFigure(const std::string& report, const std::string& name, double truth, double k = 3) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(report, m, std::regex(name + R"( = (-?[0-9.]+) \+- ([0-9.]+))")))
       << name << "\n" << report;
-  EXPECT_NEAR(std::stod(m[1]), truth, 3 * std::stod(m[2])) << name << "\n" << report;
+  EXPECT_NEAR(std::stod(m[1]), truth, k * std::stod(m[2])) << name << "\n" << report;
   EXPECT_LT(std::stod(m[2]), 0.3 * std::abs(truth)) << name << "\n" << report;
 }
 
@@ -134,6 +137,37 @@ TEST(SeriesFilesE2e, APowerSweepsSecondAxisGivesEachArrayItsPower) {
             std::string::npos) << report;
   expectFigure(report, "P1/2", kHalfPower);
   expectFigure(report, "b", kInhomogeneity);
+}
+
+TEST(SeriesFilesE2e, AModulationSweepInMillitesla) {
+  // The amplitude s Bm / (1 + (Bm/Bmax)^2), the width sqrt(w0^2 + (c Bm)^2), from 0.05 to 2 mT;
+  // the operator allows the line 5 % of broadening.
+  constexpr double kSlope = 2000, kBmax = 4, kW0 = 1.2, kC = 0.35;
+  std::vector<double> millitesla, areas, widths;
+  for (int k = 0; k < 12; ++k) {
+    millitesla.push_back(0.05 * std::pow(40.0, k / 11.0));
+    const double bm = 10 * millitesla.back();
+    widths.push_back(std::sqrt(kW0 * kW0 + kC * kC * bm * bm));
+    // A Gaussian derivative's peak to peak is 2 area / (sigma^2 sqrt(2 pi e)), sigma half the width.
+    const double sigma = widths.back() / 2;
+    areas.push_back(kSlope * bm / (1 + bm * bm / (kBmax * kBmax)) * sigma * sigma *
+                    std::sqrt(2 * M_PI * std::exp(1.0)) / 2);
+  }
+  TempDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  writeStack(drive.path, "MOD", areas, {"Modulation amplitude", "mT", millitesla}, 2, widths);
+  const HeadlessRun run = runHeadless(
+      readAndFit("MOD.DSC", 11, 6, "wait Broadening the line may take, in % \nline 5\n"),
+      drive.option());
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const std::string report = text(run.dump(0));
+  EXPECT_NE(report.find("Modulation of 12 arrays from the second axis (Modulation amplitude, mT) of"),
+            std::string::npos) << report;
+  expectFigure(report, "Bmax", kBmax);
+  // The widths, read from the places of the extremes, carry no uncertainty of their own: their
+  // errors come from the residual of 10 degrees of freedom (a t distribution's tails), so 4.
+  expectFigure(report, "c", kC, 4);
+  expectFigure(report, R"(Modulation for 5 % broadening)", kW0 * std::sqrt(1.05 * 1.05 - 1) / kC, 4);
 }
 
 TEST(SeriesFilesE2e, ATemperatureSweepOnALinearAxisAndAnAxisTheSeriesCannotTake) {
