@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -168,6 +169,39 @@ TEST(SeriesFilesE2e, AModulationSweepInMillitesla) {
   // errors come from the residual of 10 degrees of freedom (a t distribution's tails), so 4.
   expectFigure(report, "c", kC, 4);
   expectFigure(report, R"(Modulation for 5 % broadening)", kW0 * std::sqrt(1.05 * 1.05 - 1) / kC, 4);
+}
+
+TEST(SeriesFilesE2e, ADecayInAWinEprStack) {
+  // A WinEPR pair (little-endian floats) of ten slices 100 s apart, its second axis XYMI and
+  // XYWI in s, of a first-order decay with k = 2e-3 per s.
+  constexpr double kRate = 2e-3;
+  const ArrayHeader h = synthetic::headerOf(3400, 60, 1000, 9.5);
+  std::mt19937 random(5);
+  std::normal_distribution<double> normal(0, 20);
+  std::string spc;
+  for (int k = 0; k < 10; ++k) {
+    const synthetic::Absorption line{LineShape::gaussian, 3400, 3, 1.5e5 * std::exp(-kRate * 100 * k), 0};
+    for (int i = 0; i < 1000; ++i) {
+      const float v = static_cast<float>(synthetic::derivativeAt(line, synthetic::fieldOf(h, i)) + normal(random));
+      char bytes[4];
+      std::memcpy(bytes, &v, 4);  // the machine's order, little-endian as WinEPR's
+      spc.append(bytes, 4);
+    }
+  }
+  TempDirectory drive;
+  stdfs::copy_file(fixturePath("PLAIN.FLS"), drive.path / "PLAIN.FLS");
+  std::ofstream(drive.path / "DECAY.PAR", std::ios::binary)
+      << "DOS  Format\r\nANZ 10000\r\nRES 1000\r\nSSY 10\r\nHCF 3400\r\nHSW 60\r\n"
+         "MF 9.5\r\nMP 2\r\nXYLB Time\r\nXYUN s\r\nXYMI 0\r\nXYWI 900\r\nJCO decay\r\n";
+  std::ofstream(drive.path / "DECAY.SPC", std::ios::binary) << spc;
+  const HeadlessRun run = runHeadless(readAndFit("DECAY.PAR", 9, 7, ""), drive.option());
+  ASSERT_EQ(run.status, 0) << run.errors << run.screen;
+  const std::string report = text(run.dump(0));
+  EXPECT_NE(report.find("Time of 10 arrays from the second axis (Time, s) of B:\\DECAY.PAR"),
+            std::string::npos) << report;
+  const size_t first = report.find("First order y0 exp(-k t)  (the better)");
+  ASSERT_NE(first, std::string::npos) << report;
+  expectFigure(report.substr(first), "k", kRate);
 }
 
 TEST(SeriesFilesE2e, ATemperatureSweepOnALinearAxisAndAnAxisTheSeriesCannotTake) {
