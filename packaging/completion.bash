@@ -1,5 +1,5 @@
-# Bash completion for tavi, tavi-convert, tavi-hpgl and tavi-quantify, installed under each of
-# their names.
+# Bash completion for tavi, tavi-convert, tavi-hpgl, tavi-quantify and tavi-batch, installed under
+# each of their names.
 #
 # Each program's options are one table, one line an option: the option, then what follows it:
 #   -     nothing (a switch)
@@ -22,6 +22,7 @@ _tavi_options=(
   "--seed text"
   "--sim-sample nitroxide-dpph nitroxide dpph"
   "--sim-console text"
+  "--power-series text"
   "--board sim ports comedi comedi-sim"
   "--daq file"
   "--list-daq file"
@@ -92,6 +93,15 @@ _tavi_quantify_options=(
   "--version -"
 )
 
+_tavi_batch_options=(
+  "--out dir"
+  "--jobs text"
+  "--shard text"
+  "--picture svg png none"
+  "--help -"
+  "--version -"
+)
+
 # _tavi_complete TABLE OPERANDS: completes the word under the cursor from the option table named
 # TABLE; a word that is no option's value is an option, or a file name where OPERANDS is file.
 _tavi_complete() {
@@ -125,8 +135,10 @@ _tavi() { _tavi_complete _tavi_options none; }
 _tavi_convert() { _tavi_complete _tavi_convert_options "$_tavi_convert_kinds"; }
 _tavi_hpgl() { _tavi_complete _tavi_hpgl_options file; }
 _tavi_quantify() { _tavi_complete _tavi_quantify_options file; }
+_tavi_batch() { _tavi_complete _tavi_batch_options file; }
 
 complete -F _tavi tavi
 complete -F _tavi_convert tavi-convert
 complete -F _tavi_hpgl tavi-hpgl
 complete -F _tavi_quantify tavi-quantify
+complete -F _tavi_batch tavi-batch

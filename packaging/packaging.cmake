@@ -23,6 +23,12 @@ string(TIMESTAMP TAVI_SOURCE_DATE "%s" UTC)
 find_program(TAVI_SCDOC scdoc REQUIRED)
 find_program(TAVI_GZIP gzip REQUIRED)
 set(TAVI_MAN_PAGES tavi tavi-convert tavi-hpgl tavi-quantify)
+set(TAVI_PROGRAMS tavi tavi-convert tavi-hpgl tavi-quantify)
+# tavi-batch runs on the Python module, and comes with it.
+if(TARGET tavi_python)
+  list(APPEND TAVI_MAN_PAGES tavi-batch)
+  list(APPEND TAVI_PROGRAMS tavi-batch)
+endif()
 set(man_outputs "")
 foreach(page ${TAVI_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/packaging/man/${page}.1.scd)
@@ -52,8 +58,8 @@ install(TARGETS tavi tavi-convert tavi-hpgl tavi-quantify RUNTIME DESTINATION ${
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tavi.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# bash-completion loads a program's completion from the file of its name: the one file serves all four.
-foreach(program tavi tavi-convert tavi-hpgl tavi-quantify)
+# bash-completion loads a program's completion from the file of its name: the one file serves all.
+foreach(program ${TAVI_PROGRAMS})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/completion.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
 endforeach()

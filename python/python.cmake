@@ -14,6 +14,7 @@ if(NOT TAVI_SANITIZE)
 endif()
 
 if(pybind11_FOUND)
+  include(GNUInstallDirs)
   set(TAVI_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
   file(GLOB TAVI_PYTHON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/src/*.cpp)
   pybind11_add_module(tavi_python MODULE NO_EXTRAS ${TAVI_PYTHON_SOURCES})
@@ -28,6 +29,14 @@ if(pybind11_FOUND)
     get_filename_component(name ${f} NAME)
     configure_file(${f} ${TAVI_PYTHON_DIR}/tavi/${name} COPYONLY)
   endforeach()
+  # tavi-batch from the build folder finds the package there; installed, where Python looks.
+  set(TAVI_BATCH_PATH "sys.path.insert(0, \"${TAVI_PYTHON_DIR}\")")
+  configure_file(${CMAKE_SOURCE_DIR}/python/tavi-batch.in ${CMAKE_BINARY_DIR}/tavi-batch @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(TAVI_BATCH_PATH "")
+  configure_file(${CMAKE_SOURCE_DIR}/python/tavi-batch.in ${CMAKE_BINARY_DIR}/installed/tavi-batch @ONLY)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/tavi-batch DESTINATION ${CMAKE_INSTALL_BINDIR})
+
   # Debian's python3 looks in /usr/lib/python3/dist-packages for the system's packages (the
   # Debian package installs there) and in /usr/local/lib/python3.X/dist-packages for what is
   # installed by hand; the prefix is known only when installing.

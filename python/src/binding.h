@@ -58,5 +58,7 @@ void bindFiles(py::module_& m);
 void bindManipulation(py::module_& m);
 void bindFits(py::module_& m);
 void bindCounts(py::module_& m);
+void bindPicture(py::module_& m);
+void bindSeries(py::module_& m);
 
 }  // namespace tavi::python

@@ -6,6 +6,28 @@
 
 namespace tavi::python {
 
+namespace {
+
+// A data file has no place for a history but its comment: the operations that made the values,
+// by name, where the comment has room for them all.
+void recordInComment(interchange::Spectra& s, std::vector<std::string>& notes) {
+  std::string steps;
+  for (const std::string& step : s.history) {
+    const std::string name = step.substr(0, step.find(' '));
+    if (name == "read") continue;
+    steps += (steps.empty() ? "" : ", ") + name;
+  }
+  if (steps.empty()) return;
+  const std::string comment = s.header.comment.trimmed() + " [" + interchange::pcText(steps) + "]";
+  if (comment.size() > s.header.comment.width()) {
+    notes.push_back(s.source + ": the steps that made it (" + steps + ") do not fit the data file's comment");
+    return;
+  }
+  s.header.comment = comment;
+}
+
+}  // namespace
+
 void bindFiles(py::module_& m) {
   m.def(
       "read",
@@ -21,6 +43,8 @@ void bindFiles(py::module_& m) {
           read = interchange::readAnyFile(path, scans ? &chosen : nullptr, s.spectra, message, s.notes);
         }
         if (!read) fail(message);
+        // The steps the file records, then this reading.
+        s.history = s.spectra.history;
         s.history.push_back("read " + path);
         return s;
       },
@@ -46,10 +70,13 @@ Raises TaviError with the reason when the file cannot be read.)");
         else if (part != "real") throw py::value_error("part is 'real', 'imaginary' or 'magnitude'");
         std::vector<std::string> notes;
         std::string message;
+        interchange::Spectra out = s.spectra;
+        out.history = s.history;
+        if (interchange::kindOf(path) == interchange::FileKind::kDataFile) recordInComment(out, notes);
         bool written = false;
         {
           py::gil_scoped_release release;
-          written = interchange::writeFile(s.spectra, path, how, message, notes);
+          written = interchange::writeFile(out, path, how, message, notes);
         }
         if (!written) fail(message);
         return notes;

@@ -145,3 +145,43 @@ class SignalNoise:
 
 def signal_to_noise(spectrum: Spectrum, first: Optional[int] = ..., last: Optional[int] = ...,
                     noise_first: Optional[int] = ..., noise_last: Optional[int] = ...) -> SignalNoise: ...
+
+def picture(spectrum: Spectrum, path: str, curve: Optional[npt.ArrayLike] = ..., curve_first: int = ...) -> None: ...
+
+class SeriesPoint:
+    index: int
+    quantity: float
+    value: float
+    uncertainty: float
+    width: float
+
+class SeriesFigure:
+    name: str
+    unit: str
+    estimate: Estimate
+
+class SeriesModel:
+    name: str
+    formula: str
+    usable: bool
+    figures: list[SeriesFigure]
+    @property
+    def covariance(self) -> np.ndarray: ...
+    @property
+    def curve(self) -> np.ndarray: ...
+    @property
+    def residual(self) -> np.ndarray: ...
+    residual_rms: float
+    @property
+    def verdict(self) -> str: ...
+
+class SeriesFit:
+    points: list[SeriesPoint]
+    models: list[SeriesModel]
+    derived: list[SeriesFigure]
+    @property
+    def csv(self) -> str: ...
+
+def fit_series(spectra: Sequence[Spectrum], kind: str, quantities: Optional[Sequence[float]] = ...,
+               measure: str = ..., end_points: int = ..., first: Optional[int] = ...,
+               last: Optional[int] = ...) -> SeriesFit: ...

@@ -13,17 +13,12 @@ import tavi
 from conftest import BUILD, FIXTURES, HEADER, LINES, gaussian_derivative, lorentzian_derivative, synthetic
 
 
-# What each kind carries of the header: a CSV file its axes and title.
-CARRIED = {"OUT.FLS": HEADER, "OUT.DSC": HEADER,
-           "OUT.CSV": {k: HEADER[k] for k in ("field_center", "field_sweep", "frequency", "comment")}}
-
-
-@pytest.mark.parametrize("name", CARRIED)
+@pytest.mark.parametrize("name", ["OUT.FLS", "OUT.CSV", "OUT.DSC"])
 def test_each_writer_gives_back_values_header_and_axis(name, tmp_path, spectrum):
     tavi.write(spectrum, str(tmp_path / name))
     back = tavi.read(str(tmp_path / name))
     assert np.array_equal(back.values, spectrum.values)
-    for key, value in CARRIED[name].items():
+    for key, value in HEADER.items():
         assert back.header[key] == pytest.approx(value, rel=1e-6), key
     # The cursors' axis: point i at i / (points - 1) of the sweep about the centre.
     expected = 3350 + 100 * np.arange(1000) / 999
@@ -204,3 +199,20 @@ def test_fits_let_other_threads_run(spectrum):
     worker.join()
     # Holding the interpreter, the fits would leave this loop a few turns at most.
     assert steps > 1000
+
+
+def test_power_saturation_series_finds_the_half_saturation_power():
+    """Spectra whose area follows sqrt(P) / (1 + P / P_half)^(b/2), P_half 5 mW, b 1."""
+    powers = [0.2, 0.5, 1, 2, 5, 10, 20, 50, 100]
+    spectra = []
+    for k, p in enumerate(powers):
+        area = 2e5 * np.sqrt(p) / (1 + p / 5.0) ** 0.5
+        spectra.append(synthetic(lines=[(3400.0, 3.0, area)], noise=3, seed=40 + k, header=dict(HEADER, power=p)))
+    fit = tavi.fit_series(spectra, "power", end_points=40)
+    assert [pt.quantity for pt in fit.points] == pytest.approx(powers)
+    figures = {f.name: f.estimate for f in fit.models[0].figures}
+    half = next(v for name, v in figures.items() if name.startswith("P1/2"))
+    assert half.value == pytest.approx(5.0, abs=4 * half.error + 0.25)
+    assert fit.models[0].covariance.shape == (len(figures), len(figures))
+    with pytest.raises(ValueError, match="give the quantities"):
+        tavi.fit_series(spectra, "temperature")

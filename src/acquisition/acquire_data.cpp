@@ -4,6 +4,7 @@
 
 #include "acquisition/console_header.h"
 #include "acquisition/fast_scan_engine.h"
+#include "acquisition/power_series.h"
 #include "acquisition/running_sums.h"
 #include "acquisition/slow_scan_engine.h"
 #include "core/menu_bar.h"
@@ -76,11 +77,22 @@ void acquireData(Workspace& ws, Platform& p) {
   if (a.SequenceArray > a.SequentialArrays) a.SequenceArray = a.SequentialArrays;
 
   const int16_t lastPoint = ws.ArrayHeaders[first].lastPoint;
+  // A power series: each array's header holds its own power, not the console's of the start.
+  const std::vector<float>* powers = activePowerSeries(ws);
+  if (powers)
+    for (int j = a.SequenceArray; j <= a.SequentialArrays; ++j)
+      ws.ArrayHeaders[first + j].power = (*powers)[j];
   const std::string filled = fillHeaders(ws, first + a.SequenceArray, first + a.SequentialArrays);
+  // A run resumed within an array has its power set already.
+  const bool resumedWithin = a.AcqState == kAcqPaused && a.ResumeScan > 0;
+  const int resumeArray = a.SequenceArray;
   for (int j = a.SequenceArray; j <= a.SequentialArrays; ++j) {
     a.SequenceArray = static_cast<int16_t>(j);
     ws.Session.CurrentArray = static_cast<int16_t>(first + j);
     ws.ArrayHeaders[first + j].lastPoint = lastPoint;
+    // Between arrays, never within one: the operator's answer waits outside the scan.
+    if (powers && !(resumedWithin && j == resumeArray))
+      askForPower(ws, p, first + j, (*powers)[j]);
     runEngine(ws, p);
     if (a.AcqState != kAcqRunning) break;
   }

@@ -4,7 +4,7 @@
 // the lines elsewhere than the console does is named. Plain functions of a header and a console.
 #include <string>
 
-#include "board/spectrometer_console.h"
+#include "board/console_settings.h"
 #include "core/workspace.h"
 
 namespace tavi {

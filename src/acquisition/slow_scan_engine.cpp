@@ -1,5 +1,6 @@
 #include "acquisition/slow_scan_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "acquisition/kept_scans.h"
@@ -163,18 +164,23 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
 // Points of the scan just taken that spanned more than 1.5 periods of the point clock, from the
 // rising edge that ended the point before to their own: the engine was held up past an edge, so
 // the point's average merged two periods. The period is the timer's in Varian external scan; the
-// spectrometer's own clocks are not known to the program, so there the shortest span the run has
-// seen stands for it.
+// spectrometer's own clocks are not known to the program, so there the median span of the scan
+// (the shortest such median of the run) stands for it: a span is measured between two moments
+// the program saw an edge, and at normal priority on a busy computer one of them can come
+// milliseconds late, which makes the shortest span too short but leaves the median alone.
 void findLatePoints(const BoardState& b, ScanRun& run) {
   run.late.clear();
   if (b.pointsOnCard) return;  // the card kept every edge's conversions
   const std::vector<int64_t>& t = run.edgeNs;
   int64_t period_ns = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : run.periodNs;
-  if (run.family != kVarianExternal)
-    for (int i = 1; i <= run.n; ++i)
-      if (period_ns <= 0 || t[i] - t[i - 1] < period_ns) period_ns = t[i] - t[i - 1];
+  if (run.family != kVarianExternal && run.n >= 1) {
+    std::vector<int64_t> spans;
+    for (int i = 1; i <= run.n; ++i) spans.push_back(t[i] - t[i - 1]);
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    const int64_t median = spans[spans.size() / 2];
+    if (period_ns <= 0 || median < period_ns) period_ns = median;
+  }
   if (period_ns > 0) run.periodNs = period_ns;
-  run.late.clear();
   for (int i = 1; i <= run.n; ++i)
     if (2 * (t[i] - t[i - 1]) > 3 * period_ns) run.late.push_back(i);
 }

@@ -20,7 +20,7 @@
 
 #include "board/board_realtime.h"
 #include "board/cpu_affinity.h"
-#include "board/spectrometer_console.h"
+#include "board/console_settings.h"
 #include "platform/input/keyboard.h"
 
 namespace tavi {

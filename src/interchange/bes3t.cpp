@@ -26,6 +26,26 @@ constexpr const char* kTypeKey = "TAVITYPE";
 // hexadecimal, so that a descriptor beside the values of another export (a crash between the
 // two renames) is refused instead of read as good. Other readers ignore it.
 constexpr const char* kValuesCheckKey = "TAVIDTA";
+// The same for the Y values of a stack in NAME.YGF, renamed after the pair.
+constexpr const char* kYTableCheckKey = "TAVIYGF";
+// A step of the history layer, as this writer records it.
+constexpr std::string_view kHistoryLine = "*\thistory: ";
+
+// The steps the history layer records, after its #MHL line.
+std::vector<std::string> historyOf(std::string_view dsc) {
+  std::vector<std::string> steps;
+  const size_t layer = dsc.find("\n#MHL");
+  if (layer == std::string_view::npos) return steps;
+  for (size_t position = dsc.find('\n', layer + 1); position != std::string_view::npos && position < dsc.size();) {
+    const size_t start = position + 1;
+    const size_t end = std::min(dsc.find('\n', start), dsc.size());
+    std::string_view line = dsc.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kHistoryLine.size()) == kHistoryLine) steps.emplace_back(line.substr(kHistoryLine.size()));
+    position = end;
+  }
+  return steps;
+}
 
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -168,7 +188,7 @@ bool isCarried(const std::string& key, const std::string& value) {
       "ZFMT", "XPTS", "YPTS", "ZPTS", "XMIN", "XWID", "YMIN", "YWID", "TITL", "IRNAM",
       "IINAM", "XNAM", "YNAM", "IRUNI", "IIUNI", "XUNI", "YUNI", "OPER", "DATE", "TIME",
       "RESO", "MWFQ", "MWPW", "RCAG", "B0MA", "RCPH", "SPTP", "SAMP", "AXS1", "A1CT",
-      "A1SW", kTypeKey, kValuesCheckKey};
+      "A1SW", kTypeKey, kValuesCheckKey, kYTableCheckKey};
   if (value.empty()) return true;
   if (key == "EXPT") return value == "CW";
   // What the second and third axes are: the Y axis' name says it.
@@ -195,10 +215,12 @@ std::string valuesCheck(std::string_view dta) {
   return std::to_string(dta.size()) + " " + crc;
 }
 
-// The check of the values, where the descriptor has one. False with the message when the key
-// is not a size and a CRC, or when the values are not the ones it was written with.
-bool valuesMatchCheck(KeyedFile& d, const std::string& dtaName, std::string_view dta) {
-  const KeyValue* check = d.find(kValuesCheckKey);
+// The check of a file beside the descriptor (`key`), where the descriptor has one. False with
+// the message when the key is not a size and a CRC, or when the file is not the one it was
+// written with.
+bool valuesMatchCheck(KeyedFile& d, const char* key, const std::string& dtaName,
+                      std::string_view dta) {
+  const KeyValue* check = d.find(key);
   if (!check) return true;
   const std::string& text = check->text;
   const size_t blank = text.find(' ');
@@ -210,7 +232,7 @@ bool valuesMatchCheck(KeyedFile& d, const std::string& dtaName, std::string_view
   const bool crcIsHex =
       crc.size() == 8 && crc.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
   if (!sizeIsDigits || !crcIsHex)
-    return d.refuse(kValuesCheckKey, "not the size and CRC-32 of the values");
+    return d.refuse(key, "not the size and CRC-32 of the values");
   if (size != std::to_string(dta.size()) ||
       std::strtoul(crc.c_str(), nullptr, 16) != crc32Of(dta)) {
     d.error = dtaName + " is not the data " + d.name + " describes: written by another export?";
@@ -225,7 +247,9 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
                std::string_view dta, Spectra& out, std::string& error, const Bes3tTable* ygf) {
   bool deviceLayer = false;
   KeyedFile d{dscName, readKeyValues(dscText, deviceLayer), error};
-  if (!valuesMatchCheck(d, dtaName, dta)) return false;
+  if (!valuesMatchCheck(d, kValuesCheckKey, dtaName, dta) ||
+      (ygf && !valuesMatchCheck(d, kYTableCheckKey, ygf->name, ygf->bytes)))
+    return false;
 
   const KeyValue* number = d.find("IKKF");
   if (number && number->text != "REAL" && number->text != "CPLX")
@@ -397,6 +421,7 @@ bool readBes3t(const std::string& dscName, std::string_view dscText, const std::
   h.cavity = pcText(d.text("RESO"));
   h.comment = pcText(d.text("TITL"));
   s.sample = d.text("SAMP");
+  s.history = historyOf(dscText);
 
   // The type of the data file the pair was written from, where its blocks still fit it.
   if (const KeyValue* type = d.find(kTypeKey)) {
@@ -540,20 +565,32 @@ bool bes3tOutput(const Spectra& s, Axis axis, Bes3tOutput& out, std::string& err
   if (!s.sample.empty()) layerLine(dsc, "SAMP", s.sample);
   layerLine(dsc, kTypeKey,
             tagOf(s.type == DataFileType::kPlain && blocks > 1 ? DataFileType::kImage : s.type));
-
   out = Bes3tOutput{};
   out.dta.reserve(s.values.size() * (complex ? 16 : 8));
   for (size_t i = 0; i < s.values.size(); ++i) {
     appendBigEndian(out.dta, s.values[i]);
     if (complex) appendBigEndian(out.dta, s.imaginary[i]);
   }
+  if (yTable)
+    for (double v : s.y.values) appendBigEndian(out.ygf, v);
   layerLine(dsc, kValuesCheckKey, valuesCheck(out.dta));
+  if (yTable) layerLine(dsc, kYTableCheckKey, valuesCheck(out.ygf));
   dsc += "*\n************************************************************\n";
+  // The steps that made the values, where Bruker's own programs keep their history.
+  if (!s.history.empty()) {
+    dsc += "#MHL\t1.0 * MANIPULATION HISTORY LAYER\n*\n";
+    for (const std::string& step : s.history) {
+      std::string line = step;
+      for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+      dsc += std::string(kHistoryLine) + line + "\n";
+    }
+    dsc += "*\n************************************************************\n";
+  }
+
   out.dsc = std::move(dsc);
   if (axis == Axis::kG)
     for (int i = 0; i <= last; ++i) appendBigEndian(out.xgf, s.gValueAt(i));
-  if (yTable)
-    for (double v : s.y.values) appendBigEndian(out.ygf, v);
   return true;
 }
 

@@ -46,6 +46,9 @@ struct Spectra {
   std::string fieldUnit;     // the unit a field axis came in, when it was not gauss
   std::string sample;        // the sample's name (UTF-8), where the file gave one
   std::vector<std::string> uncarried;  // what the file held that no header field keeps
+  // The steps that made the values, oldest first, as a file records them (UTF-8, one line each):
+  // CSV files in "# history: " note lines, BES3T pairs in the history layer #MHL.
+  std::vector<std::string> history;
 
   int blocks() const { return points > 0 ? static_cast<int>(values.size() / points) : 0; }
   const double* block(int b) const { return values.data() + static_cast<size_t>(b) * points; }

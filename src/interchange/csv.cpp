@@ -304,6 +304,7 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
              s.fieldUnit + ", converted to G");
   if (!s.sample.empty()) noteLine("sample: " + s.sample);
   if (other) noteLine(std::string(kAxisNote) + axisColumnName(s.x));
+  for (const std::string& step : s.history) noteLine(std::string(kHistoryNote) + step);
   text += csvHeaderNotes(s.header);
   text += kPointColumn;
   if (field) text += "," + std::string(kFieldColumn);
@@ -351,12 +352,15 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   RecordReader reader{text};
   std::string sample, axisNamed;
+  std::vector<std::string> history;
   std::vector<std::string> headerNotes;  // taken once the columns have given theirs
   while (!reader.atEnd() && text[reader.position] == '#') {
     const size_t end = std::min(text.find_first_of("\r\n", reader.position), text.size());
     const std::string_view note = text.substr(reader.position, end - reader.position);
     if (note.rfind("# ", 0) == 0) headerNotes.emplace_back(note.substr(2));
     if (note.rfind("# sample: ", 0) == 0) sample = std::string(note.substr(10));
+    if (note.rfind("# " + std::string(kHistoryNote), 0) == 0)
+      history.emplace_back(note.substr(2 + kHistoryNote.size()));
     if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
       axisNamed = trimmed(note.substr(2 + kAxisNote.size()));
     reader.position = end;
@@ -447,6 +451,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   Spectra s;
   s.source = name;
   s.sample = sample;
+  s.history = std::move(history);
   setPoints(s, static_cast<int>(rowLines.size()));
   std::vector<std::string> valueNames;
   for (int c : valueColumns) valueNames.push_back(trimmed(names[c]));

@@ -39,6 +39,8 @@ inline constexpr std::string_view kImaginarySuffix = " (imaginary)";
 
 // The note line that names the column of an X axis that is not a field, whatever its unit.
 inline constexpr std::string_view kAxisNote = "X axis column: ";
+// The note line of each step that made the values, oldest first.
+inline constexpr std::string_view kHistoryNote = "history: ";
 
 // The column of an X axis that is not a field: its name in lower case, words joined by "_",
 // then "_" and its unit ("time_ns", "frequency_MHz").

@@ -251,12 +251,13 @@ struct KeptScansReading {
 };
 
 // Cuts pieces of text into whole records: a record ends at a line end outside double quotes.
-// Holds only the record not yet complete.
+// A record that lies whole in its piece is handed as it lies there; only a record that a piece's
+// end cuts in two is kept, in `pending`, until its end comes.
 struct RecordCutter {
   explicit RecordCutter(KeptScansReading& r) : reading(r) {}
   KeptScansReading& reading;
-  std::string pending;
-  size_t scanned = 0;  // bytes of `pending` already looked at
+  std::string pending;      // the start of a record that an earlier piece ended in
+  bool pendingCR = false;   // `pending` ends in a CR outside quotes: an LF may come next
   bool quoted = false;
   int line = 1;
   bool first = true;
@@ -270,49 +271,56 @@ struct RecordCutter {
     return n;
   }
 
-  bool hand(size_t end, bool closed) {
+  bool hand(std::string_view text, bool closed) {
     // A byte-order mark before the first record is no part of the text.
     if (first) {
       first = false;
-      if (std::string_view(pending).substr(0, std::min(end, kByteOrderMark.size())) ==
-          kByteOrderMark) {
-        pending.erase(0, kByteOrderMark.size());
-        end -= kByteOrderMark.size();
-      }
+      if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     }
-    const std::string_view text(pending.data(), end);
     if (!reading.record(text, line, closed)) {
       failed = true;
       return false;
     }
     line += lineEnds(text);
-    pending.erase(0, end);
-    scanned = 0;
     return true;
+  }
+
+  // The record that ends at piece[end - 1], begun at piece[start] or in `pending`.
+  bool handThrough(std::string_view piece, size_t start, size_t end) {
+    if (pending.empty()) return hand(piece.substr(start, end - start), true);
+    pending.append(piece.substr(start, end - start));
+    const bool handed = hand(pending, true);
+    pending.clear();
+    return handed;
   }
 
   bool feed(std::string_view piece) {
     if (failed) return false;
-    pending.append(piece);
-    for (size_t i = scanned; i < pending.size(); ++i) {
-      const char c = pending[i];
+    size_t start = 0, i = 0;
+    if (pendingCR) {
+      pendingCR = false;
+      if (!piece.empty() && piece[0] == '\n') i = 1;
+      if (!handThrough(piece, 0, i)) return false;
+      start = i;
+    }
+    for (; i < piece.size(); ++i) {
+      const char c = piece[i];
       if (c == '"') {
         quoted = !quoted;
-      } else if (!quoted && c == '\n') {
-        if (!hand(i + 1, true)) return false;
-        i = static_cast<size_t>(-1);  // the loop starts again on what is left
-      } else if (!quoted && c == '\r') {
-        if (i + 1 >= pending.size()) {
-          scanned = i;  // an LF may follow in the next piece
-          return true;
+      } else if (!quoted && (c == '\n' || c == '\r')) {
+        if (c == '\r') {
+          if (i + 1 >= piece.size()) {
+            pendingCR = true;  // the record is whole, but its LF may be in the next piece
+            break;
+          }
+          if (piece[i + 1] == '\n') ++i;
         }
-        if (pending[i + 1] != '\n') {
-          if (!hand(i + 1, true)) return false;
-          i = static_cast<size_t>(-1);
-        }
+        if (!handThrough(piece, start, i + 1)) return false;
+        start = i + 1;
       }
     }
-    scanned = pending.size();
+    pending.append(piece.substr(std::min(start, piece.size())));
     // No row of a kept-scans file comes near this: the rest is not one.
     if (pending.size() > kLargestRecordBytes) {
       failed = true;
@@ -324,8 +332,7 @@ struct RecordCutter {
 
   bool finish(Spectra& out) {
     if (failed) return false;
-    const bool lineEnd = !pending.empty() && pending.back() == '\r';
-    if (!pending.empty() && !hand(pending.size(), lineEnd)) return false;
+    if (!pending.empty() && !hand(pending, pendingCR)) return false;
     return reading.finish(out);
   }
 

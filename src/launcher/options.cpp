@@ -6,6 +6,7 @@
 
 #include "platform/clock/clock.h"
 #include "simulator/console.h"
+#include "acquisition/power_series.h"
 #include "simulator/epr_sample.h"
 #include "web/access.h"
 
@@ -45,6 +46,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--seed N", "seed of the simulated noise (1)"},
     {"--sim-sample S", "the simulated sample: nitroxide-dpph, nitroxide, dpph"},
     {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
+    {"--power-series P,P,...", "a power series: the mW asked for before each array"},
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
@@ -173,6 +175,15 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--sim-console: " + error;
         return false;
       }
+    } else if (a == "--power-series") {
+      if (!value(v)) return false;
+      // As many as the largest workspace has arrays; the sequential run decides how many.
+      auto powers = readPowerList(v, 1000, error);
+      if (!powers) {
+        error = "--power-series: " + error;
+        return false;
+      }
+      o.power_series = std::move(*powers);
     } else if (a == "--board") {
       if (!value(v)) return false;
       o.real_board = v == "ports";

@@ -14,6 +14,9 @@ EprSpecies nitroxideSpecies() {
   s.gaussian_fraction = 0.2;
   s.amplitude_v = 6.0;
   s.hyperfine = {{15.0, 1.0, 1}};
+  // A nitroxide in fluid solution saturates at a few milliwatts of an X-band cavity.
+  s.half_saturation_mw = 10.0;
+  s.inhomogeneity_b = 1.0;
   return s;
 }
 
@@ -24,6 +27,9 @@ EprSpecies dpphSpecies() {
   s.width_pp_g = 1.2;
   s.gaussian_fraction = 0.0;
   s.amplitude_v = 2.0;
+  // The solid's exchange-narrowed line relaxes fast: it saturates only at far higher power.
+  s.half_saturation_mw = 100.0;
+  s.inhomogeneity_b = 1.0;
   return s;
 }
 
@@ -101,7 +107,8 @@ SampleSpectrum prepareSpectrum(const std::vector<EprSpecies>& sample, double fre
   for (const EprSpecies& species : sample)
     for (const EprLine& line : expandLines(species, frequency_ghz))
       out.lines.push_back({line.field_g, species.amplitude_v * line.relative_intensity,
-                           species.width_pp_g, species.gaussian_fraction});
+                           species.width_pp_g, species.gaussian_fraction,
+                           species.half_saturation_mw, species.inhomogeneity_b});
   return out;
 }
 
@@ -115,6 +122,87 @@ double signalVolts(const SampleSpectrum& spectrum, double field_g) {
     if (line.gaussian_fraction > 0.0)
       shape += line.gaussian_fraction * gaussianDerivative(offset, line.width_pp_g);
     v += line.amplitude_v * shape;
+  }
+  return v;
+}
+
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// The absorptions whose derivatives are the unit shapes above: (2w/3) / (1 + x^2) and
+// (w e^(1/2) / 4) e^(-u^2/2).
+double lorentzianAbsorption(double offset_g, double width_pp_g) {
+  const double x = offset_g / (width_pp_g * std::sqrt(3.0) / 2.0);
+  return (2.0 * width_pp_g / 3.0) / (1.0 + x * x);
+}
+
+double gaussianAbsorption(double offset_g, double width_pp_g) {
+  const double u = offset_g / (width_pp_g / 2.0);
+  if (std::fabs(u) > 40.0) return 0.0;
+  return width_pp_g * std::exp(0.5) / 4.0 * std::exp(-0.5 * u * u);
+}
+
+double lineDerivative(double offset_g, double width_pp_g, double gaussian_fraction) {
+  double shape = 0;
+  if (gaussian_fraction < 1.0) shape += (1.0 - gaussian_fraction) * lorentzianDerivative(offset_g, width_pp_g);
+  if (gaussian_fraction > 0.0) shape += gaussian_fraction * gaussianDerivative(offset_g, width_pp_g);
+  return shape;
+}
+
+}  // namespace
+
+double saturationFactor(double power_mw, double reference_mw, double half_saturation_mw,
+                        double inhomogeneity_b) {
+  const double root = std::sqrt(power_mw / reference_mw);
+  if (half_saturation_mw <= 0) return root;
+  return root * std::pow((1.0 + reference_mw / half_saturation_mw) /
+                             (1.0 + power_mw / half_saturation_mw),
+                         inhomogeneity_b / 2.0);
+}
+
+double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fraction,
+                     double modulation_g) {
+  // The integrand is periodic in the phase, so the midpoint rule converges geometrically; the
+  // points follow the line as the modulation sweeps across it (enough per width at any Bm).
+  const int n = static_cast<int>(std::clamp(std::ceil(12.0 * modulation_g / width_pp_g), 24.0, 2048.0));
+  double sum = 0;
+  for (int k = 0; k < n; ++k) {
+    const double t = std::numbers::pi * (k + 0.5) / n;
+    const double c = std::cos(t);
+    const double at = offset_g + modulation_g * c;
+    double a = 0;
+    if (gaussian_fraction < 1.0) a += (1.0 - gaussian_fraction) * lorentzianAbsorption(at, width_pp_g);
+    if (gaussian_fraction > 0.0) a += gaussian_fraction * gaussianAbsorption(at, width_pp_g);
+    sum += a * c;
+  }
+  // (2/pi) times the integral over [0, pi].
+  return 2.0 * sum / n;
+}
+
+double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
+                     double modulation_g, double reference_power_mw, double reference_modulation_g) {
+  const bool reference_modulation = modulation_g == reference_modulation_g;
+  // Near the reference modulation the lines keep the shapes the sample's list gives (those the
+  // spectra recorded so far were drawn with); away from it the computed first harmonic takes
+  // over, the difference at the reference fading as the modulation moves off it either way.
+  const double fade = std::min(modulation_g / reference_modulation_g, reference_modulation_g / modulation_g);
+  double v = 0;
+  for (const SampleSpectrum::Line& line : spectrum.lines) {
+    const double offset = field_g - line.field_g;
+    const double listed = lineDerivative(offset, line.width_pp_g, line.gaussian_fraction);
+    double shape = listed;
+    if (!reference_modulation) {
+      const double at_reference =
+          firstHarmonic(offset, line.width_pp_g, line.gaussian_fraction, reference_modulation_g) /
+          reference_modulation_g;
+      shape = firstHarmonic(offset, line.width_pp_g, line.gaussian_fraction, modulation_g) /
+                  reference_modulation_g +
+              fade * (listed - at_reference);
+    }
+    v += line.amplitude_v * shape *
+         saturationFactor(power_mw, reference_power_mw, line.half_saturation_mw, line.inhomogeneity_b);
   }
   return v;
 }

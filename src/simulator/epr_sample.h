@@ -30,6 +30,10 @@ struct EprSpecies {
   double gaussian_fraction = 0.0;  // 0 pure Lorentzian, 1 pure Gaussian
   double amplitude_v = 1.0;        // peak-to-peak of the strongest line at receiver gain 1, volts
   std::vector<HyperfineGroup> hyperfine;
+  // Microwave saturation: the signal goes as sqrt(P) / (1 + P/P1/2)^(b/2), b 1 for an
+  // inhomogeneous line, 3 for a homogeneous one; P1/2 0: the line never saturates.
+  double half_saturation_mw = 0;
+  double inhomogeneity_b = 1.0;
 };
 
 // A nitroxide radical in solution: the 14N triplet, aN 15 G, at g 2.0058.
@@ -81,11 +85,31 @@ struct SampleSpectrum {
     double amplitude_v;
     double width_pp_g;
     double gaussian_fraction;
+    double half_saturation_mw;
+    double inhomogeneity_b;
   };
   std::vector<Line> lines;
 };
 SampleSpectrum prepareSpectrum(const std::vector<EprSpecies>& sample, double frequency_ghz);
-// The detector signal at a field, volts at receiver gain 1.
+// The detector signal at a field, volts at receiver gain 1, at the reference power and
+// modulation (the lines as the sample's list gives them).
 double signalVolts(const SampleSpectrum& spectrum, double field_g);
+
+// A line's saturation at a power against its amplitude at `reference_mw`:
+// sqrt(P/Pref) ((1 + Pref/P1/2) / (1 + P/P1/2))^(b/2).
+double saturationFactor(double power_mw, double reference_mw, double half_saturation_mw,
+                        double inhomogeneity_b);
+
+// The first harmonic of one line's absorption under field modulation of amplitude
+// `modulation_g`, (2/pi) integral over the cycle of A(B + Bm cos t) cos t dt, in the units of the
+// unit derivative shape times gauss (for a small Bm it tends to Bm times that derivative).
+double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fraction,
+                     double modulation_g);
+
+// The detector signal at a field at receiver gain 1 with the console's power and modulation:
+// each line saturated by its own P1/2 and b, and broadened by the modulation as the lock-in's
+// first harmonic of its absorption is. At the reference power and modulation it is signalVolts.
+double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
+                     double modulation_g, double reference_power_mw, double reference_modulation_g);
 
 }  // namespace tavi

@@ -112,6 +112,7 @@ struct SimulatedDaqBus : EmptyBus {
   void drawingFinished() override {
     if (recorder_finished) recorder_finished(daq.recorder);
   }
+  void powerAsked(float milliwatts) override { daq.spectrometer.settings.power_mw = milliwatts; }
   SimulatedDaq& daq;
   std::function<void(const ChartRecorder&)> recorder_finished;
 };

@@ -67,6 +67,7 @@ struct SimulatedHardware : PortBus {
   void enableInterrupts() override;
   // Hands the recorder's paper to `recorder_finished`.
   void drawingFinished() override;
+  void powerAsked(float milliwatts) override { spectrometer.settings.power_mw = milliwatts; }
 
   Clock& clock;
   std::array<SimulatedCard, 2> cards;

@@ -30,11 +30,11 @@ ByteRange byteRangeOf(std::string_view header, size_t size) {
   if (header.size() < kUnit.size()) return whole;
   for (size_t k = 0; k < kUnit.size(); ++k)
     if (std::tolower(static_cast<unsigned char>(header[k])) != kUnit[k]) return whole;
-  const std::string_view spec = trimmed(header.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const size_t dash = spec.find('-');
+  const std::string_view ranges = trimmed(header.substr(kUnit.size()));
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  const size_t dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view from = trimmed(spec.substr(0, dash)), to = trimmed(spec.substr(dash + 1));
+  const std::string_view from = trimmed(ranges.substr(0, dash)), to = trimmed(ranges.substr(dash + 1));
   uint64_t first = 0, last = 0;
   ByteRange r;
   r.kind = ByteRange::kPart;

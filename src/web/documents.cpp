@@ -119,10 +119,12 @@ std::string stateJson(const SnapshotView& view) {
                                    {"width", view.screen->geometry.width},
                                    {"height", view.screen->geometry.height}}
                             : json(nullptr);
-  // The average of the run under way only: of its array, up to the scan before the one running.
+  // The average of the run under way only: of its array, up to the scan before the one running
+  // (or the one just completed, until the next one starts).
   const RunningAverage* average = view.average.get();
   const bool current = average && a.state == "running" && a.scan.running &&
-                       average->array == a.scan.array && average->scans == a.scan.scan - 1;
+                       average->array == a.scan.array &&
+                       (average->scans == a.scan.scan - 1 || average->scans == a.scan.scan);
   j["average"] = current ? json{{"array", average->array},
                                 {"scans", average->scans},
                                 {"values", average->values}}

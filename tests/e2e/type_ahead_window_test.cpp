@@ -16,30 +16,9 @@ TEST(TypeAheadWindow, KeysTypedAheadReachTheScreensAfter) {
   ProgramWindow program("tavi-type-ahead");
   if (!program.skip.empty()) GTEST_SKIP() << program.skip;
   ASSERT_TRUE(program.start()) << "no window: " << program.errors();
-  XClient& x = *program.x;
-  const XWindowId w = program.window;
   Child& tavi = program.tavi;
-  const auto picture = [&] {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    if (!windowPixels(x, w, width, height, rgb)) rgb.clear();
-    return rgb;
-  };
-  // Presses the keys once the window changed since the last ones, holds still, and its panel
-  // shows `shown` (a pause for Enter drops a key that waits before it, as the program always did).
-  std::vector<uint32_t> before;
   const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
-    const bool seen = waitUntil([&] {
-      if (tavi.ended()) return true;
-      const std::vector<uint32_t> now = picture();
-      if (now.empty() || now == before) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return picture() == now && program.panel().find(shown) != std::string::npos;
-    });
-    EXPECT_TRUE(seen && !tavi.ended()) << "waited for \"" << shown << "\":\n" << program.panel() << program.errors();
-    before = picture();
-    for (const char* k : keys) sendKey(x, w, k);
-    return seen && !tavi.ended();
+    return program.step(shown, keys);
   };
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title

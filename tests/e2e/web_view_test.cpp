@@ -192,7 +192,8 @@ TEST(WebViewE2e, ChromiumShowsASlowScanWhileItRuns) {
   ASSERT_FALSE(during.is_null());
   EXPECT_GT(during["scan"]["point"], 0) << during["scan"].dump();
   ASSERT_TRUE(during["average"].is_object());
-  EXPECT_EQ(during["average"]["scans"], during["scan"]["scan"].get<int>() - 1);
+  EXPECT_GE(during["average"]["scans"], during["scan"]["scan"].get<int>() - 1);
+  EXPECT_LE(during["average"]["scans"], during["scan"]["scan"]);
   EXPECT_EQ(during["average"]["values"].size(), 1000u);
   const nlohmann::json& first = page["rows"][0];
   ASSERT_GE(first.size(), 6u);

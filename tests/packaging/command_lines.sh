@@ -19,6 +19,8 @@ run() {
 }
 
 programs=(tavi tavi-convert tavi-hpgl tavi-quantify)
+# tavi-batch is built with the Python module.
+[[ -x $build/tavi-batch ]] && programs+=(tavi-batch)
 for p in "${programs[@]}"; do
   run "$p" --help
   [[ $status == 0 ]] || fail "$p --help: status $status"
@@ -62,6 +64,16 @@ tavi-quantify|--no-such-option|unknown option --no-such-option
 tavi-quantify|S.FLS|give --standard FILE or --calibration FILE
 tavi-quantify|S.FLS --standard T.FLS|--standard wants --spins N
 tavi-quantify|S.FLS --calibration C.CAL --q x|--q wants a number from 0 (+- its error), not x
+CASES
+[[ -x $build/tavi-batch ]] && while IFS='|' read -r p args message; do
+  read -ra argv <<<"$args"
+  run "$p" "${argv[@]}"
+  [[ $status == 2 && $(<"$tmp/err") == "$p: $message; see '$p --help'" ]] ||
+    fail "$p $args: status $status, standard error '$(<"$tmp/err")'"
+done <<'CASES'
+tavi-batch|--no-such-option|unknown option --no-such-option
+tavi-batch|RECIPE.toml|give a recipe and at least one file
+tavi-batch|--shard 3/2 RECIPE.toml IN.FLS|argument --shard: --shard wants 1 <= K <= N, not 3/2
 CASES
 
 # Asked for help, the program runs nothing: options that would not fit together are no matter.

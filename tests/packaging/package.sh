@@ -67,6 +67,12 @@ if [[ -d $build/python/tavi ]]; then
   fixture="$(dirname "$0")/../fixtures/PLAIN.FLS"
   line="$(PYTHONPATH="$packages" /usr/bin/python3 -c 'import sys, tavi; print(tavi.__version__, tavi.read(sys.argv[1]).points)' "$fixture" 2>&1)"
   [[ $line == "$version 5" ]] || fail "import tavi from the unpacked package: $line"
+  for f in usr/bin/tavi-batch usr/share/man/man1/tavi-batch.1.gz usr/share/bash-completion/completions/tavi-batch; do
+    grep -qxF "./$f" "$tmp/files" || fail "the package lacks /$f"
+  done
+  line="$(PYTHONPATH="$packages" "$tmp/root/usr/bin/tavi-batch" --version 2>&1)"
+  [[ $line == "tavi-batch $version" || $line == "tavi-batch $version (git "*")" ]] ||
+    fail "unpacked tavi-batch --version: $line"
 fi
 desktop-file-validate "$tmp/root/usr/share/applications/tavi.desktop" || fail "the desktop entry"
 for page in "$tmp"/root/usr/share/man/man1/*.1.gz; do

@@ -15,6 +15,10 @@ struct PortBus {
   // over). Hardware has nothing to do: the paper is on the recorder. A simulated card shows its
   // recorder's paper.
   virtual void drawingFinished() {}
+  // The system has asked the operator to set the microwave power on the spectrometer's console.
+  // Hardware has nothing to do: the operator turns the attenuator. A simulated spectrometer's
+  // operator sets it.
+  virtual void powerAsked(float /*milliwatts*/) {}
 };
 
 // Nothing mapped: reads answer 0xFF, writes are dropped.

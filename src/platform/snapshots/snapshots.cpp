@@ -58,6 +58,8 @@ void publishAcquisition(Snapshots& s, const AcquisitionSnapshot& acquisition) {
   if (s.current.acquisition == acquisition) return;
   {
     std::lock_guard<std::mutex> hold(s.lock);
+    // A run that starts has no average yet: an earlier run's is not its own.
+    if (acquisition.scan.running && !s.current.acquisition.scan.running) s.current.average.reset();
     s.current.acquisition = acquisition;
     ++s.current.version;
     addEvent(s, eventOf(SnapshotEvent::kState));

@@ -123,7 +123,7 @@
         const average = state.average || averages.get(a.index);
         if (!average) continue;
         values = average.values || average.average;
-        source = "average of " + (average.scans || average.scan) + " scans";
+        source = "average of " + (state.average ? average.scans : average.scan) + " scans";
       }
       out.push({ colour: a.colour, doc, values, source });
     }

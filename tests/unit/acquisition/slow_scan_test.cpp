@@ -479,7 +479,7 @@ struct TemporaryDirectory {
 
 struct LateSlowRun {
   // holds[k]: how many tries of scan k are held up (Varian external scan: 0 or 1).
-  LateSlowRun(int16_t family, std::vector<int> holds) : r{63, settings()} {
+  LateSlowRun(int16_t family, std::vector<int> holds, double periods = 1.0) : r{63, settings()} {
     r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
     a.SpectrometerFamily = family;
     a.NumScans = 2;
@@ -487,7 +487,7 @@ struct LateSlowRun {
     const int64_t period = family == kVarianExternal ? 15'625'000  // 64 points in 1 s
                            : family == kBruker       ? 2'000'000
                                                      : 15'600'000;  // 156 of 10000 pulses a 1 s sweep
-    r.bus.holdUp = [this, holds, period](int, int64_t) {
+    r.bus.holdUp = [this, holds, period, periods](int, int64_t) {
       // A try is known by its scan and the late tries before it; its conversions count from
       // its first port access (the wait before it converts nothing).
       const std::pair<int, int> now{a.ScanIndex, a.LateTries};
@@ -503,7 +503,7 @@ struct LateSlowRun {
           r.bus.cards[0].conversions - conversionsAtTry < 1000)
         return int64_t{0};
       heldInTry = true;
-      return period;
+      return static_cast<int64_t>(period * periods);
     };
   }
   static SpectrometerSettings settings() {
@@ -686,6 +686,18 @@ TEST(SlowScanLatePoints, TheRunsEndIsTheSameOnTheScreenThePanelAndTheWebView) {
     EXPECT_FALSE(status.scan.running);
     EXPECT_EQ(snapshots.current.acquisition.state, "completed");
     EXPECT_EQ(snapshots.current.acquisition.scan.latePoints, held.a.LatePoints);
+  }
+}
+
+// A program held up for a third of a period sees that edge late but misses none: the span after
+// it is short, the point is not late, and nothing is measured again.
+TEST(SlowScanLatePoints, AnEdgeSeenLateButNotMissedMakesNoLatePoint) {
+  for (int16_t family : {kBruker, kVarianInternal}) {
+    LateSlowRun held(family, {1, 1}, 0.3);
+    held.run();
+    EXPECT_EQ(held.a.AcqState, kAcqRunning) << family;
+    EXPECT_EQ(held.a.LateTries, 0) << family;
+    EXPECT_EQ(held.a.LatePoints, 0) << family;
   }
 }
 

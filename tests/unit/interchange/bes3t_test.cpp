@@ -216,6 +216,42 @@ TEST(Bes3tRead, APairIsWholeOrRefused) {
   }
 }
 
+// A stack's Y table, renamed after the pair, is checked the same way.
+TEST(Bes3tRead, AYTableIsTheOneWrittenWithThePairOrRefused) {
+  Spectra stack = dataFixture("IMAGE3.FLS");
+  stack.y.values = {1, 2, 4, 8};
+  stack.y.name = "Power";
+  Bes3tOutput out;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(bes3tOutput(stack, Axis::kDefault, out, error, notes)) << error;
+  ASSERT_EQ(out.ygf.size(), 32u);
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", crc32BitByBit(out.ygf));
+  EXPECT_NE(out.dsc.find("\nTAVIYGF 32 " + std::string(crc) + "\n"), std::string::npos) << out.dsc;
+  std::string other = out.ygf;
+  other[7] ^= 1;  // the last bit of the first value
+  struct Case {
+    const char* what;
+    std::string ygf, message;
+  } cases[] = {
+      {"the table as written", out.ygf, ""},
+      {"another export's table", other,
+       "X.YGF is not the data X.DSC describes: written by another export?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bes3tTable table{"X.YGF", c.ygf};
+    Spectra s;
+    error.clear();
+    EXPECT_EQ(readBes3t("X.DSC", out.dsc, "X.DTA", out.dta, s, error, &table), c.message.empty());
+    EXPECT_EQ(error, c.message);
+    if (c.message.empty()) {
+      EXPECT_EQ(s.y.values, stack.y.values);
+    }
+  }
+}
+
 TEST(Bes3tWrite, DescriptorKeysAndBigEndianValues) {
   const Spectra s = dataFixture("PLAIN.FLS");
   Bes3tOutput out;

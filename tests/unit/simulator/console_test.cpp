@@ -1,9 +1,10 @@
 // The simulated console: its settings read from KEY=VALUE, told in one line, and what they do
-// to the detector's output (the lines with gain, modulation and the root of the power; the time
-// constant a first-order low-pass).
+// to the detector's output (the lines with gain, saturated with power, broadened by the
+// modulation as its first harmonic; the time constant a first-order low-pass).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 #include "simulator/console.h"
@@ -42,19 +43,107 @@ double peakVolts(const SpectrometerSettings& settings) {
   return detectorVolts(spectrometer, field, 0);
 }
 
-TEST(SimulatedConsole, TheLinesGoWithGainModulationAndTheRootOfThePower) {
+// The first harmonic of a Lorentzian absorption (2w/3)/(1 + x^2), x the offset over the half
+// width, in closed form: with a = 1 + ix and the modulation m in half widths,
+// (2/pi) integral of Re 1/(a + i m cos t) cos t dt = Re (2 / (i m)) (1 - a / sqrt(a^2 + m^2)).
+double lorentzianFirstHarmonic(double offset_g, double width_pp_g, double modulation_g) {
+  const double half = width_pp_g * std::sqrt(3.0) / 2;
+  const std::complex<double> a(1.0, offset_g / half);
+  const double m = modulation_g / half;
+  const std::complex<double> s1 =
+      2.0 / std::complex<double>(0, m) * (1.0 - a / std::sqrt(a * a + m * m));
+  return 2.0 * width_pp_g / 3.0 * s1.real();
+}
+
+// Peak-to-peak amplitude and width of the DPPH line as the detector gives it (noise off).
+struct PeakToPeak {
+  double amplitude, width;
+};
+PeakToPeak dpphPeakToPeak(const SpectrometerSettings& settings) {
+  SpectrometerSettings s = settings;
+  s.noise_v = 0;
+  s.drift_v = 0;
+  s.sample = {dpphSpecies()};
+  Spectrometer spectrometer(s);
+  const double centre = resonanceFieldG(dpphSpecies().g, s.frequency_ghz);
+  double high = -1e300, low = 1e300, at_high = 0, at_low = 0;
+  for (double b = centre - 40; b <= centre + 40; b += 0.005) {
+    const double v = detectorVolts(spectrometer, b, 0);
+    if (v > high) high = v, at_high = b;
+    if (v < low) low = v, at_low = b;
+  }
+  return {high - low, at_low - at_high};
+}
+
+TEST(SimulatedConsole, TheLinesGoWithGainAndSaturateWithPower) {
   const SpectrometerSettings reference;
   const double v0 = peakVolts(reference);
   ASSERT_NEAR(v0, dpphSpecies().amplitude_v / 2, 0.02);  // half the peak-to-peak at gain 1
+  // The DPPH line's own P1/2 (100 mW) and b (1), against the reference 2 mW.
+  const auto saturated = [](double p) { return std::sqrt(p / 2) * std::sqrt(1.02 / (1 + p / 100)); };
   struct Case {
     const char* set;
     double factor;
-  } cases[] = {{"gain=3", 3}, {"modulation=0.5", 0.5}, {"power=8", 2}, {"power=0.5,gain=4", 2}};
+  } cases[] = {{"gain=3", 3},
+               {"power=8", saturated(8)},
+               {"power=0.5,gain=4", 4 * saturated(0.5)},
+               {"power=100", saturated(100)},
+               {"power=200", saturated(200)}};
   for (const Case& c : cases) {
     SpectrometerSettings s;
     std::string error;
     ASSERT_TRUE(setConsole(c.set, s, error)) << error;
     EXPECT_NEAR(peakVolts(s) / v0, c.factor, 1e-12) << c.set;
+  }
+  // The nitroxide's lines saturate sooner: past P1/2 the signal falls as P^((1-b)/2) would not.
+  SpectrometerSettings nitroxide;
+  nitroxide.noise_v = nitroxide.drift_v = 0;
+  nitroxide.sample = {nitroxideSpecies()};
+  const double centre = resonanceFieldG(nitroxideSpecies().g, nitroxide.frequency_ghz);
+  const auto at = [&](double p) {
+    SpectrometerSettings s = nitroxide;
+    s.power_mw = p;
+    Spectrometer spectrometer(s);
+    return detectorVolts(spectrometer, centre - 0.5, 0);
+  };
+  EXPECT_NEAR(at(10) / at(2), std::sqrt(5.0) * std::sqrt(1.2 / 2), 1e-12);
+  EXPECT_NEAR(at(40) / at(2), std::sqrt(20.0) * std::sqrt(1.2 / 5), 1e-12);
+}
+
+TEST(SimulatedConsole, ModulationIsTheFirstHarmonicOfTheAbsorption) {
+  // The computed first harmonic against the Lorentzian's closed form, from well below the
+  // width to many widths, on the line and in its wings.
+  for (double bm : {0.05, 0.6, 1.2, 4.0, 20.0})
+    for (double offset : {-30.0, -3.0, -0.7, 0.0, 0.4, 1.5, 12.0}) {
+      const double peak = lorentzianFirstHarmonic(-1.2 / 2, 1.2, std::min(bm, 0.05));
+      EXPECT_NEAR(firstHarmonic(offset, 1.2, 0, bm), lorentzianFirstHarmonic(offset, 1.2, bm),
+                  1e-9 * std::max(1.0, bm / 0.05) * std::abs(peak))
+          << bm << " G at " << offset;
+    }
+  // A small modulation gives the derivative times its amplitude, Gaussian as Lorentzian.
+  for (double offset : {-1.0, -0.3, 0.8})
+    EXPECT_NEAR(firstHarmonic(offset, 1.5, 1.0, 0.01) / 0.01, gaussianDerivative(offset, 1.5), 1e-4);
+
+  // At the reference modulation the lines are as listed; far above it the detector's line is
+  // the first harmonic's: wider, its peak-to-peak no longer growing with the modulation.
+  const PeakToPeak listed = dpphPeakToPeak(SpectrometerSettings{});
+  EXPECT_NEAR(listed.amplitude, dpphSpecies().amplitude_v, 1e-3);
+  EXPECT_NEAR(listed.width, dpphSpecies().width_pp_g, 0.01);
+  for (double bm : {4.0, 10.0, 30.0}) {
+    SpectrometerSettings s;
+    s.modulation_g = bm;
+    const PeakToPeak broadened = dpphPeakToPeak(s);
+    double high = -1e300, low = 1e300, at_high = 0, at_low = 0;
+    for (double b = -40; b <= 40; b += 0.005) {
+      const double v = lorentzianFirstHarmonic(b, 1.2, bm);
+      if (v > high) high = v, at_high = b;
+      if (v < low) low = v, at_low = b;
+    }
+    // Volts: the listed peak-to-peak per unit shape at the reference modulation of 1 G.
+    const double unit = dpphSpecies().amplitude_v / 1.0;
+    EXPECT_NEAR(broadened.amplitude, unit * (high - low), 0.01 * unit * (high - low)) << bm;
+    EXPECT_NEAR(broadened.width, at_low - at_high, 0.02) << bm;
+    EXPECT_GT(broadened.width, 1.5 * dpphSpecies().width_pp_g) << bm;
   }
 }
 

@@ -517,7 +517,8 @@ TEST(WebDocuments, TheRunningAverageIsOnlyTheRunsOwn) {
     bool shown;
   } cases[] = {
       {"the scans so far", "running", 3, 4, 3, 3, true},
-      {"an earlier run's, before this one's first scan completes", "running", 3, 1, 3, 7, false},
+      {"the scan just completed, the next not started", "running", 3, 4, 3, 4, true},
+      {"an earlier run's, before this one's first scan completes", "running", 3, 2, 3, 7, false},
       {"another array's", "running", 3, 4, 2, 3, false},
       {"between runs", "completed", 3, 4, 3, 3, false},
   };

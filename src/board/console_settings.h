@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The spectrometer console's settings as the program knows them. A card of its own cannot tell
 // them; the simulator's console is told by the launcher, so that an acquisition can fill a
 // header left 0 and warn about one that disagrees.
@@ -13,6 +14,10 @@ struct SpectrometerConsole {
   float recGain = 0;
   float modAmp = 0;        // gauss
   float timeConstant = 0;  // seconds; no header field holds it
+  // A power series (--power-series): the milliwatts the operator is asked to set before each
+  // array of a sequential run of as many arrays; empty for none. Any console, not only the
+  // simulator's.
+  std::vector<float> powerSeries;
 };
 
 }  // namespace tavi
