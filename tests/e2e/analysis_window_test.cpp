@@ -64,25 +64,8 @@ TEST(AnalysisWindow, AConfirmedCloseDuringAFitEndsTheProgram) {
   XClient& x = *program.x;
   const XWindowId w = program.window;
   Child& tavi = program.tavi;
-  const auto picture = [&] {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    if (!windowPixels(x, w, width, height, rgb)) rgb.clear();
-    return rgb;
-  };
-  std::vector<uint32_t> before;
   const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
-    const bool seen = waitUntil([&] {
-      if (tavi.ended()) return true;
-      const std::vector<uint32_t> now = picture();
-      if (now.empty() || now == before) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return picture() == now && program.panel().find(shown) != std::string::npos;
-    });
-    EXPECT_TRUE(seen && !tavi.ended()) << "waited for \"" << shown << "\":\n" << program.panel() << program.errors();
-    before = picture();
-    for (const char* k : keys) sendKey(x, w, k);
-    return seen && !tavi.ended();
+    return program.step(shown, keys);
   };
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title
@@ -92,7 +75,7 @@ TEST(AnalysisWindow, AConfirmedCloseDuringAFitEndsTheProgram) {
   ASSERT_TRUE(step("MAIN MENU", {"Right", "Right", "Return"}));
   ASSERT_TRUE(step("FILE MENU", {"Right", "Right", "Right", "Return"}));  // " Read data"
   ASSERT_TRUE(step("Hit ENTER", {"Return"}));
-  ASSERT_TRUE(step("to load", {"B", "R", "O", "A", "D", "Return"}));
+  ASSERT_TRUE(step("NAME alone reads the data file", {"B", "R", "O", "A", "D", "Return"}));
   ASSERT_TRUE(step("Input the destination array", {"0", "Return"}));
   ASSERT_TRUE(step("Hit RETURN to load files", {"Return"}));
   ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));
