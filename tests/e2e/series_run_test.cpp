@@ -189,7 +189,7 @@ TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeader) {
   std::string script = startSequentialRun(8);
   for (const char* g : amplitudes)
     script += std::string("wait Set the modulation amplitude to ") + g + " G, then hit ENTER\nkeys Enter\n";
-  script += fitOfferedSeries("modulation");
+  script += fitOfferedSeries("modulation", "wait Broadening the line may take, in % \nline 10\n");
   const HeadlessRun run = runHeadless(script, {"--drive", "B=" + drive.path.string(), "--sim-sample", "dpph",
                                                "--modulation-series", "0.2,0.4,0.7,1,1.5,2,3,4.5"});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
