@@ -100,12 +100,15 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   const int64_t timerPeriod = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
   int64_t shortest = 0;
   // Real time wakes the loop within microseconds; at normal priority on a busy computer a wake
-  // can come milliseconds late, so there the last quarter of each period is polled.
+  // can come milliseconds late, so there the last quarter of each period is watched, napping
+  // between looks: polling it would make the loop a busy thread that the scheduler sends to the
+  // back, behind every other, for longer than the clock's half period.
   const bool prompt = realTime.scheduler_raised;
   for (int i = 0; i <= n; ++i) {
     const int64_t period = timerPeriod > 0 ? timerPeriod : i > 3 ? shortest : 0;
     b.pointPeriodNs = period;
     b.pointGuardNs = prompt ? 0 : std::max<int64_t>(board_detail::kRestGuardNs, period / 4);
+    b.pointNapNs = prompt ? 0 : board_detail::kRestNapNs;
     b.pointDueNs = i > 0 && period > 0 ? run.edgeNs[i - 1] + period : 0;
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
@@ -157,7 +160,7 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     }
   }
   leaveRealTime(realTime, b.realTime);
-  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = 0;
+  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = b.pointNapNs = 0;
   parkSweep(ws, p, run);
 }
 

@@ -111,6 +111,10 @@ struct BoardState {
   int64_t pointDueNs = 0;
   int64_t pointPeriodNs = 0;  // the caller's estimate of the point clock's period; 0 unknown
   int64_t pointGuardNs = 0;   // the polled stretch before the edge; 0: kRestGuardNs
+  // A nap between looks at the line in that stretch, 0 none. At normal priority a thread that
+  // polls for milliseconds is a busy one to the scheduler and waits behind every other busy
+  // thread for its turn, long enough to miss an edge; one that naps is woken within a slice.
+  int64_t pointNapNs = 0;
   // The last point's conversions were started by the point clock on a Comedi card, which kept
   // them: it cannot have come late, and lastEdgeNs says nothing of it.
   bool pointsOnCard = false;
