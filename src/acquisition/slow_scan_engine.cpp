@@ -37,6 +37,7 @@ struct ScanRun {
   int colour = 1;
   int16_t base = 0;  // first sample of the latest scan added to the sums
   std::vector<int64_t> edgeNs;  // clock at the rising edge that ended each point of the scan
+  int64_t scanSeenNs = 0;       // when the wait saw the spectrometer's scan begin; 0 not seen
   int64_t periodNs = 0;         // the point clock's period as the run has seen it; 0 not yet
   std::vector<int> late;        // the points of the scan just taken that spanned two periods
 };
@@ -166,7 +167,9 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
 
 // Points of the scan just taken that spanned more than 1.5 periods of the point clock, from the
 // rising edge that ended the point before to their own: the engine was held up past an edge, so
-// the point's average merged two periods. The period is the timer's in Varian external scan; the
+// the point's average merged two periods. The first point spans from the moment the wait saw the
+// spectrometer's scan begin, when its point clock starts: a first edge missed there would put
+// every point of the scan one later. The period is the timer's in Varian external scan; the
 // spectrometer's own clocks are not known to the program, so there the median span of the scan
 // (the shortest such median of the run) stands for it: a span is measured between two moments
 // the program saw an edge, and at normal priority on a busy computer one of them can come
@@ -184,6 +187,9 @@ void findLatePoints(const BoardState& b, ScanRun& run) {
     if (period_ns <= 0 || median < period_ns) period_ns = median;
   }
   if (period_ns > 0) run.periodNs = period_ns;
+  if (run.family != kVarianExternal && run.scanSeenNs > 0 && period_ns > 0 &&
+      2 * (t[0] - run.scanSeenNs) > 3 * period_ns)
+    run.late.push_back(0);
   for (int i = 1; i <= run.n; ++i)
     if (2 * (t[i] - t[i - 1]) > 3 * period_ns) run.late.push_back(i);
 }
@@ -413,7 +419,9 @@ void slowScanEngine(Workspace& ws, Platform& p) {
         a.WaitOutcome = waitSeconds(p, a.ScanInterval, b.restInPoints);
       } else {
         int error = 0;
+        b.scanSeenNs = 0;
         a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);
+        run.scanSeenNs = b.scanSeenNs;
         if (error) {
           ClearLine(p, 1);
           ReportError(ws, p, error);

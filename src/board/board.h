@@ -100,6 +100,9 @@ struct BoardState {
 
   uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
   int64_t lastEdgeNs = 0;        // clock at the rising edge that ended it, nanoseconds
+  // Clock when waitForSpectrometer last saw the busy line rise: the spectrometer's scan, and its
+  // point clock, had begun by then.
+  int64_t scanSeenNs = 0;
 
   // Resting inside a slow scan's points (on the real clock): between samples the point sleeps,
   // a sample every period / kRestSamples or so, until kRestGuardNs before the edge expected at
