@@ -8,6 +8,7 @@
 #include "acquisition/running_sums.h"
 #include "acquisition/scan_status.h"
 #include "board/board.h"
+#include "board/board_realtime.h"
 #include "board/families.h"
 #include "board/line_wait.h"
 #include "core/error_report.h"
@@ -394,6 +395,9 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   prepareRunningSums(ws);
   restOutputs(ws, p);
 
+  // Before the first wait rather than at the first point: locking it there could take long
+  // enough to miss the spectrometer's first edges.
+  if (b.restInPoints && b.realTimeScans) lockMemoryForScans(b.realTime);
   Screen& s = p.screen;
   showRunStarting(ws, p, false, run.n + 1);
   publishWorkspace(ws, p);

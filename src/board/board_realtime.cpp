@@ -27,6 +27,10 @@ void sleepNs(int64_t ns) {
 
 }  // namespace
 
+void lockMemoryForScans(RealTimeNotice& notice) {
+  if (!notice.memory_locked && mlockall(MCL_CURRENT | MCL_FUTURE) == 0) notice.memory_locked = true;
+}
+
 RealTimeSection enterRealTime(RealTimeNotice& notice) {
   RealTimeSection section;
   std::string refusals;

@@ -51,6 +51,10 @@ struct RealTimeBudget {
 enum class BudgetStep { kNone, kLower, kRaise };
 BudgetStep realTimeBudgetStep(RealTimeSection& section, int64_t now_ns, int64_t cpu_ns);
 
+// Locks the process memory where permitted, ahead of enterRealTime (which says a refusal): a
+// window program has much memory to lock, and locking it takes tens of milliseconds.
+void lockMemoryForScans(RealTimeNotice& notice);
+
 // Raises the calling thread to SCHED_FIFO and locks the process memory where permitted. A
 // refusal is recorded in `notice` and written once to stderr.
 RealTimeSection enterRealTime(RealTimeNotice& notice);
