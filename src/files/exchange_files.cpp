@@ -5,6 +5,7 @@
 
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "files/stack_axis.h"
 #include "interchange/bes3t.h"
 #include "interchange/conversion.h"
 #include "interchange/csv.h"
@@ -89,6 +90,8 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
   interchange::Spectra s =
       interchange::spectraOfArrays(ws, array, further, savedDataFileType(ws, imageCount),
                                    utf8Text(base + (bes3t ? ".DSC" : ".CSV")));
+  // A stack read from another program's file keeps its second axis while its rows are as read.
+  if (imageCount != kNotAnImage) s.y = stackAxisOf(ws, array, further);
 
   std::vector<std::string> notes;
   std::vector<WholeFile> files;
@@ -101,12 +104,15 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
     }
     files.push_back({base + ".DSC", std::move(pair.dsc)});
     files.push_back({base + ".DTA", std::move(pair.dta)});
+    if (!pair.ygf.empty()) files.push_back({base + ".YGF", std::move(pair.ygf)});
   } else {
     files.push_back({base + ".CSV", interchange::csvText(s, notes)});
   }
   if (reportIfFailed(ws, p, writeWholeFiles(p.files, files))) return;
-  showWritten(ws, p,
-              bes3t ? "Files " + name + ".DSC and " + name + ".DTA" : "File " + name + ".CSV",
+  const std::string pairNames = files.size() > 2
+                                    ? name + ".DSC, " + name + ".DTA and " + name + ".YGF"
+                                    : name + ".DSC and " + name + ".DTA";
+  showWritten(ws, p, bes3t ? "Files " + pairNames : "File " + name + ".CSV",
               array, further, notes);
   PauseForEnter(ws, p);
 }
@@ -159,6 +165,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
       return ReadOutcome::kNotLoaded;
     }
   }
+  // The stack's second axis, which the data-file form of the rows does not hold: kept beside
+  // the arrays for the series operations.
+  const interchange::NamedAxis secondAxis = spectra.y;
   interchange::ArraysRead arrays;
   if (!read && error.find(": no such file (") != std::string::npos) {
     // A file of the pair missing, a common slip when copying: which one is said.
@@ -185,6 +194,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
               note);
   showKeptPoints(p, arrays.body.header, arrays.filePoints);
   storeLoadedArrays(ws, p, n, arrays.further, arrays.body);
+  if (arrays.type == DataFileType::kImage &&
+      secondAxis.values.size() == static_cast<size_t>(arrays.further) + 1)
+    keepStackAxis(ws, n, fileName, secondAxis.name, secondAxis.unit, secondAxis.values);
   *filled = arrays.further + 1;
   return ReadOutcome::kLoaded;
 }
