@@ -27,6 +27,7 @@ from ._tavi import (  # noqa: F401
     SpinCount,
     Spectrum,
     TaviError,
+    Verdict,
     __version__,
     baseline,
     double_integral,

@@ -90,7 +90,25 @@ class FittedLine:
     area: Estimate
     fraction: Estimate
 
+class Verdict:
+    @property
+    def kind(self) -> str: ...
+    noise: float
+    reduced_chi_square: float
+    ratio: float
+    significance: float
+    line: str
+
 class _Curves:
+    @property
+    def verdict(self) -> Verdict: ...
+    @property
+    def names(self) -> list[str]: ...
+    @property
+    def covariance(self) -> np.ndarray: ...
+    @property
+    def baseline_curve(self) -> np.ndarray: ...
+    another_minimum: str
     @property
     def curve(self) -> np.ndarray: ...
     @property
