@@ -117,6 +117,17 @@ void bindFits(py::module_& m) {
   curves(hyperfine);
 
   m.def(
+      "set_fit_threads",
+      [](int threads) {
+        if (threads < 0) throw py::value_error("threads is 0 (as the work allows) or more");
+        MostFitThreads.store(threads);
+      },
+      py::arg("threads"),
+      "The most solver threads one fit takes; 0 (the default): as many as the fit's work and the "
+      "CPUs allow. Processes that each fit on one CPU side by side set 1.");
+  m.def("fit_threads", [] { return MostFitThreads.load(); }, "The cap set_fit_threads set (0: none).");
+
+  m.def(
       "fit_lines",
       [](const Spectrum& s, int count, const std::string& shape, std::optional<std::vector<py::dict>> starts,
          std::optional<int> first, std::optional<int> last, int maxIterations) {

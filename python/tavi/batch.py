@@ -572,7 +572,9 @@ def main(argv=None):
             rows[i] = process(recipe, f, names[i], out, a.picture)
             progress.count(rows[i])
     else:
-        with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        # The files keep every CPU busy: each worker's fits run on its own CPU alone.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=jobs, initializer=tavi.set_fit_threads,
+                                                    initargs=(1,)) as pool:
             futures = {pool.submit(process, recipe, f, names[i], out, a.picture): i for i, f in enumerate(files)}
             for future in concurrent.futures.as_completed(futures):
                 i = futures[future]

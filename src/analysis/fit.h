@@ -40,6 +40,10 @@ struct FitControl {
   std::atomic<double> residualRms{0};  // counts, of the last iteration
 };
 
+// The most solver threads one fit takes; 0: as many as the work and the CPUs allow. A caller
+// that already keeps every CPU busy with fits side by side (a batch over files) sets 1.
+inline std::atomic<int> MostFitThreads{0};
+
 enum class FitStatus {
   fitted,
   noFieldAxis,    // the header has no field centre or no sweep

@@ -73,7 +73,8 @@ inline void silenceSolverLog() {
 // terms one thread is fastest, and each further thread needs as much work again.
 inline constexpr double kWorkPerThread = 4e5;
 inline int threadsFor(double work) {
-  const int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (const int most = MostFitThreads.load(std::memory_order_relaxed); most > 0) cpus = std::min(cpus, most);
   return std::clamp(static_cast<int>(work / kWorkPerThread), 1, cpus);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/array_history.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "interchange/bes3t.h"
@@ -89,6 +90,7 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
   interchange::Spectra s =
       interchange::spectraOfArrays(ws, array, further, savedDataFileType(ws, imageCount),
                                    utf8Text(base + (bes3t ? ".DSC" : ".CSV")));
+  s.history = historyToWrite(ws, array);
 
   std::vector<std::string> notes;
   std::vector<WholeFile> files;
@@ -159,6 +161,7 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
       return ReadOutcome::kNotLoaded;
     }
   }
+  const std::vector<std::string> fileHistory = spectra.history;  // the steps the file recorded
   interchange::ArraysRead arrays;
   if (!read && error.find(": no such file (") != std::string::npos) {
     // A file of the pair missing, a common slip when copying: which one is said.
@@ -186,6 +189,7 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
   showKeptPoints(p, arrays.body.header, arrays.filePoints);
   storeLoadedArrays(ws, p, n, arrays.further, arrays.body);
   *filled = arrays.further + 1;
+  for (int k = n; k < n + *filled; ++k) recordLoad(ws, k, fileHistory, utf8Text(fileName));
   return ReadOutcome::kLoaded;
 }
 
