@@ -213,6 +213,9 @@ json crossover() {
   const int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const std::vector<std::vector<NuclearGroup>> patterns = {
       {{1, 2, 15.0}},
+      {{1, 2, 15.0}, {1, 1, 0.05}},
+      {{1, 2, 15.0}, {1, 3, 0.05}},
+      {{1, 2, 15.0}, {1, 5, 0.05}},
       {{1, 2, 15.0}, {1, 7, 0.05}},
       {{1, 2, 15.0}, {3, 7, 0.05}},
       {{1, 2, 15.0}, {1, 7, 0.05}, {1, 7, 0.02}},

@@ -120,12 +120,11 @@ void bindFits(py::module_& m) {
       "set_fit_threads",
       [](int threads) {
         if (threads < 0) throw py::value_error("threads is 0 (as the work allows) or more");
-        MostFitThreads.store(threads);
+        limitFitThreads(threads);
       },
       py::arg("threads"),
-      "The most solver threads one fit takes; 0 (the default): as many as the fit's work and the "
-      "CPUs allow. Processes that each fit on one CPU side by side set 1.");
-  m.def("fit_threads", [] { return MostFitThreads.load(); }, "The cap set_fit_threads set (0: none).");
+      "The most solver threads one fit in this process takes; 0 (the default): as many as the "
+      "fit's work and the CPUs allow. Processes that each fit on one CPU side by side set 1.");
 
   m.def(
       "fit_lines",

@@ -38,7 +38,6 @@ from ._tavi import (  # noqa: F401
     double_integral,
     fit_hyperfine,
     fit_lines,
-    fit_threads,
     fit_series,
     integrate,
     peaks,

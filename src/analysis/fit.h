@@ -40,9 +40,14 @@ struct FitControl {
   std::atomic<double> residualRms{0};  // counts, of the last iteration
 };
 
-// The most solver threads one fit takes; 0: as many as the work and the CPUs allow. A caller
-// that already keeps every CPU busy with fits side by side (a batch over files) sets 1.
-inline std::atomic<int> MostFitThreads{0};
+// The most solver threads one fit takes in this process; 0 (the default) leaves it to the
+// fit's size and the CPUs. A caller that runs fits side by side (a batch of files, one a
+// process or a thread) gives each its share, so that they do not all start a thread a CPU.
+void limitFitThreads(int most);
+// The solver's threads for a fit whose model evaluation costs `work` line terms (points x
+// lines): one where the problem is small, one for each 50,000 terms beyond, at most the CPUs
+// and the limit above.
+int fitThreadsFor(double work);
 
 enum class FitStatus {
   fitted,

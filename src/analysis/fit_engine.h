@@ -68,16 +68,6 @@ inline void silenceSolverLog() {
   });
 }
 
-// Threads by the work of one evaluation of the model (points x line terms): the solver's
-// threads cost more to wake than a small evaluation takes, so below a few hundred thousand
-// terms one thread is fastest, and each further thread needs as much work again.
-inline constexpr double kWorkPerThread = 4e5;
-inline int threadsFor(double work) {
-  int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (const int most = MostFitThreads.load(std::memory_order_relaxed); most > 0) cpus = std::min(cpus, most);
-  return std::clamp(static_cast<int>(work / kWorkPerThread), 1, cpus);
-}
-
 // Model: double evaluate(const double* p, double field, double* gradient) const, p in model
 // units: the model's value and, unless gradient is null, its derivatives in each of the P
 // parameters. The residuals of a chunk of points and their Jacobian in the scaled parameters.
@@ -86,34 +76,62 @@ concept AnalyticModel = requires(const Model& m, const double* p, double field, 
   { m.evaluate(p, field, gradient) } -> std::convertible_to<double>;
 };
 
+// Which parameters the solver moves in a round: the free ones, in order, as one block; the
+// others keep their values in q. Fixed parameters so never reach the solver (a manifold that
+// holds a subset would multiply every chunk's Jacobian by its own at every evaluation).
+template <int P>
+struct FreeLayout {
+  std::array<int, P> index{};  // the parameter of each free position
+  int count = 0;
+  std::array<double, P> q{};  // every parameter's scaled value; the fixed ones are read here
+  // p in model units from the free block x.
+  std::array<double, P> modelValues(const Parameters<P>& ps, const double* x) const {
+    std::array<double, P> all = q;
+    for (int a = 0; a < count; ++a) all[index[a]] = x[a];
+    std::array<double, P> p;
+    for (int i = 0; i < P; ++i) p[i] = ps.origin[i] + ps.scale[i] * all[i];
+    return p;
+  }
+};
+
+// A chunk's cost, told the size of the free block before each round's problem takes it.
+struct FreeBlockCost : ceres::CostFunction {
+  void setFreeCount(int count) { mutable_parameter_block_sizes()->assign(1, count); }
+};
+
 template <int P, typename Model>
-struct ChunkCost : ceres::CostFunction {
+struct ChunkCost : FreeBlockCost {
   const Model* model;
   const Parameters<P>* parameters;
+  const FreeLayout<P>* layout;
   const double* fields;
   const double* values;
   int count;
   FitControl* control;
 
-  ChunkCost(const Model* m, const Parameters<P>* ps, const double* f, const double* v, int n,
-            FitControl* c)
-      : model(m), parameters(ps), fields(f), values(v), count(n), control(c) {
+  ChunkCost(const Model* m, const Parameters<P>* ps, const FreeLayout<P>* l, const double* f,
+            const double* v, int n, FitControl* c)
+      : model(m), parameters(ps), layout(l), fields(f), values(v), count(n), control(c) {
     set_num_residuals(n);
-    mutable_parameter_block_sizes()->push_back(P);
   }
 
   bool Evaluate(double const* const* blocks, double* residual, double** jacobians) const override {
     // A stop asked for fails the evaluation, which ends the solver's step at once.
     if (control && control->stop.load(std::memory_order_relaxed)) return false;
-    const double* q = blocks[0];
-    std::array<double, P> p;
-    for (int i = 0; i < P; ++i) p[i] = parameters->origin[i] + parameters->scale[i] * q[i];
+    const std::array<double, P> p = layout->modelValues(*parameters, blocks[0]);
     double* rows = jacobians ? jacobians[0] : nullptr;
+    if (!rows) {
+      for (int k = 0; k < count; ++k)
+        residual[k] = values[k] - model->evaluate(p.data(), fields[k], nullptr);
+      return true;
+    }
+    const int F = layout->count;
+    std::array<double, P> factor;
+    for (int a = 0; a < F; ++a) factor[a] = -parameters->scale[layout->index[a]];
     std::array<double, P> gradient;
-    for (int k = 0; k < count; ++k) {
-      residual[k] = values[k] - model->evaluate(p.data(), fields[k], rows ? gradient.data() : nullptr);
-      if (rows)
-        for (int i = 0; i < P; ++i) rows[k * P + i] = -gradient[i] * parameters->scale[i];
+    for (int k = 0; k < count; ++k, rows += F) {
+      residual[k] = values[k] - model->evaluate(p.data(), fields[k], gradient.data());
+      for (int a = 0; a < F; ++a) rows[a] = gradient[layout->index[a]] * factor[a];
     }
     return true;
   }
@@ -140,16 +158,44 @@ struct AutomaticChunk {
   }
 };
 
+// The automatic derivatives in all P parameters, given to the solver in the free ones only.
+template <int P>
+struct FreeOfAll : FreeBlockCost {
+  std::unique_ptr<ceres::CostFunction> all;
+  const FreeLayout<P>* layout;
+  FreeOfAll(std::unique_ptr<ceres::CostFunction> a, const FreeLayout<P>* l)
+      : all(std::move(a)), layout(l) {
+    set_num_residuals(all->num_residuals());
+  }
+  bool Evaluate(double const* const* blocks, double* residual, double** jacobians) const override {
+    std::array<double, P> q = layout->q;
+    for (int a = 0; a < layout->count; ++a) q[layout->index[a]] = blocks[0][a];
+    const double* at[] = {q.data()};
+    if (!jacobians || !jacobians[0]) return all->Evaluate(at, residual, nullptr);
+    const int n = num_residuals(), F = layout->count;
+    std::vector<double> rows(static_cast<size_t>(n) * P);
+    double* js[] = {rows.data()};
+    if (!all->Evaluate(at, residual, js)) return false;
+    for (int k = 0; k < n; ++k)
+      for (int a = 0; a < F; ++a)
+        jacobians[0][k * F + a] = rows[static_cast<size_t>(k) * P + layout->index[a]];
+    return true;
+  }
+};
+
 template <int P, typename Model>
-std::unique_ptr<ceres::CostFunction> chunkCost(const Model& model, const Parameters<P>& parameters,
-                                               const double* fields, const double* values, int count,
-                                               FitControl* control) {
+std::unique_ptr<FreeBlockCost> chunkCost(const Model& model, const Parameters<P>& parameters,
+                                         const FreeLayout<P>& layout, const double* fields,
+                                         const double* values, int count, FitControl* control) {
   if constexpr (AnalyticModel<Model>) {
-    return std::make_unique<ChunkCost<P, Model>>(&model, &parameters, fields, values, count, control);
+    return std::make_unique<ChunkCost<P, Model>>(&model, &parameters, &layout, fields, values,
+                                                 count, control);
   } else {
     using Chunk = AutomaticChunk<P, Model>;
-    return std::make_unique<ceres::AutoDiffCostFunction<Chunk, ceres::DYNAMIC, P>>(
-        new Chunk{&model, &parameters, fields, values, count, control}, count);
+    return std::make_unique<FreeOfAll<P>>(
+        std::make_unique<ceres::AutoDiffCostFunction<Chunk, ceres::DYNAMIC, P>>(
+            new Chunk{&model, &parameters, fields, values, count, control}, count),
+        &layout);
   }
 }
 
@@ -168,10 +214,10 @@ inline constexpr int kChunk = 256;
 // fixes it there).
 template <int P>
 struct Watch : ceres::IterationCallback {
-  const double* q;
+  const double* x;  // the free block, in the layout's order
+  const FreeLayout<P>* layout;
   const std::array<double, P>* lowerQ;
   const std::array<double, P>* upperQ;
-  const std::array<bool, P>* fixed;
   FitControl* control;
   int points;
   int iterationsBefore;
@@ -186,11 +232,11 @@ struct Watch : ceres::IterationCallback {
                                  std::memory_order_relaxed);
       if (control->stop.load(std::memory_order_relaxed)) return ceres::SOLVER_ABORT;
     }
-    for (int i = 0; i < P && fixAtBounds; ++i) {
-      if ((*fixed)[i]) continue;
-      const bool on = q[i] <= (*lowerQ)[i] + 1e-9 || q[i] >= (*upperQ)[i] - 1e-9;
-      sitting[i] = on ? sitting[i] + 1 : 0;
-      if (sitting[i] >= 3) boundReached = true;
+    for (int a = 0; a < layout->count && fixAtBounds; ++a) {
+      const int i = layout->index[a];
+      const bool on = x[a] <= (*lowerQ)[i] + 1e-9 || x[a] >= (*upperQ)[i] - 1e-9;
+      sitting[a] = on ? sitting[a] + 1 : 0;
+      if (sitting[a] >= 3) boundReached = true;
     }
     return boundReached ? ceres::SOLVER_TERMINATE_SUCCESSFULLY : ceres::SOLVER_CONTINUE;
   }
@@ -204,7 +250,8 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   silenceSolverLog();
   Outcome<P> outcome;
   const int n = static_cast<int>(values.size());
-  std::array<double, P> q{};  // the start is q = 0
+  FreeLayout<P> layout;
+  std::array<double, P>& q = layout.q;  // the start is q = 0
   std::array<double, P> lowerQ, upperQ;
   for (int i = 0; i < P; ++i) {
     lowerQ[i] = (parameters.lower[i] - parameters.origin[i]) / parameters.scale[i];
@@ -212,48 +259,67 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     if (parameters.scale[i] < 0) std::swap(lowerQ[i], upperQ[i]);
   }
   std::array<bool, P> fixed = parameters.fixed;
-  const int threads = threadsAsked > 0 ? threadsAsked : threadsFor(work);
+  const int threads = threadsAsked > 0 ? threadsAsked : fitThreadsFor(work);
 
   // Rounds: each fits the parameters still free; one that sits on a bound at the end is fixed
   // there for the next.
-  std::vector<std::unique_ptr<ceres::CostFunction>> costs;
+  std::vector<std::unique_ptr<FreeBlockCost>> costs;
   for (int start = 0; start < n; start += kChunk) {
     const int count = std::min(kChunk, n - start);
-    costs.push_back(chunkCost<P>(model, parameters, fields.data() + start, values.data() + start,
-                                 count, control));
+    costs.push_back(chunkCost<P>(model, parameters, layout, fields.data() + start,
+                                 values.data() + start, count, control));
   }
+  // The free block and a chunk's Jacobian in it (a row of the free parameters a point).
+  std::array<double, P> x{};
+  const double* at[] = {x.data()};
+  std::vector<double> residual(kChunk), jacobian(static_cast<size_t>(kChunk) * P);
+  double* rows[] = {jacobian.data()};
+  const auto freeThe = [&] {
+    layout.count = 0;
+    for (int i = 0; i < P; ++i)
+      if (!fixed[i]) {
+        layout.index[layout.count] = i;
+        x[layout.count++] = q[i];
+      }
+    for (auto& cost : costs) cost->setFreeCount(layout.count);
+  };
+  const auto keepFree = [&] {
+    for (int a = 0; a < layout.count; ++a) q[layout.index[a]] = x[a];
+  };
   ceres::Solver::Summary summary;
   // A round ends early when a parameter sits on its bound; if it then wants to leave, the next
   // round runs to the minimum without that rule.
   bool stopOnBound = true;
   for (int round = 0; round <= P + 1; ++round) {
+    freeThe();
+    const int F = layout.count;
+    if (F == 0) break;
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
-    for (auto& cost : costs) problem.AddResidualBlock(cost.get(), nullptr, q.data());
-    std::vector<int> held;
-    for (int i = 0; i < P; ++i) {
-      if (fixed[i]) {
-        held.push_back(i);
-        continue;
-      }
-      if (std::isfinite(lowerQ[i])) problem.SetParameterLowerBound(q.data(), i, lowerQ[i]);
-      if (std::isfinite(upperQ[i])) problem.SetParameterUpperBound(q.data(), i, upperQ[i]);
+    for (auto& cost : costs) problem.AddResidualBlock(cost.get(), nullptr, x.data());
+    for (int a = 0; a < F; ++a) {
+      const int i = layout.index[a];
+      if (std::isfinite(lowerQ[i])) problem.SetParameterLowerBound(x.data(), a, lowerQ[i]);
+      if (std::isfinite(upperQ[i])) problem.SetParameterUpperBound(x.data(), a, upperQ[i]);
     }
-    if (static_cast<int>(held.size()) == P) break;
-    if (!held.empty()) problem.SetManifold(q.data(), new ceres::SubsetManifold(P, held));
 
     Watch<P> watch;
-    watch.q = q.data();
+    watch.x = x.data();
+    watch.layout = &layout;
     watch.lowerQ = &lowerQ;
     watch.upperQ = &upperQ;
-    watch.fixed = &fixed;
     watch.control = control;
     watch.points = n;
     watch.iterationsBefore = outcome.iterations;
     watch.fixAtBounds = parameters.fixAtBounds && stopOnBound;
     ceres::Solver::Options options;
+    // Small dense problems: the normal equations by Cholesky, no column scaling (q is of order
+    // one already); the projected line search that bounds bring along interpolates the cost
+    // alone (a cubic would evaluate the Jacobian a second time at every step).
     options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+    options.line_search_interpolation_type = ceres::QUADRATIC;
+    options.jacobi_scaling = false;
     options.max_num_iterations = std::max(1, maxIterations - outcome.iterations);
     options.logging_type = ceres::SILENT;
     options.num_threads = threads;
@@ -262,32 +328,41 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
     options.update_state_every_iteration = true;
     options.callbacks.push_back(&watch);
     ceres::Solve(options, &problem, &summary);
+    keepFree();
     outcome.iterations += summary.iterations.empty() ? 0 : summary.iterations.back().iteration;
     if (control && control->stop.load()) {
       outcome.stopped = true;
       return outcome;
     }
     if (!summary.IsSolutionUsable()) return outcome;
-    bool newlyAtBound = false;
+    const auto onLower = [&](int i) {
+      return std::isfinite(lowerQ[i]) &&
+             q[i] <= lowerQ[i] + 1e-7 * std::max(1.0, upperQ[i] - lowerQ[i]);
+    };
+    const auto onUpper = [&](int i) {
+      return std::isfinite(upperQ[i]) &&
+             q[i] >= upperQ[i] - 1e-7 * std::max(1.0, upperQ[i] - lowerQ[i]);
+    };
+    bool anyOnBound = false;
+    for (int a = 0; a < F && parameters.fixAtBounds; ++a)
+      anyOnBound |= onLower(layout.index[a]) || onUpper(layout.index[a]);
     // The gradient of the squares in the scaled parameters: a parameter on a bound stays
     // there only where the squares would grow by leaving it (it did not just pass by).
     std::array<double, P> gradient{};
-    if (parameters.fixAtBounds) {
-      std::vector<double> r(kChunk), j(static_cast<size_t>(kChunk) * P);
-      const double* at[] = {q.data()};
-      double* js[] = {j.data()};
+    if (anyOnBound) {
       for (auto& cost : costs) {
-        if (!cost->Evaluate(at, r.data(), js)) break;
+        if (!cost->Evaluate(at, residual.data(), rows)) break;
         for (int k = 0; k < cost->num_residuals(); ++k)
-          for (int i = 0; i < P; ++i) gradient[i] += r[k] * j[k * P + i];
+          for (int a = 0; a < F; ++a)
+            gradient[a] += residual[k] * jacobian[static_cast<size_t>(k) * F + a];
       }
     }
-    for (int i = 0; i < P && parameters.fixAtBounds; ++i) {
-      if (fixed[i]) continue;
-      const double width = std::max(1.0, upperQ[i] - lowerQ[i]);
-      if (std::isfinite(lowerQ[i]) && q[i] <= lowerQ[i] + 1e-7 * width && gradient[i] >= 0) {
+    bool newlyAtBound = false;
+    for (int a = 0; a < F && anyOnBound; ++a) {
+      const int i = layout.index[a];
+      if (onLower(i) && gradient[a] >= 0) {
         q[i] = lowerQ[i];
-      } else if (std::isfinite(upperQ[i]) && q[i] >= upperQ[i] - 1e-7 * width && gradient[i] <= 0) {
+      } else if (onUpper(i) && gradient[a] <= 0) {
         q[i] = upperQ[i];
       } else {
         continue;
@@ -313,26 +388,21 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
   // The covariance of the free parameters: (J^T J)^-1 times the residual variance, J the
   // Jacobian in the scaled parameters, inverted on the eigenvalues the data fix; a parameter
   // that leans on an eigenvector the data leave open has no error to give.
-  std::vector<int> free;
-  for (int i = 0; i < P; ++i)
-    if (!fixed[i]) free.push_back(i);
-  const int m = static_cast<int>(free.size());
-  Eigen::MatrixXd freeColumns(n, m);
-  std::vector<double> residual(kChunk), jacobian(static_cast<size_t>(kChunk) * P);
-  const double* blocks[] = {q.data()};
-  double* jacobians[] = {jacobian.data()};
-  int row = 0;
+  freeThe();
+  const int m = layout.count;
+  const std::vector<int> free(layout.index.begin(), layout.index.begin() + m);
+  // J^T J of the free parameters, summed chunk by chunk.
+  Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
   for (auto& cost : costs) {
     const int count = cost->num_residuals();
-    if (!cost->Evaluate(blocks, residual.data(), jacobians)) {
+    if (m > 0 && !cost->Evaluate(at, residual.data(), rows)) {
       outcome.stopped = control && control->stop.load();
       return outcome;
     }
-    for (int k = 0; k < count; ++k, ++row)
-      for (int a = 0; a < m; ++a) freeColumns(row, a) = jacobian[k * P + free[a]];
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>
+        j(jacobian.data(), count, m);
+    normal.selfadjointView<Eigen::Lower>().rankUpdate(j.transpose());
   }
-  Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(m, m);
-  normal.selfadjointView<Eigen::Lower>().rankUpdate(freeColumns.transpose());
   const double variance = n > m ? outcome.residualSquares / (n - m) : 0;
   outcome.error.fill(0);
   if (m > 0) {
@@ -356,9 +426,10 @@ Outcome<P> run(const Model& model, const Parameters<P>& parameters,
         outcome.covariance[free[a] * P + free[b]] =
             inverse(a, b) * variance * parameters.scale[free[a]] * parameters.scale[free[b]];
     for (int a = 0; a < m; ++a)
-      outcome.error[free[a]] = open[a] || largest == 0
-                                   ? std::numeric_limits<double>::quiet_NaN()
-                                   : std::sqrt(std::max(0.0, outcome.covariance[free[a] * P + free[a]]));
+      outcome.error[free[a]] =
+          open[a] || largest == 0
+              ? std::numeric_limits<double>::quiet_NaN()
+              : std::sqrt(std::max(0.0, outcome.covariance[free[a] * P + free[a]]));
   }
   outcome.usable = true;
   return outcome;
@@ -378,7 +449,8 @@ void reportCurves(const fit_data::Points& points, const Outcome<P>& outcome,
   fit.baseline.resize(points.values.size());
   for (size_t k = 0; k < points.values.size(); ++k) {
     fit.residual[k] = points.values[k] - outcome.curve[k];
-    fit.baseline[k] = outcome.value[P - 2] + outcome.value[P - 1] * (points.fields[k] - points.middleField);
+    fit.baseline[k] =
+        outcome.value[P - 2] + outcome.value[P - 1] * (points.fields[k] - points.middleField);
   }
   fit.residualRms = std::sqrt(outcome.residualSquares / fit.points);
   fit.iterations = outcome.iterations;

@@ -12,6 +12,7 @@
 #include "rigs/datafile_support.h"
 #include "rigs/e2e_support.h"
 #include "simulator/epr_sample.h"
+#include "simulator/epr_spectrometer.h"
 
 namespace tavi {
 namespace {
@@ -135,7 +136,15 @@ TEST(QuantitationE2e, TheSimulatedNitroxideCountedAgainstTheDpphStandard) {
   ASSERT_FALSE(csv.empty()) << second.screen;
   EXPECT_EQ(csv.find("refusal"), std::string::npos) << csv;
 
-  const double truth = speciesSpins(nitroxideSpecies(), 9.4);
+  // Told that neither saturates, the count takes sqrt(P) for the power; the simulated lines do
+  // saturate a little (the nitroxide at 0.5 mW, the DPPH at 8 mW), so the count the program must
+  // give is the spins times the two lines' departures from sqrt(P).
+  const auto departure = [](const EprSpecies& species, double power_mw) {
+    return saturationFactor(power_mw, kReferencePowerMw, species.half_saturation_mw, species.inhomogeneity_b) /
+           std::sqrt(power_mw / kReferencePowerMw);
+  };
+  const double truth = speciesSpins(nitroxideSpecies(), 9.4) * departure(nitroxideSpecies(), 0.5) /
+                       departure(dpphSpecies(), 8);
   const double spins = csvFigure(csv, "result,spins,", 3);
   const double error = csvFigure(csv, "result,spins,", 4);
   EXPECT_NEAR(spins, truth, 3 * error) << csv;

@@ -192,6 +192,19 @@ TEST(FitMinimum, StopsWhenAsked) {
   EXPECT_EQ(r.status, FitStatus::stopped);
 }
 
+// One solver thread for the small fits (a few lines on a few thousand points), more for large
+// patterns, never more than the CPUs or the limit a caller running fits side by side set.
+TEST(FitMinimum, ThreadsBySizeWithinTheCpusAndTheLimit) {
+  const int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_EQ(fitThreadsFor(4.0 * 8192), 1);
+  EXPECT_EQ(fitThreadsFor(1e12), cpus);
+  limitFitThreads(2);
+  EXPECT_EQ(fitThreadsFor(1e12), std::min(cpus, 2));
+  EXPECT_EQ(fitThreadsFor(4.0 * 8192), 1);
+  limitFitThreads(0);
+  EXPECT_EQ(fitThreadsFor(1e12), cpus);
+}
+
 TEST(FitMinimum, APatternBeyondTheLimitIsRefusedWithItsSize) {
   const ArrayHeader h = synthetic::headerOf(3385, 100, 8192, 9.5);
   const synthetic::Spectrum s =
