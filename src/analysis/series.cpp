@@ -227,7 +227,8 @@ void fitPower(SeriesResult& r, const Series& s) {
   r.derived.push_back({"Largest unsaturated power", "mW", p90});
 }
 
-void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& widths) {
+void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& widths,
+                   double allowed) {
   const size_t peak = static_cast<size_t>(std::max_element(s.y.begin(), s.y.end()) - s.y.begin());
   const double bmax = peak + 1 == s.y.size() ? 2 * s.x.back() : s.x[peak];
   const double s0 = s.y.front() / s.x.front() * (1 + std::pow(s.x.front() / bmax, 2));
@@ -251,7 +252,9 @@ void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& 
     };
   };
   r.derived.push_back({"Onset of broadening (1 %)", "G", propagate(broadening(0.01), width, {0, 1})});
-  r.derived.push_back({"Modulation for 10 % broadening", "G", propagate(broadening(0.10), width, {0, 1})});
+  char name[64];
+  std::snprintf(name, sizeof name, "Modulation for %g %% broadening", 100 * allowed);
+  r.derived.push_back({name, "G", propagate(broadening(allowed), width, {0, 1})});
 }
 
 void fitKinetics(SeriesResult& r, const Series& s) {
@@ -326,6 +329,42 @@ const char* seriesQuantityUnit(SeriesKind kind) {
   return "";
 }
 
+std::optional<double> seriesQuantityFromAxis(SeriesKind kind, const std::string& unit, double value) {
+  std::string u;
+  for (char c : unit)
+    if (c != ' ' && c != '\t') u += c;
+  // The micro sign as files write it: UTF-8, the Greek mu in UTF-8, Latin-1, or a plain u.
+  for (const char* micro : {"\xC2\xB5", "\xCE\xBC", "\xB5"})
+    if (u.rfind(micro, 0) == 0) u = "u" + u.substr(std::string_view(micro).size());
+  struct Scale {
+    const char* unit;
+    double factor;
+  };
+  static constexpr Scale kPower[] = {{"W", 1e3}, {"mW", 1}, {"uW", 1e-3}};
+  static constexpr Scale kModulation[] = {{"G", 1}, {"mT", 10}, {"T", 1e4}, {"uT", 1e-2}};
+  static constexpr Scale kTime[] = {{"s", 1},  {"ms", 1e-3}, {"us", 1e-6},
+                                    {"ns", 1e-9}, {"min", 60}, {"h", 3600}};
+  std::span<const Scale> scales;
+  switch (kind) {
+    case SeriesKind::power:
+      scales = kPower;
+      break;
+    case SeriesKind::modulation:
+      scales = kModulation;
+      break;
+    case SeriesKind::kinetics:
+      scales = kTime;
+      break;
+    case SeriesKind::temperature:
+      if (u == "K") return value;
+      if (u == "\xC2\xB0" "C" || u == "\xB0" "C" || u == "C" || u == "degC") return value + 273.15;
+      return std::nullopt;
+  }
+  for (const Scale& s : scales)
+    if (u == s.unit) return value * s.factor;
+  return std::nullopt;
+}
+
 std::optional<SeriesRefusal> measureSpectrum(std::span<const int16_t> samples,
                                              const ArrayHeader& header, int first, int last,
                                              SeriesMeasure measure, int endPoints,
@@ -395,7 +434,8 @@ Verdict JudgeSeries(std::span<const double> residuals, std::span<const double> u
   return v;
 }
 
-SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points) {
+SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points,
+                       double broadening) {
   SeriesResult r;
   r.kind = kind;
   r.measure = measure;
@@ -443,7 +483,7 @@ SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<Serie
       fitPower(r, s);
       break;
     case SeriesKind::modulation:
-      fitModulation(r, s, widths);
+      fitModulation(r, s, widths, broadening);
       break;
     case SeriesKind::kinetics:
       fitKinetics(r, s);

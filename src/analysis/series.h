@@ -87,24 +87,34 @@ struct SeriesResult {
 
 // The series fitted by its kind's law(s). Refused: fewer points than the law's figures plus one,
 // quantities that do not vary, a quantity that cannot be (a negative power or time, a
-// temperature of 0 K or less), values all 0.
-SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points);
+// temperature of 0 K or less), values all 0. `broadening`: of a modulation series, the fraction
+// of its own width the line may broaden by, for the best modulation amplitude.
+inline constexpr double kDefaultBroadening = 0.10;
+SeriesResult fitSeries(SeriesKind kind, SeriesMeasure measure, std::vector<SeriesPoint> points,
+                       double broadening = kDefaultBroadening);
 
 // The verdict of a series fit: the residual against each point's uncertainty, in the words of
 // every fit's verdict; a series whose uncertainties are 0 is judged by its residual alone.
 Verdict JudgeSeries(std::span<const double> residuals, std::span<const double> uncertainties,
                     std::span<const double> values, int freeParameters);
 
+// A value of a file's axis in `unit` (as the file spells it: "W", "mW", "mT", "ms", "µs",
+// "K", "°C", ...) as the kind's quantity in its unit (mW, G, s, K); none when the unit is
+// not one of the kind's.
+std::optional<double> seriesQuantityFromAxis(SeriesKind kind, const std::string& unit, double value);
+
 // The quantity's name and unit for the report and the files: "Power" "mW", ...
 const char* seriesQuantityName(SeriesKind kind);
 const char* seriesQuantityUnit(SeriesKind kind);
 
-// The series as CSV: its points (array, quantity, value, uncertainty, width, each model's curve)
-// then every model's figures with their errors and verdict, and the derived figures.
+// The series as CSV: its points (array, quantity, value, uncertainty, width, of a temperature
+// series the value times T, each model's curve and residual) then every model's figures with
+// their errors and verdict, and the derived figures.
 std::string seriesCsv(const SeriesResult& result);
 
 // The series as an HP-GL plot (the points as symbols, the best model's curve, the residual
-// below), for the renderer's page pictures.
+// below; a temperature series as value x T against T, where the Curie law is flat), for the
+// renderer's page pictures.
 std::string seriesPlot(const SeriesResult& result);
 
 }  // namespace tavi

@@ -14,6 +14,8 @@
 #include "analysis/analysis_menu.h"
 #include "analysis/series.h"
 #include "core/menu_bar.h"
+#include "files/stack_axis.h"
+#include "interchange/blocks.h"
 #include "manipulation/analysis.h"
 #include "manipulation/arithmetic.h"
 #include "platform/files/files.h"
@@ -46,8 +48,24 @@ bool headerSeconds(const ArrayHeader& h, double& seconds) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// The quantity of array a from its header, or typed where the header does not hold it.
-double quantityOf(const Workspace& ws, Platform& p, SeriesKind kind, int a) {
+// Where an array's quantity came from, for the report: the second axis of a stack read from a
+// file (its rows share one header, so the axis is taken before the header).
+struct QuantitySource {
+  std::string axisFile, axisName, axisUnit;
+  int fromAxis = 0;
+};
+
+// The quantity of array a from the second axis of the stack it was read from, else its header,
+// else typed.
+double quantityOf(const Workspace& ws, Platform& p, SeriesKind kind, int a, QuantitySource& source) {
+  if (const std::optional<StackAxisValue> axis = stackAxisValue(ws, a))
+    if (const std::optional<double> q = seriesQuantityFromAxis(kind, axis->unit, axis->value)) {
+      source.axisFile = axis->source;
+      source.axisName = interchange::pcText(axis->name);
+      source.axisUnit = interchange::pcText(axis->unit);
+      ++source.fromAxis;
+      return *q;
+    }
   const ArrayHeader& h = ws.ArrayHeaders[a];
   const std::string of = " of array " + std::to_string(a);
   switch (kind) {
@@ -82,12 +100,26 @@ std::string shortNumber(double v) {
   return text;
 }
 
-void reportSeries(Platform& p, const SeriesResult& r, int first, int last, int from, int to) {
+void reportSeries(Platform& p, const SeriesResult& r, int first, int last, int from, int to,
+                  const QuantitySource& source) {
   startReport(p);
   reportLine(p, std::string(seriesQuantityName(r.kind)) + " series of arrays " + std::to_string(first) +
                     " to " + std::to_string(last) + ", points " + std::to_string(from) + " to " +
                     std::to_string(to) + ", " +
                     (r.measure == SeriesMeasure::doubleIntegral ? "double integrals" : "peak-to-peak"));
+  if (source.fromAxis > 0) {
+    std::string axis = source.axisName.empty() ? "unnamed" : source.axisName;
+    if (!source.axisUnit.empty()) axis += ", " + source.axisUnit;
+    const std::string line = std::string(seriesQuantityName(r.kind)) + " of " +
+                             std::to_string(source.fromAxis) + " arrays from the second axis (" +
+                             axis + ") of";
+    if (line.size() + 1 + source.axisFile.size() <= 78) {
+      reportLine(p, line + " " + source.axisFile);
+    } else {
+      reportLine(p, line);
+      reportLine(p, "  " + source.axisFile);
+    }
+  }
   std::string row;
   for (const SeriesPoint& pt : r.points) {
     std::string cell = std::to_string(pt.array) + ": " + shortNumber(pt.quantity) + " " +
@@ -151,6 +183,9 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
       askInteger(p, "Measure by 1 double integral, 2 peak-to-peak amplitude ", 1, 2);
   const SeriesMeasure measure =
       measureAnswer == 1 ? SeriesMeasure::doubleIntegral : SeriesMeasure::peakToPeak;
+  double broadening = kDefaultBroadening;
+  if (kind == SeriesKind::modulation)
+    broadening = askReal(p, "Broadening the line may take, in % ", 0.01, 100) / 100;
   int endPoints = 1;
   if (measure == SeriesMeasure::doubleIntegral) {
     const float bound = endPointBound(ws);
@@ -165,11 +200,12 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
   const PointRange range = cursorRange(ws);
   std::vector<SeriesPoint> points;
   std::optional<SeriesRefusal> refusal;
+  QuantitySource source;
   const int step = last >= first ? 1 : -1;
   for (int a = first;; a += step) {
     SeriesPoint point;
     point.array = a;
-    point.quantity = quantityOf(ws, p, kind, a);
+    point.quantity = quantityOf(ws, p, kind, a, source);
     const std::span<const int16_t> samples = samplesOf(ws, a);
     const int to = std::min(range.right, static_cast<int>(samples.size()) - 1);
     if (auto why = measureSpectrum(samples, ws.ArrayHeaders[a], range.left, to, measure, endPoints, point))
@@ -185,9 +221,9 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
     result.points = points;
     result.refusal = refusal;
   } else {
-    result = fitSeries(kind, measure, points);
+    result = fitSeries(kind, measure, points, broadening);
   }
-  reportSeries(p, result, first, last, range.left, range.right);
+  reportSeries(p, result, first, last, range.left, range.right, source);
   if (!result.refusal) keepResult(ws, p, result);
 }
 

@@ -33,14 +33,19 @@ std::string seriesCsv(const SeriesResult& r) {
                     measureName(r.measure) + "\n";
   csv += "array," + std::string(seriesQuantityName(r.kind)) + " (" + seriesQuantityUnit(r.kind) +
          "),value,uncertainty,width (G)";
-  for (const SeriesModel& m : r.models) csv += "," + quoted(m.name + " curve");
+  const bool temperature = r.kind == SeriesKind::temperature;
+  if (temperature) csv += ",value x T (K)";
+  for (const SeriesModel& m : r.models)
+    csv += "," + quoted(m.name + " curve") + "," + quoted(m.name + " residual");
   csv += "\n";
   for (size_t k = 0; k < r.points.size(); ++k) {
     const SeriesPoint& p = r.points[k];
     csv += std::to_string(p.array) + "," + number(p.quantity) + "," + number(p.value) + "," +
            number(p.uncertainty) + "," + number(p.width);
+    if (temperature) csv += "," + number(p.value * p.quantity);
     for (const SeriesModel& m : r.models)
-      csv += "," + (k < m.curve.size() ? number(m.curve[k]) : std::string());
+      csv += "," + (k < m.curve.size() ? number(m.curve[k]) : std::string()) + "," +
+             (k < m.residual.size() ? number(m.residual[k]) : std::string());
     csv += "\n";
   }
   csv += "\nmodel,formula,figure,unit,value,error,verdict\n";
@@ -65,11 +70,14 @@ std::string seriesPlot(const SeriesResult& r) {
   double x0 = r.points.front().quantity, x1 = r.points.back().quantity;
   if (x1 == x0) x1 = x0 + 1;
   const SeriesModel* best = !r.models.empty() && r.models.front().usable ? &r.models.front() : nullptr;
+  // A temperature series is drawn as value x T, where the Curie law is a flat line.
+  const bool timesT = r.kind == SeriesKind::temperature;
+  auto shown = [&](size_t k, double v) { return timesT ? v * r.points[k].quantity : v; };
   double y0 = 0, y1 = 0, e = 0;
   for (size_t k = 0; k < r.points.size(); ++k) {
-    y0 = std::min(y0, r.points[k].value);
-    y1 = std::max(y1, r.points[k].value);
-    if (best && k < best->residual.size()) e = std::max(e, std::abs(best->residual[k]));
+    y0 = std::min(y0, shown(k, r.points[k].value));
+    y1 = std::max(y1, shown(k, r.points[k].value));
+    if (best && k < best->residual.size()) e = std::max(e, std::abs(shown(k, best->residual[k])));
   }
   if (y1 == y0) y1 = y0 + 1;
   if (e == 0) e = 1;
@@ -87,23 +95,25 @@ std::string seriesPlot(const SeriesResult& r) {
   frame(kResidualBottom, kResidualTop);
   s += "PU" + at(kLeft, pr(0)) + ";LT2,1;PD" + at(kRight, pr(0)) + ";PU;LT;";
   s += "SR1,2;PU" + at(kLeft, kTop + 200) + ";LB" + std::string(seriesQuantityName(r.kind)) +
-       " series, " + measureName(r.measure) + (best ? ": " + best->name + " " + best->formula : "") +
-       "\x03";
+       " series, " + measureName(r.measure) + (timesT ? " x T" : "") +
+       (best ? ": " + best->name + " " + best->formula : "") + "\x03";
   s += "PU" + at(kLeft, 400) + ";LB" + seriesQuantityName(r.kind) + " (" + seriesQuantityUnit(r.kind) +
        ") " + number(x0) + " to " + number(x1) + "\x03";
   s += "PU" + at(kLeft - 1000, kResidualTop + 150) + ";SR.7,1.4;LBResidual\x03";
   // The points: a symbol at each.
   s += "SM*;";
-  for (const SeriesPoint& p : r.points) s += "PU" + at(px(p.quantity), py(p.value)) + ";";
+  for (size_t k = 0; k < r.points.size(); ++k)
+    s += "PU" + at(px(r.points[k].quantity), py(shown(k, r.points[k].value))) + ";";
   if (best)
     for (size_t k = 0; k < r.points.size() && k < best->residual.size(); ++k)
-      s += "PU" + at(px(r.points[k].quantity), pr(best->residual[k])) + ";";
+      s += "PU" + at(px(r.points[k].quantity), pr(shown(k, best->residual[k]))) + ";";
   s += "SM;";
   // The law through the points, joined from one to the next.
   if (best && best->curve.size() == r.points.size()) {
-    s += "SP2;PU" + at(px(r.points[0].quantity), py(best->curve[0])) + ";PD";
+    s += "SP2;PU" + at(px(r.points[0].quantity), py(shown(0, best->curve[0]))) + ";PD";
     for (size_t k = 1; k < r.points.size(); ++k)
-      s += at(px(r.points[k].quantity), py(best->curve[k])) + (k + 1 < r.points.size() ? "," : ";");
+      s += at(px(r.points[k].quantity), py(shown(k, best->curve[k]))) +
+           (k + 1 < r.points.size() ? "," : ";");
     s += "PU;";
   }
   return s + "SP0;";

@@ -166,6 +166,18 @@ struct AcquisitionSettings {
   int32_t LatePoints = 0;
 };
 
+// The second axis of the last stack read from another program's file (the Y axis of a 2-D
+// BES3T pair, the XY axis of an ESP pair): its name and unit as the file spells them (UTF-8), a
+// value for each array from `firstArray` on, and each array's fingerprint as it was read, so
+// that an array changed since is not taken for its row.
+struct StackAxisRead {
+  std::string source;  // the file read, PC text as typed
+  std::string name, unit;
+  int16_t firstArray = -1;
+  std::vector<double> values;
+  std::vector<uint64_t> fingerprints;
+};
+
 // The data-file paths and the file commands' settings.
 struct FileSettings {
   std::string ReadPath = "B:\\";
@@ -173,6 +185,7 @@ struct FileSettings {
   int16_t SaveArray = 0;         // array named in the data-file saved message
   int16_t FileKind = 0;          // 0 plain data file
   int16_t ListUsesReadPath = 0;  // the list menu lists the WRITE path (0) or the READ path
+  StackAxisRead StackAxis{};
 };
 
 // The plot settings, read when a plot starts.

@@ -6,6 +6,7 @@
 #include "core/array_history.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
+#include "files/stack_axis.h"
 #include "interchange/bes3t.h"
 #include "interchange/conversion.h"
 #include "interchange/csv.h"
@@ -162,6 +163,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
     }
   }
   const std::vector<std::string> fileHistory = spectra.history;  // the steps the file recorded
+  // The stack's second axis, which the data-file form of the rows does not hold: kept beside
+  // the arrays for the series operations.
+  const interchange::NamedAxis secondAxis = spectra.y;
   interchange::ArraysRead arrays;
   if (!read && error.find(": no such file (") != std::string::npos) {
     // A file of the pair missing, a common slip when copying: which one is said.
@@ -188,6 +192,9 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
               note);
   showKeptPoints(p, arrays.body.header, arrays.filePoints);
   storeLoadedArrays(ws, p, n, arrays.further, arrays.body);
+  if (arrays.type == DataFileType::kImage &&
+      secondAxis.values.size() == static_cast<size_t>(arrays.further) + 1)
+    keepStackAxis(ws, n, fileName, secondAxis.name, secondAxis.unit, secondAxis.values);
   *filled = arrays.further + 1;
   for (int k = n; k < n + *filled; ++k) recordLoad(ws, k, fileHistory, utf8Text(fileName));
   return ReadOutcome::kLoaded;

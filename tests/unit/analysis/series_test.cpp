@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ TEST(Series, ModulationAmplitudeAndBroadening) {
   ASSERT_EQ(r.derived.size(), 2u);
   EXPECT_EQ(r.derived[1].name, "Modulation for 10 % broadening");
   EXPECT_NEAR(r.derived[1].estimate.value, 1.2 * std::sqrt(0.21) / 0.35, 4 * r.derived[1].estimate.error);
+  // The broadening the operator allows: 5 %, w0 sqrt(1.05^2 - 1) / c.
+  const SeriesResult five = fitSeries(SeriesKind::modulation, SeriesMeasure::peakToPeak, points, 0.05);
+  ASSERT_EQ(five.derived.size(), 2u);
+  EXPECT_EQ(five.derived[1].name, "Modulation for 5 % broadening");
+  EXPECT_NEAR(five.derived[1].estimate.value, 1.2 * std::sqrt(0.1025) / 0.35, 4 * five.derived[1].estimate.error);
 }
 
 TEST(Series, KineticsChoosesTheOrderTheDataFollow) {
@@ -204,6 +210,7 @@ TEST(Series, TheResultAsCsvAndAsAPicture) {
   size_t rows = 0;
   for (size_t at = csv.find('\n'); at != std::string::npos; at = csv.find('\n', at + 1)) ++rows;
   EXPECT_EQ(rows, 1 + 1 + 8 + 1 + 1 + 3 + 1u);
+  EXPECT_NE(csv.find(",\"Power saturation curve\",\"Power saturation residual\"\n"), std::string::npos) << csv;
   // The plot: the eight points as symbols twice (series and residual), the law as one line.
   const HpglDrawing d = interpretHpgl(seriesPlot(r));
   int symbols = 0, pen2 = 0;
@@ -214,6 +221,81 @@ TEST(Series, TheResultAsCsvAndAsAPicture) {
   EXPECT_EQ(symbols, 16);
   EXPECT_EQ(pen2, 1);
   EXPECT_TRUE(d.skipped.empty());
+  // Each point's row: the law at its power from the figures the file gives, and the residual.
+  const SeriesModel& m = r.models[0];
+  for (size_t k = 0; k < r.points.size(); ++k) {
+    const SeriesPoint& p = r.points[k];
+    const double law = figure(m, "A").estimate.value * std::sqrt(p.quantity) /
+                       std::pow(1 + p.quantity / figure(m, "P1/2").estimate.value,
+                                figure(m, "b").estimate.value / 2);
+    char row[200];
+    std::snprintf(row, sizeof row, "\n%d,%.10g,%.10g,", p.array, p.quantity, p.value);
+    const size_t at = csv.find(row);
+    ASSERT_NE(at, std::string::npos) << row;
+    double values[7];
+    ASSERT_EQ(std::sscanf(csv.c_str() + at + 1, "%lf,%lf,%lf,%lf,%lf,%lf,%lf", &values[0], &values[1],
+                          &values[2], &values[3], &values[4], &values[5], &values[6]), 7);
+    EXPECT_NEAR(values[5], law, 1e-6 * std::abs(law));
+    EXPECT_NEAR(values[6], p.value - law, 1e-6 * std::abs(law));
+  }
+  // The picture in each format the renderer writes.
+  struct Format {
+    const char* name;
+    std::string start;
+  };
+  for (const Format& f : {Format{"fit.svg", "<?xml"}, Format{"fit.png", "\x89PNG"}, Format{"fit.pdf", "%PDF"}}) {
+    const std::string path = testing::TempDir() + "/" + f.name;
+    ASSERT_EQ(writePagePicture(d, path), kNoError) << f.name;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char head[8] = {};
+    const size_t got = std::fread(head, 1, f.start.size(), file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(head, got), f.start) << f.name;
+  }
+}
+
+TEST(Series, ATemperatureSeriesDrawnAsValueTimesT) {
+  // The Curie law alone: value x T the same at every temperature, a flat row of symbols, and the
+  // CSV's column of value x T equal to C.
+  const SeriesResult r = fitSeries(SeriesKind::temperature, SeriesMeasure::doubleIntegral,
+                                   series(logSpaced(4, 300, 9), [](double t) { return 3000 / t; }, 0));
+  ASSERT_FALSE(r.refusal);
+  const HpglDrawing d = interpretHpgl(seriesPlot(r));
+  std::vector<double> heights;
+  for (const HpglMark& m : d.marks)
+    if (m.kind == HpglMark::kLabel && m.text == "*") heights.push_back(m.points[0].y);
+  ASSERT_EQ(heights.size(), 18u);  // the points, then their residuals
+  for (size_t k = 1; k < 9; ++k) EXPECT_NEAR(heights[k], heights[0], 1) << k;
+  const std::string csv = seriesCsv(r);
+  EXPECT_NE(csv.find(",width (G),value x T (K),"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",3000,"), std::string::npos) << csv;
+}
+
+TEST(Series, AFilesAxisInTheUnitsOfEachQuantity) {
+  struct Case {
+    SeriesKind kind;
+    const char* unit;
+    double value;
+    std::optional<double> quantity;
+  };
+  const Case cases[] = {
+      {SeriesKind::power, "W", 0.002, 2},          {SeriesKind::power, "mW", 5, 5},
+      {SeriesKind::power, "\xC2\xB5W", 500, 0.5}, {SeriesKind::power, "dB", 20, std::nullopt},
+      {SeriesKind::modulation, "mT", 0.3, 3},      {SeriesKind::modulation, "G", 4, 4},
+      {SeriesKind::modulation, "W", 4, std::nullopt},
+      {SeriesKind::kinetics, "ms", 250, 0.25},     {SeriesKind::kinetics, "min", 2, 120},
+      {SeriesKind::kinetics, "\xB5s", 3, 3e-6},    {SeriesKind::kinetics, "K", 3, std::nullopt},
+      {SeriesKind::temperature, "K", 77, 77},      {SeriesKind::temperature, "\xC2\xB0" "C", -196, 77.15},
+      {SeriesKind::temperature, "", 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> q = seriesQuantityFromAxis(c.kind, c.unit, c.value);
+    ASSERT_EQ(q.has_value(), c.quantity.has_value()) << c.unit;
+    if (q) {
+      EXPECT_NEAR(*q, *c.quantity, 1e-9 * std::abs(*c.quantity)) << c.unit;
+    }
+  }
 }
 
 }  // namespace
