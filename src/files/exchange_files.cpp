@@ -92,6 +92,8 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
       interchange::spectraOfArrays(ws, array, further, savedDataFileType(ws, imageCount),
                                    utf8Text(base + (bes3t ? ".DSC" : ".CSV")));
   s.history = historyToWrite(ws, array);
+  // A stack read from another program's file keeps its second axis while its rows are as read.
+  if (imageCount != kNotAnImage) s.y = stackAxisOf(ws, array, further);
 
   std::vector<std::string> notes;
   std::vector<WholeFile> files;
@@ -104,12 +106,15 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
     }
     files.push_back({base + ".DSC", std::move(pair.dsc)});
     files.push_back({base + ".DTA", std::move(pair.dta)});
+    if (!pair.ygf.empty()) files.push_back({base + ".YGF", std::move(pair.ygf)});
   } else {
     files.push_back({base + ".CSV", interchange::csvText(s, notes)});
   }
   if (reportIfFailed(ws, p, writeWholeFiles(p.files, files))) return;
-  showWritten(ws, p,
-              bes3t ? "Files " + name + ".DSC and " + name + ".DTA" : "File " + name + ".CSV",
+  const std::string pairNames = files.size() > 2
+                                    ? name + ".DSC, " + name + ".DTA and " + name + ".YGF"
+                                    : name + ".DSC and " + name + ".DTA";
+  showWritten(ws, p, bes3t ? "Files " + pairNames : "File " + name + ".CSV",
               array, further, notes);
   PauseForEnter(ws, p);
 }

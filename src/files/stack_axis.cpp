@@ -38,4 +38,14 @@ std::optional<StackAxisValue> stackAxisValue(const Workspace& ws, int a) {
   return StackAxisValue{kept.values[static_cast<size_t>(row)], kept.name, kept.unit, kept.source};
 }
 
+interchange::NamedAxis stackAxisOf(const Workspace& ws, int first, int further) {
+  interchange::NamedAxis axis{ws.Files.StackAxis.name, ws.Files.StackAxis.unit, {}};
+  for (int a = first; a <= first + further; ++a) {
+    const std::optional<StackAxisValue> v = stackAxisValue(ws, a);
+    if (!v) return {};
+    axis.values.push_back(v->value);
+  }
+  return axis;
+}
+
 }  // namespace tavi
