@@ -232,7 +232,7 @@ json crossover() {
     json row{{"lines", hyperfineLineCount(request.groups)}, {"points", 8192}};
     for (int threads : {1, 0, cpus}) {
       request.threads = threads;
-      const double seconds = medianSeconds([&] { fitHyperfinePattern(s.all(), request); }, 3);
+      const double seconds = medianSeconds([&] { fitHyperfinePattern(s.all(), request); }, 7);
       row[threads == 1 ? "oneThread" : threads == 0 ? "chosen" : "allCpus"] = seconds;
     }
     rows.push_back(row);

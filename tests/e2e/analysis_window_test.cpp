@@ -25,11 +25,7 @@ TEST(AnalysisWindow, SignalToNoiseFromTheMainMenuInTheWindow) {
   const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
     return program.step(shown, keys);
   };
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title
-  ASSERT_TRUE(step("Please enter your name", {"T", "Return"}));
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the time
-  ASSERT_TRUE(step("Maximum array size", {"Left", "Return"}));  // " CONTINUE ON"
+  ASSERT_TRUE(program.toMainMenu());
   ASSERT_TRUE(step("MAIN MENU", {"Left", "Return"}));  // around to " EPR analysis"
   ASSERT_TRUE(step("EPR ANALYSIS MENU", {"Right", "Right", "Right", "Return"}));
   ASSERT_TRUE(step("Input the source array number", {"0", "Return"}));
@@ -67,11 +63,7 @@ TEST(AnalysisWindow, AConfirmedCloseDuringAFitEndsTheProgram) {
   const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
     return program.step(shown, keys);
   };
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title
-  ASSERT_TRUE(step("Please enter your name", {"T", "Return"}));
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the time
-  ASSERT_TRUE(step("Maximum array size", {"Left", "Return"}));  // " CONTINUE ON"
+  ASSERT_TRUE(program.toMainMenu());
   ASSERT_TRUE(step("MAIN MENU", {"Right", "Right", "Return"}));
   ASSERT_TRUE(step("FILE MENU", {"Right", "Right", "Right", "Return"}));  // " Read data"
   ASSERT_TRUE(step("Hit ENTER", {"Return"}));

@@ -20,11 +20,7 @@ TEST(TypeAheadWindow, KeysTypedAheadReachTheScreensAfter) {
   const auto step = [&](const std::string& shown, const std::vector<const char*>& keys) {
     return program.step(shown, keys);
   };
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the display adapter found
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the title
-  ASSERT_TRUE(step("Please enter your name", {"T", "Return"}));
-  ASSERT_TRUE(step("Hit ENTER to continue.", {"Return"}));  // the time
-  ASSERT_TRUE(step("Maximum array size", {"Left", "Return"}));  // " CONTINUE ON"
+  ASSERT_TRUE(program.toMainMenu());
   // One burst: " List arrays or disk", then " List Data Arrays" in the menu not yet drawn.
   ASSERT_TRUE(step("MAIN MENU", {"Right", "Right", "Right", "Right", "Return", "Right", "Right",
                                  "Return"}));
