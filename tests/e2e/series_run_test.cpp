@@ -130,6 +130,11 @@ TEST(SeriesRunE2e, AKineticsRunAtIntervalsGivesBackTheDecayRate) {
   ASSERT_TRUE(figureOf(text, "First order", "k", value, error)) << text;
   EXPECT_NEAR(value, placed, 3 * error) << text;
   EXPECT_LT(error, 0.1 * placed) << text;
+  // A first-order decay is the stretched law at beta 1; beta, the figure that does not fit
+  // beside the others, starts a line of its own.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\n  beta = ([0-9.]+) \+- ([0-9.]+)\n)"))) << text;
+  EXPECT_NEAR(std::stod(m[1]), 1.0, 3 * std::stod(m[2])) << text;
 }
 
 TEST(SeriesRunE2e, AKineticsRunWaitingForItsNextArrayStopsOnCtrlX) {
