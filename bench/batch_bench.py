@@ -40,6 +40,14 @@ shape = "lorentzian"
 """
 
 
+# The same recipe with the lines' places as the fit's starts, as the numpy/scipy side is given them
+# (the recipe above lets the fit find its starts from the data, trying each set of them as the
+# menu does).
+STARTS = RECIPE + "starts = [" + ", ".join(
+    f"{{ centre = {c}, width = {w}, area = {a} }}" for c, w, a in
+    [(3380.0, 2.0, 3.0e5), (3400.0, 2.5, 4.0e5), (3420.0, 2.0, 3.0e5)]) + "]\n"
+
+
 def lorentzian(field, centre, width, area):
     g = width * np.sqrt(3) / 2
     x = field - centre
@@ -90,9 +98,9 @@ def numpy_scipy(paths):
         assert np.isfinite(double)
 
 
-def batch(build, folder, paths, jobs, out):
+def batch(build, folder, paths, jobs, out, text=RECIPE):
     recipe = folder / "recipe.toml"
-    recipe.write_text(RECIPE)
+    recipe.write_text(text)
     started = time.monotonic()
     done = subprocess.run([str(build / "tavi-batch"), "--jobs", str(jobs), "--picture", "none", "--out", str(out),
                            str(recipe), *map(str, paths)], capture_output=True, text=True)
@@ -113,6 +121,10 @@ def main():
         for jobs in (cpus, 1):
             elapsed, failed, status = batch(build, folder, paths, jobs, folder / f"out{jobs}")
             print(f"tavi-batch --jobs {jobs}: {elapsed:.2f} s, {count / elapsed:.1f} files/s, "
+                  f"{failed} failed (status {status}); load {os.getloadavg()}")
+        for jobs in (cpus, 1):
+            elapsed, failed, status = batch(build, folder, paths, jobs, folder / f"starts{jobs}", STARTS)
+            print(f"tavi-batch --jobs {jobs}, the starts given: {elapsed:.2f} s, {count / elapsed:.1f} files/s, "
                   f"{failed} failed (status {status}); load {os.getloadavg()}")
         started = time.monotonic()
         numpy_scipy(paths)

@@ -60,5 +60,6 @@ void bindFits(py::module_& m);
 void bindCounts(py::module_& m);
 void bindPicture(py::module_& m);
 void bindSeries(py::module_& m);
+void bindQuantitation(py::module_& m);
 
 }  // namespace tavi::python

@@ -44,12 +44,43 @@ void curves(py::class_<Result>& c) {
       .def_property_readonly("residual_rms", [](const Result& r) { return r.fit.residualRms; })
       .def_property_readonly("points", [](const Result& r) { return r.fit.points; })
       .def_property_readonly("iterations", [](const Result& r) { return r.fit.iterations; })
-      .def_readonly("baseline", &Result::baseline);
+      .def_readonly("baseline", &Result::baseline)
+      .def_property_readonly("verdict", [](const Result& r) { return r.fit.verdict; },
+                             "The residual judged against the noise of the data.")
+      .def_property_readonly("names", [](const Result& r) { return r.fit.names; },
+                             "The free parameters, in the covariance's order.")
+      .def_property_readonly(
+          "covariance",
+          [](const Result& r) {
+            const size_t n = r.fit.names.size();
+            py::array_t<double> c({n, n});
+            std::copy(r.fit.covariance.begin(), r.fit.covariance.end(), c.mutable_data());
+            return c;
+          },
+          "The covariance of the free parameters (names), in the model's units.")
+      .def_readonly("another_minimum", &Result::anotherMinimum,
+                    "The other minimum the menu's report names, when a second start found one; else empty.")
+      .def_property_readonly("baseline_curve", [](const Result& r) { return arrayOfVector(r.fit.baseline); },
+                             "The straight baseline alone at points first..last.");
 }
 
 }  // namespace
 
 void bindFits(py::module_& m) {
+  py::class_<Verdict>(m, "Verdict", "A fit's residual against the noise measured from the data.")
+      .def_property_readonly("kind", [](const Verdict& v) {
+        switch (v.kind) {
+          case VerdictKind::describes: return "describes";
+          case VerdictKind::misfit: return "misfit";
+          case VerdictKind::withinNoise: return "within noise";
+        }
+        return "within noise";
+      }, "'describes', 'misfit' or 'within noise'.")
+      .def_readonly("noise", &Verdict::noise, "RMS noise of the data, counts.")
+      .def_readonly("reduced_chi_square", &Verdict::reducedChiSquare)
+      .def_readonly("ratio", &Verdict::ratio, "Residual over noise.")
+      .def_readonly("significance", &Verdict::significance)
+      .def_readonly("line", &Verdict::line, "The verdict as the menu's report prints it.");
   py::class_<Estimate>(m, "Estimate",
                        "A fitted value and its standard error (nan where the data do not fix it).")
       .def_readonly("value", &Estimate::value)
@@ -84,6 +115,16 @@ void bindFits(py::module_& m) {
       .def_readonly("fraction", &HyperfineFitResult::fraction)
       .def_readonly("couplings", &HyperfineFitResult::couplings, "By group.");
   curves(hyperfine);
+
+  m.def(
+      "set_fit_threads",
+      [](int threads) {
+        if (threads < 0) throw py::value_error("threads is 0 (as the work allows) or more");
+        limitFitThreads(threads);
+      },
+      py::arg("threads"),
+      "The most solver threads one fit in this process takes; 0 (the default): as many as the "
+      "fit's work and the CPUs allow. Processes that each fit on one CPU side by side set 1.");
 
   m.def(
       "fit_lines",

@@ -16,4 +16,5 @@ PYBIND11_MODULE(_tavi, m) {
   tavi::python::bindCounts(m);
   tavi::python::bindPicture(m);
   tavi::python::bindSeries(m);
+  tavi::python::bindQuantitation(m);
 }

@@ -11,6 +11,9 @@ the numbers the program shows for the same file.
 """
 
 from ._tavi import (  # noqa: F401
+    BudgetSource,
+    Calibration,
+    ChainFactor,
     DoubleIntegral,
     Estimate,
     FittedBaseline,
@@ -19,6 +22,7 @@ from ._tavi import (  # noqa: F401
     HyperfineFit,
     LineFit,
     Peaks,
+    Quantitation,
     SeriesFigure,
     SeriesFit,
     SeriesModel,
@@ -27,6 +31,8 @@ from ._tavi import (  # noqa: F401
     SpinCount,
     Spectrum,
     TaviError,
+    Uncertain,
+    Verdict,
     __version__,
     baseline,
     double_integral,
@@ -36,7 +42,10 @@ from ._tavi import (  # noqa: F401
     integrate,
     peaks,
     picture,
+    quantify,
     read,
+    read_calibration,
+    set_fit_threads,
     signal_to_noise,
     smooth,
     smoothing_weights,

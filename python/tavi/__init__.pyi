@@ -1,5 +1,5 @@
 # Type hints of the tavi module (its functions and classes live in tavi._tavi).
-from typing import Iterator, Optional, Sequence
+from typing import Iterator, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -90,7 +90,25 @@ class FittedLine:
     area: Estimate
     fraction: Estimate
 
+class Verdict:
+    @property
+    def kind(self) -> str: ...
+    noise: float
+    reduced_chi_square: float
+    ratio: float
+    significance: float
+    line: str
+
 class _Curves:
+    @property
+    def verdict(self) -> Verdict: ...
+    @property
+    def names(self) -> list[str]: ...
+    @property
+    def covariance(self) -> np.ndarray: ...
+    @property
+    def baseline_curve(self) -> np.ndarray: ...
+    another_minimum: str
     @property
     def curve(self) -> np.ndarray: ...
     @property
@@ -118,6 +136,7 @@ class HyperfineFit(_Curves):
     fraction: Estimate
     couplings: list[FittedCoupling]
 
+def set_fit_threads(threads: int) -> None: ...
 def fit_lines(spectrum: Spectrum, lines: int = ..., shape: str = ..., starts: Optional[Sequence[dict]] = ...,
               first: Optional[int] = ..., last: Optional[int] = ..., max_iterations: int = ...) -> LineFit: ...
 def fit_hyperfine(spectrum: Spectrum, groups: Sequence[tuple[int, float, float]], shape: str = ...,
@@ -137,6 +156,73 @@ class SpinCount:
 def spin_count(sample: Spectrum, standard: Spectrum, standard_spins: float, end_points: int,
                first: Optional[int] = ..., last: Optional[int] = ..., spin: float = ..., standard_spin: float = ...,
                temperature_ratio: float = ..., q_ratio: float = ..., volume: Optional[float] = ...) -> SpinCount: ...
+
+class Uncertain:
+    value: float
+    error: float
+    def __iter__(self) -> Iterator[float]: ...
+
+class Calibration:
+    name: str
+    date: str
+    resonator: str
+    constant: float
+    uncertainty: float
+    @property
+    def g_form(self) -> str: ...
+    geometry_given: bool
+    power: float
+    standard: str
+    @property
+    def text(self) -> str: ...
+
+class ChainFactor:
+    name: str
+    sample: str
+    standard: str
+    ratio: float
+
+class BudgetSource:
+    name: str
+    value: float
+    error: float
+    count_effect: float
+    count_share: float
+    concentration_share: float
+
+class Quantitation:
+    @property
+    def spins(self) -> Uncertain: ...
+    @property
+    def relative_error(self) -> float: ...
+    @property
+    def concentration(self) -> Optional[Uncertain]: ...
+    @property
+    def constant(self) -> Uncertain: ...
+    @property
+    def double_integral(self) -> float: ...
+    @property
+    def corrected(self) -> float: ...
+    @property
+    def chain(self) -> list[ChainFactor]: ...
+    @property
+    def budget(self) -> list[BudgetSource]: ...
+    @property
+    def warnings(self) -> list[str]: ...
+    @property
+    def report(self) -> list[str]: ...
+    @property
+    def csv(self) -> str: ...
+
+_Figure = Union[float, tuple[float, float]]
+
+def read_calibration(path: str) -> Calibration: ...
+def quantify(sample: Spectrum, calibration: Optional[str] = ..., standard: Optional[Spectrum] = ...,
+             standard_spins: Optional[_Figure] = ..., end_points: Optional[int] = ..., first: Optional[int] = ...,
+             last: Optional[int] = ..., q: Optional[_Figure] = ..., temperature: Optional[_Figure] = ...,
+             spin: Optional[float] = ..., standard_q: Optional[_Figure] = ...,
+             standard_temperature: Optional[_Figure] = ..., standard_spin: Optional[float] = ...,
+             volume: Optional[_Figure] = ...) -> Quantitation: ...
 
 class SignalNoise:
     signal: float

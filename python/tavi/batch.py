@@ -42,7 +42,8 @@ STEPS = {
                    "max_iterations": int}, set()),
     "fit_hyperfine": ({"groups": list, "shape": str, "centre": (int, float), "width": (int, float),
                        "fraction": (int, float), "first": int, "last": int, "max_iterations": int}, {"groups"}),
-    "spin_count": ({"standard": str, "standard_spins": (int, float), "calibration": (int, float),
+    "spin_count": ({"standard": str, "standard_spins": (int, float), "calibration": (int, float, str),
+                    "q": (int, float), "temperature": (int, float),
                     "end_points": int, "first": int, "last": int, "spin": (int, float),
                     "standard_spin": (int, float), "temperature_ratio": (int, float),
                     "q_ratio": (int, float), "volume": (int, float),
@@ -117,6 +118,18 @@ class Recipe:
                 raise RecipeError(f"{where} (spin_count): give a standard file or a calibration, one of them")
             if "standard" in step and "standard_spins" not in step:
                 raise RecipeError(f"{where} (spin_count): standard_spins is missing")
+            if isinstance(step.get("calibration"), str):
+                extra = set(step) & {"reference", "temperature_ratio", "q_ratio", "standard_spin"}
+                if extra:
+                    raise RecipeError(f"{where} (spin_count): a calibration file takes q, temperature, spin and "
+                                      f"volume, not {sorted(extra)[0]}")
+                try:  # read whole now, so that a wrong file stops the recipe before any spectrum
+                    tavi.read_calibration(self.relative(step["calibration"]))
+                except tavi.TaviError as e:
+                    raise RecipeError(f"{where} (spin_count): {e}") from None
+            elif {"q", "temperature"} & set(step):
+                raise RecipeError(f"{where} (spin_count): q and temperature go with a calibration file or a "
+                                  "standard's ratios (q_ratio, temperature_ratio)")
             if set(step.get("reference", {})) - REFERENCE_KEYS:
                 raise RecipeError(f"{where} (spin_count): reference takes {', '.join(sorted(REFERENCE_KEYS))}")
         if op == "write" and step["format"] not in WRITE_FORMATS:
@@ -140,9 +153,12 @@ class Recipe:
         if not isinstance(series.get("end_points", 10), int):
             raise RecipeError(f"{where}: end_points is a whole number")
 
+    def relative(self, name):
+        """A file the recipe names, relative to the recipe's folder."""
+        return str(self.path.parent / name)
+
     def standard_path(self, step):
-        """A standard's file, relative to the recipe's folder."""
-        return str((self.path.parent / step["standard"]))
+        return self.relative(step["standard"])
 
     def columns(self):
         """The table's columns: the file, its outcome, then each step's figures."""
@@ -150,6 +166,14 @@ class Recipe:
         for k, step in enumerate(self.steps, 1):
             columns += [f"{k}_{name}" for name in figure_names(step)]
         return columns + ["picture", "written"]
+
+
+# What every fit's row ends with: the residual, the noise the verdict judged it by, and the verdict.
+VERDICT_COLUMNS = ["residual_rms", "points", "noise", "reduced_chi_square", "verdict"]
+
+
+def verdict_figures(fit):
+    return [fit.residual_rms, fit.points, fit.verdict.noise, fit.verdict.reduced_chi_square, fit.verdict.line]
 
 
 def estimate(name):
@@ -172,15 +196,17 @@ def figure_names(step):
         for line in range(1, step.get("lines", 1) + 1):
             for figure in ("centre_G", "g", "width_G", "area", "fraction"):
                 names += estimate(f"line{line}_{figure}")
-        return names + estimate("baseline_offset") + estimate("baseline_slope") + ["residual_rms", "points"]
+        return names + estimate("baseline_offset") + estimate("baseline_slope") + VERDICT_COLUMNS
     if op == "fit_hyperfine":
         names = []
         for group in range(1, len(step["groups"]) + 1):
             names += estimate(f"a{group}_G") + estimate(f"a{group}_MHz")
         for figure in ("centre_G", "g", "width_G", "area", "fraction"):
             names += estimate(figure)
-        return names + ["residual_rms", "points"]
+        return names + estimate("baseline_offset") + estimate("baseline_slope") + VERDICT_COLUMNS
     if op == "spin_count":
+        if isinstance(step.get("calibration"), str):  # the quantitation's chain: figures with errors
+            return estimate("spins") + estimate("concentration_umol_per_L") + ["double_integral"]
         return ["spins", "concentration_umol_per_L", "double_integral"]
     return []
 
@@ -253,7 +279,7 @@ def run_step(recipe, step, spectrum, fit_curve):
             for e in (line.centre, line.g, line.width, line.area, line.fraction):
                 row += pairs(e)
         fit_curve[:] = [fit.curve, r["first"] or 0]
-        return row + pairs(fit.baseline.offset) + pairs(fit.baseline.slope) + [fit.residual_rms, fit.points], spectrum
+        return row + pairs(fit.baseline.offset) + pairs(fit.baseline.slope) + verdict_figures(fit), spectrum
     if op == "fit_hyperfine":
         fit = tavi.fit_hyperfine(spectrum, [tuple(g) for g in step["groups"]], step.get("shape", "pseudo-voigt"),
                                  step.get("centre", 0.0), step.get("width", 0.0), step.get("fraction", 0.5),
@@ -264,8 +290,14 @@ def run_step(recipe, step, spectrum, fit_curve):
         for e in (fit.centre, fit.g, fit.width, fit.area, fit.fraction):
             row += pairs(e)
         fit_curve[:] = [fit.curve, r["first"] or 0]
-        return row + [fit.residual_rms, fit.points], spectrum
+        return row + pairs(fit.baseline.offset) + pairs(fit.baseline.slope) + verdict_figures(fit), spectrum
     if op == "spin_count":
+        if isinstance(step.get("calibration"), str):
+            c = tavi.quantify(spectrum, calibration=recipe.relative(step["calibration"]),
+                              end_points=step["end_points"], **r, q=step.get("q"), temperature=step.get("temperature"),
+                              spin=step.get("spin"), volume=step.get("volume"))
+            concentration = pairs(c.concentration) if c.concentration is not None else ["", ""]
+            return pairs(c.spins) + concentration + [c.double_integral], spectrum
         if "calibration" in step:
             return calibrated_spins(recipe, step, spectrum), spectrum
         standard = recipe.standards.get(step["standard"])
@@ -481,7 +513,7 @@ def report(out, recipe, rows, columns, elapsed, series=None):
     for r in rows:
         cells = "".join(f"<td>{e(str(r.get(c, '')))}</td>" for c in columns if c != "picture")
         picture = (f'<td><a href="{e(r["picture"])}"><img src="{e(r["picture"])}" alt="{e(r["file"])}" '
-                   'width="330"></a></td>') if r["picture"] else "<td></td>"
+                   'width="330"></a></td>') if r.get("picture") else "<td></td>"
         lines.append(f'<tr class="{e(r["status"])}">{cells}{picture}</tr>')
     series_line = ""
     if series:
@@ -540,14 +572,17 @@ def main(argv=None):
             rows[i] = process(recipe, f, names[i], out, a.picture)
             progress.count(rows[i])
     else:
-        with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        # The files keep every CPU busy: each worker's fits run on its own CPU alone.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=jobs, initializer=tavi.set_fit_threads,
+                                                    initargs=(1,)) as pool:
             futures = {pool.submit(process, recipe, f, names[i], out, a.picture): i for i, f in enumerate(files)}
             for future in concurrent.futures.as_completed(futures):
                 i = futures[future]
                 try:
                     rows[i] = future.result()
                 except Exception as e:  # a worker that died: the file is a row with the reason
-                    rows[i] = {"file": files[i], "status": "failed", "reason": f"the worker stopped: {e}"}
+                    rows[i] = {"file": files[i], "status": "failed", "reason": f"the worker stopped: {e}",
+                               "picture": "", "written": ""}
                 progress.count(rows[i])
     progress.end()
     elapsed = time.monotonic() - start

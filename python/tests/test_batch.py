@@ -87,6 +87,10 @@ def test_a_recipe_over_a_folder(archive):
         assert float(row["2_double_integral"]) == tavi.double_integral(flat, 20, first=10, last=989).value
         for k, (centre, width, area) in enumerate(LINES, 1):
             assert float(row[f"3_line{k}_centre_G"]) == pytest.approx(centre + shift, abs=4 * float(row[f"3_line{k}_centre_G_error"]))
+        fit = tavi.fit_lines(flat, 3, "lorentzian", first=10, last=989)
+        assert row["3_verdict"] == fit.verdict.line and fit.verdict.kind == "describes"
+        assert float(row["3_reduced_chi_square"]) == fit.verdict.reduced_chi_square
+        assert float(row["3_line2_area_error"]) == fit.lines[1].area.error
         assert float(row["4_spins"]) > 0
         picture = root / "out" / row["picture"]
         assert picture.read_text().startswith("<?xml")

@@ -11,6 +11,13 @@ import tavi
 from conftest import START, load, save, synthetic
 
 NUMBER = r"(-?[0-9.]+(?:E[-+][0-9]+)?)"
+VERDICT = [r"Noise \(measured\) = " + NUMBER + r" counts, reduced chi-square = " + NUMBER,
+           r"^ *(Residual [0-9.]+ x the noise: [a-z ]+?) *$"]
+
+
+def verdict(fit):
+    """The verdict's figures and line, as the menu's report shows them."""
+    return [TwoSignificant(fit.verdict.noise), TwoSignificant(fit.verdict.reduced_chi_square), fit.verdict.line]
 
 
 class Significant(float):
@@ -21,6 +28,10 @@ class TwoDigits(float):
     """An error: the report prints it to two significant digits."""
 
 
+class TwoSignificant(float):
+    """A verdict's figure: the report prints it to two significant digits."""
+
+
 class ToItsError(float):
     """A fitted figure: the report prints it to the second significant digit of its error, which
     the next figure shown is."""
@@ -28,6 +39,10 @@ class ToItsError(float):
 
 def printed(text, value, error_text=None):
     """The printed text is the value as the program prints it: equal to the last digit shown."""
+    if isinstance(value, str):
+        return text == value
+    if isinstance(value, TwoSignificant):
+        return abs(float(text) - value) <= 0.5 * 10.0 ** (np.floor(np.log10(abs(value))) - 1) * (1 + 1e-9)
     if isinstance(value, Significant):
         return abs(float(text) - value) <= 0.5 * 10.0 ** (np.floor(np.log10(abs(value))) - 3) * (1 + 1e-9)
     if isinstance(value, TwoDigits):
@@ -92,11 +107,11 @@ CASES = {
         lambda s, std: [v for line in tavi.fit_lines(s, 3, "lorentzian").lines
                         for v in (line.centre.value, line.centre.error, line.g.value, line.g.error,
                                   line.width.value, line.width.error, ToItsError(line.area.value), TwoDigits(line.area.error))]
-        + [tavi.fit_lines(s, 3, "lorentzian").residual_rms],
+        + [(f := tavi.fit_lines(s, 3, "lorentzian")).residual_rms] + verdict(f),
         [p for k in (1, 2, 3) for p in (
             rf"Line {k} +B0 = +" + NUMBER + r" \+- " + NUMBER + r" G +g = +" + NUMBER + r" \+- " + NUMBER,
             (k, r"dBpp = +" + NUMBER + r" \+- " + NUMBER + r" G +area = +" + NUMBER + r" \+- " + NUMBER))]
-        + [r"RMS residual = " + NUMBER]),
+        + [r"RMS residual = " + NUMBER] + VERDICT),
     "fit hyperfine": (
         ANALYSIS + "keys Right Enter\nwait Input the source array number\nline 0\n"
         "wait Number of groups\nline 1\nwait number of nuclei\nline 1\nwait nuclear spin I\nline 1\n"
@@ -105,12 +120,13 @@ CASES = {
         lambda s, std: [(f := tavi.fit_hyperfine(s, [(1, 1.0, 19.0)], "pseudo-voigt")).couplings[0].gauss.value,
                         f.couplings[0].gauss.error, f.couplings[0].megahertz.value, f.couplings[0].megahertz.error,
                         f.g.value, f.g.error, f.centre.value, f.centre.error, f.width.value, f.width.error,
-                        ToItsError(f.area.value), TwoDigits(f.area.error), f.fraction.value, f.residual_rms],
+                        ToItsError(f.area.value), TwoDigits(f.area.error), f.fraction.value, f.residual_rms]
+        + verdict(f),
         [r"a1 = +" + NUMBER + r" \+- " + NUMBER + r" G +" + NUMBER + r" \+- " + NUMBER + " MHz",
          r"g = +" + NUMBER + r" \+- " + NUMBER, r"B0 = +" + NUMBER + r" \+- " + NUMBER + " G",
          r"dBpp = +" + NUMBER + r" \+- " + NUMBER + " G", r"area = +" + NUMBER + r" \+- " + NUMBER,
          # The sample's lines are Lorentzian: the fraction ends at its bound 1.
-         r"Lorentzian fraction = +" + NUMBER + r" at its bound", r"RMS residual = " + NUMBER]),
+         r"Lorentzian fraction = +" + NUMBER + r" at its bound", r"RMS residual = " + NUMBER] + VERDICT),
     "spin count": (
         ANALYSIS + "keys Right*2 Enter\nwait Input the sample array number\nline 0\n"
         "wait Input the standard array number\nline 1\nwait Number of spins in the standard\nline 1E15\n"
@@ -175,3 +191,71 @@ def test_module_stores_what_the_menu_stores(operation, item, module, headless, f
     by_module = module(files[0]).samples
     assert np.array_equal(by_menu, by_module)
     assert not np.array_equal(by_module, files[0].samples)
+
+
+def kept_csv(text):
+    """The figures (name: value, error), the verdict line and the covariance (names, rows) of the
+    CSV the menu keeps."""
+    import csv
+    rows = list(csv.reader(text.splitlines()))
+    start = next(k for k, r in enumerate(rows) if r[:2] == ["Figure", "Value"])
+    figures, k = {}, start + 1
+    while rows[k][0] != "RMS residual":
+        figures[rows[k][0]] = (float(rows[k][1]), float(rows[k][2]) if rows[k][2] else None)
+        k += 1
+    verdict_line = next(r[1] for r in rows if r[0] == "Verdict")
+    head = next(k for k, r in enumerate(rows) if r[0] == "Covariance")
+    names = rows[head][1:]
+    covariance = np.array([[float(v) for v in r[1:]] for r in rows[head + 1:head + 1 + len(names)]])
+    return figures, verdict_line, names, covariance
+
+
+def close(a, b):
+    """Equal to the ten significant digits the kept CSV writes."""
+    return np.allclose(a, b, rtol=2e-9, atol=0)
+
+
+# The last fit kept by the menu holds every figure to ten digits, the verdict and the covariance:
+# the module's fit of the same file gives them all.
+# The verdicts are the data's: three lines describe three lines; a 1:1:1 triplet misses the
+# middle line's larger area.
+@pytest.mark.parametrize("fit, keys, module, kind", [
+    ("lines", "keys Enter\nwait Input the source array number\nline 0\nwait Number of lines\nline 3\n"
+              "wait Line shape\nline 1\n",
+     lambda s: tavi.fit_lines(s, 3, "lorentzian"), "describes"),
+    ("hyperfine", "keys Right Enter\nwait Input the source array number\nline 0\nwait Number of groups\nline 1\n"
+                  "wait number of nuclei\nline 1\nwait nuclear spin I\nline 1\nwait start value of a\nline 19\n"
+                  "wait Line shape\nline 3\n",
+     lambda s: tavi.fit_hyperfine(s, [(1, 1.0, 19.0)], "pseudo-voigt"), "misfit"),
+])
+def test_module_fits_what_the_menu_keeps(fit, keys, module, kind, headless, files):
+    to_keep = "Right*9" if fit == "lines" else "Right*8"
+    headless.run(START + load("SAMPLE", 0) + ANALYSIS + keys +
+                 "wait Array for the fitted curve\nline -1\nwait Array for the residual\nline -1\n"
+                 f"wait Hit ENTER to continue.\nkeys Enter\nwait EPR ANALYSIS MENU\nkeys {to_keep} Enter\n"
+                 "wait Name for the last fit's results\nline B:KEPT\nwait Picture of the data\n")
+    figures, verdict_line, names, covariance = kept_csv((headless.folder / "KEPT.CSV").read_text())
+    f = module(files[0])
+    if fit == "lines":
+        mine = {f"{n} {k}": getattr(line, a) for k, line in enumerate(f.lines, 1)
+                for n, a in (("B0", "centre"), ("g", "g"), ("dBpp", "width"), ("area", "area"))}
+    else:
+        mine = {"a1": f.couplings[0].gauss, "a1 MHz": f.couplings[0].megahertz, "g": f.g, "B0": f.centre,
+                "dBpp": f.width, "area": f.area, "Lorentzian fraction": f.fraction}
+    mine.update({"baseline offset": f.baseline.offset, "baseline slope": f.baseline.slope})
+    assert set(mine) == set(figures)
+    for name, estimate in mine.items():
+        value, error = figures[name]
+        assert close(estimate.value, value), name
+        assert (error is None) == (estimate.at_bound or not np.isfinite(estimate.error)), name
+        if error is not None:
+            assert close(estimate.error, error), name
+    assert f.verdict.line == verdict_line and f.verdict.kind == kind
+    assert f.names == names
+    assert f.covariance.shape == (len(names), len(names))
+    assert close(f.covariance, covariance)
+    # The covariance is the errors': its diagonal is each free figure's error squared.
+    by_name = {"offset": "baseline offset", "slope": "baseline slope"}
+    for k, name in enumerate(names):
+        name = by_name.get(name, name)
+        assert close(np.sqrt(f.covariance[k, k]), mine[name].error), name

@@ -42,8 +42,35 @@ def test_the_readers_give_the_fixtures_values():
     assert tavi.read(str(FIXTURES / "csv" / "RUN.scans.csv")).values.tolist() == [0, 3007, 3009, 2998]
 
 
+# The spectrometers' own pairs, as esp/make_fixtures.py packed them: by either file of the pair,
+# the values, the field axis (ESP's start and width, WinEPR's centre and width in mT) and the
+# conditions every good pair shares.
+@pytest.mark.parametrize("name, kind, values, centre, sweep", [
+    ("ESP1D.par", "spectrum", [12, -7, 32767, -40000], 3400, 100),
+    ("WIN1D.spc", "spectrum", [0.5, -1.25, 3, 100], 3400, 100),
+    ("WIN2D.par", "stack", [[1, 2, 3], [-1, -2, -3]], 3400, 100),
+    ("ESP2D.spc", "stack", [[1, 2], [3, 4], [5, 6]], 3400, 50),
+])
+def test_the_spectrometers_pairs_read_as_packed(name, kind, values, centre, sweep):
+    s = tavi.read(str(FIXTURES / "esp" / name))
+    assert s.kind == kind and s.values.tolist() == values
+    h = s.header
+    assert (h["field_center"], h["field_sweep"]) == (centre, sweep)
+    assert (h["frequency"], h["power"], h["receiver_gain"], h["modulation_amplitude"]) == (9.5, 2.0, 2e4, 1.25)
+    assert h["comment"] == "CuSO4, wet"
+    points = len(values[0]) if kind == "stack" else len(values)
+    assert s.field == pytest.approx(centre - sweep / 2 + sweep * np.arange(points) / (points - 1), abs=1e-3)
+    if name == "WIN2D.par":
+        assert s.y_axis[0:2] == ("Power", "mW") and s.y_axis[2].tolist() == pytest.approx([0.2, 20])
+
+
+ESP = FIXTURES / "esp"
+
+
 @pytest.mark.parametrize("path", [FIXTURES / "TRUNC.FLS", FIXTURES / "WORD.FLS", FIXTURES / "csv" / "RAGGED.CSV",
-                                  FIXTURES / "NOSUCH.FLS", FIXTURES / "PLOT.PLT"])
+                                  FIXTURES / "NOSUCH.FLS", FIXTURES / "PLOT.PLT", ESP / "SHORT.par",
+                                  ESP / "WRONGVAR.spc", ESP / "DOUBLE.par", ESP / "ODD.par", ESP / "NOSSY.par",
+                                  ESP / "UNKNOWN.par", ESP / "ORPHAN.par"])
 def test_a_file_refused_raises_the_converters_message(path, tmp_path):
     convert = subprocess.run([str(BUILD / "tavi-convert"), str(path), str(tmp_path / "OUT.CSV")],
                              capture_output=True, text=True)

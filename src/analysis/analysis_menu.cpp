@@ -1,8 +1,10 @@
 #include "analysis/analysis_menu.h"
 
+#include "core/array_history.h"
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "display/written_arrays.h"
+#include "manipulation/arithmetic.h"
 #include "manipulation/question_notes.h"
 #include "platform/status/status.h"
 #include "platform/screen/screen.h"
@@ -23,6 +25,13 @@ constexpr MenuOperation kOperations[] = {
     {13, " Keep fit results", keepFitOperation},
 };
 
+// The step an operation adds to the history of the arrays it wrote: its item's words.
+std::string stepLabel(Attachment operation) {
+  for (const MenuOperation& o : kOperations)
+    if (o.operation == operation) return std::string(o.label).substr(1);
+  return "Operation";
+}
+
 // The operations mark the arrays they write; an untouched display comes back as it was.
 // Each of them works between the cursors.
 void runInFrame(Workspace& ws, Platform& p, Attachment operation) {
@@ -30,8 +39,13 @@ void runInFrame(Workspace& ws, Platform& p, Attachment operation) {
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));
   const WrittenArrays written(ws);
+  startOperation(ws);
   operation(ws, p);
-  const NotesScope shown(p, {writtenArraysNote(ws, written.showOnDisplay(ws))});
+  const std::vector<int> arrays = written.showOnDisplay(ws);
+  const PointRange r = cursorRange(ws);
+  recordOperation(ws, arrays, stepLabel(operation),
+                  "points " + std::to_string(r.left) + " to " + std::to_string(r.right));
+  const NotesScope shown(p, {writtenArraysNote(ws, arrays)});
   PauseForEnter(ws, p);
 }
 

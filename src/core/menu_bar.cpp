@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/array_history.h"
 #include "core/publish.h"
 #include "core/way_out.h"
 #include "platform/input/keyboard.h"
@@ -223,7 +224,9 @@ int16_t AskDestinationArray(Workspace& ws, Platform& p) {
 }
 
 int16_t AskSourceArray(Workspace& ws, Platform& p) {
-  return AskArrayNumber(ws, p, "Input the source array number (0 -");
+  const int16_t k = AskArrayNumber(ws, p, "Input the source array number (0 -");
+  noteSource(ws, k);
+  return k;
 }
 
 void AskSourceAndDestination(Workspace& ws, Platform& p, int16_t& source, int16_t& destination) {

@@ -213,6 +213,19 @@ struct AnalysisResults {
   std::string LastFitPlot;
 };
 
+// The steps the menus took to make each array's samples (see core/array_history.h), and the
+// arrays the operation under way asked for as its sources.
+struct ArrayHistory {
+  std::vector<std::string> steps;  // oldest first
+  uint64_t fingerprint = 0;        // of the samples the last step left
+  bool loaded = false;             // the last step is a load: the samples are the file's
+};
+struct ArrayHistories {
+  std::vector<ArrayHistory> arrays;  // by array; missing ones have none
+  std::vector<int> sources;
+  std::vector<std::vector<std::string>> before;  // each array's, as the operation started
+};
+
 struct Workspace {
   // ---- Limits and tables ----
   int16_t MaxPoint = kStartupMaxPoint;  // highest point index of every array
@@ -242,6 +255,7 @@ struct Workspace {
   FileSettings Files;
   PlotSettings Plotting;
   AnalysisResults Analysis;
+  ArrayHistories History;
 
   // ---- Acquisition board ----
   BoardState Board;  // port map, output words, counter controls, fast-scan buffers

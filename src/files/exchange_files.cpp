@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/array_history.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "files/stack_axis.h"
@@ -90,6 +91,7 @@ void writeExchangeFile(Workspace& ws, Platform& p, int array, ExchangeKind kind)
   interchange::Spectra s =
       interchange::spectraOfArrays(ws, array, further, savedDataFileType(ws, imageCount),
                                    utf8Text(base + (bes3t ? ".DSC" : ".CSV")));
+  s.history = historyToWrite(ws, array);
   // A stack read from another program's file keeps its second axis while its rows are as read.
   if (imageCount != kNotAnImage) s.y = stackAxisOf(ws, array, further);
 
@@ -165,6 +167,7 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
       return ReadOutcome::kNotLoaded;
     }
   }
+  const std::vector<std::string> fileHistory = spectra.history;  // the steps the file recorded
   // The stack's second axis, which the data-file form of the rows does not hold: kept beside
   // the arrays for the series operations.
   const interchange::NamedAxis secondAxis = spectra.y;
@@ -198,6 +201,7 @@ ReadOutcome readExchangeFile(Workspace& ws, Platform& p, int n, const std::strin
       secondAxis.values.size() == static_cast<size_t>(arrays.further) + 1)
     keepStackAxis(ws, n, fileName, secondAxis.name, secondAxis.unit, secondAxis.values);
   *filled = arrays.further + 1;
+  for (int k = n; k < n + *filled; ++k) recordLoad(ws, k, fileHistory, utf8Text(fileName));
   return ReadOutcome::kLoaded;
 }
 

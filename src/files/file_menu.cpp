@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/array_history.h"
 #include "core/error_report.h"
 #include "core/menu_bar.h"
 #include "core/path_setup.h"
@@ -279,6 +280,7 @@ void readFileCommand(Workspace& ws, Platform& p) {
     // Stored before reading and kept whether the file loads or not.
     ws.ArrayHeaders[n].fileName = name;
     readDataFile(ws, p, n, &filled);
+    for (int k = n; k < n + filled; ++k) recordLoad(ws, k, {}, dataFileName(ws, ws.Files.ReadPath, n));
   }
   for (int k = n; k < n + filled; ++k) MarkIfShown(ws, k);
 }

@@ -1,8 +1,10 @@
 #include "manipulation/manipulation_menu.h"
 
+#include "core/array_history.h"
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "display/written_arrays.h"
+#include "manipulation/arithmetic.h"
 #include "manipulation/operations.h"
 #include "manipulation/question_notes.h"
 #include "platform/status/status.h"
@@ -35,6 +37,18 @@ bool usesCursorWindow(Attachment operation) {
   return operation != moveData && operation != inputFromKeyboard;
 }
 
+// The step an operation adds to the history of the arrays it wrote: its item's words.
+std::string stepLabel(Attachment operation) {
+  for (const MenuOperation& o : kOperations)
+    if (o.operation == operation) return std::string(o.label).substr(1);
+  return "Operation";
+}
+
+std::string pointsText(const Workspace& ws) {
+  const PointRange r = cursorRange(ws);
+  return "points " + std::to_string(r.left) + " to " + std::to_string(r.right);
+}
+
 }  // namespace
 
 void runOperation(Workspace& ws, Platform& p, Attachment operation) {
@@ -44,8 +58,11 @@ void runOperation(Workspace& ws, Platform& p, Attachment operation) {
   const BorrowedScreen borrowed(ws, p);
   ignoreError(setTextWindow(p.screen, 1, 6));  // lines of the screen, always there
   const WrittenArrays written(ws);
+  startOperation(ws);
   operation(ws, p);
-  const NotesScope shown(p, {writtenArraysNote(ws, written.showOnDisplay(ws))});
+  const std::vector<int> arrays = written.showOnDisplay(ws);
+  recordOperation(ws, arrays, stepLabel(operation), usesCursorWindow(operation) ? pointsText(ws) : "");
+  const NotesScope shown(p, {writtenArraysNote(ws, arrays)});
   PauseForEnter(ws, p);
   MarkIfShown(ws, ws.Session.CurrentArray);
 }
