@@ -15,6 +15,10 @@
 #include <atomic>
 #include <vector>
 #include <ctime>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "scan_rigs.h"
 
 #include "acquisition/slow_scan_engine.h"
@@ -146,22 +150,64 @@ namespace tavi {
 namespace {
 
 // Threads that spin at normal priority, `per_cpu` for each CPU the process may use: the other
-// work of a busy computer.
+// work of a busy computer. In this process (beside the scan's thread in the program's own
+// scheduling group: the worst case), or as another program: a process of its own in a session
+// of its own, which the kernel's per-session groups (autogroup) weigh as they would a browser
+// or a backup started elsewhere.
+constexpr const char* kSpinnersVariable = "TAVI_BENCH_SPINNERS";
+
+void spinForever(unsigned threads) {
+  std::vector<std::thread> spinning;
+  for (unsigned i = 0; i < threads; ++i)
+    spinning.emplace_back([] {
+      std::atomic<unsigned long> turns{0};
+      for (;;) turns.fetch_add(1, std::memory_order_relaxed);
+    });
+  for (;;) pause();  // until the benchmark kills it
+}
+
+// The other program is this executable started again with the variable set.
+const bool kIsSpinner = [] {
+  if (const char* n = std::getenv(kSpinnersVariable)) {
+    setsid();
+    spinForever(static_cast<unsigned>(std::atoi(n)));
+  }
+  return false;
+}();
+
 struct SpinningLoad {
-  explicit SpinningLoad(int per_cpu) {
+  SpinningLoad(int per_cpu, bool elsewhere) {
     const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cpus * static_cast<unsigned>(per_cpu); ++i)
+    const unsigned count = cpus * static_cast<unsigned>(per_cpu);
+    if (count == 0) return;
+    if (elsewhere) {
+      const std::string setting = std::string(kSpinnersVariable) + "=" + std::to_string(count);
+      std::vector<char*> env;
+      for (char** e = environ; *e; ++e) env.push_back(*e);
+      env.push_back(const_cast<char*>(setting.c_str()));
+      env.push_back(nullptr);
+      char self[] = "/proc/self/exe";
+      char* argv[] = {self, nullptr};
+      if (posix_spawn(&other, self, nullptr, nullptr, argv, env.data()) != 0) other = -1;
+      return;
+    }
+    for (unsigned i = 0; i < count; ++i)
       threads.emplace_back([this] {
         while (!stop.load(std::memory_order_relaxed)) {
         }
       });
   }
   ~SpinningLoad() {
+    if (other > 0) {
+      kill(other, SIGKILL);
+      waitpid(other, nullptr, 0);
+    }
     stop = true;
     for (std::thread& t : threads) t.join();
   }
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
+  pid_t other = -1;
 };
 
 // Where the lines of a first-derivative spectrum cross zero, in points: each fall from a peak
@@ -200,13 +246,19 @@ std::string crossingsText(const std::vector<double>& c) {
 // The run of the issue: an IBM/Bruker slow run of 3 scans of 1,024 points at 20 ms on the
 // simulated spectrometer, the running average drawn, in the window (on DISPLAY, Xvfb for
 // instance) with its panel; on a quiet machine (0) or one loaded with four spinning threads a CPU
-// at normal priority (4). Real time is asked for: run the benchmark as a user without
+// at normal priority (4), in the program's own process (other_program 0) or as another program
+// in a session of its own (1). Real time is asked for: run the benchmark as a user without
 // CAP_SYS_NICE (or under `setpriv --bounding-set=-sys_nice,-ipc_lock`) to see it refused.
 // Counters: the late points of each kept scan, the late tries measured again, the scans kept with
 // late points, the CPU time per point of the program's thread, and whether real time was granted;
 // the lines' zero crossings of the stored average and of the same run on the virtual clock (the
 // headless run) are printed on stderr.
-std::vector<int16_t> brukerRun(Platform& p, Workspace& ws, std::vector<int>* latePerScan) {
+struct KeptRows {
+  std::vector<int> late;               // the late points each kept scan names
+  std::vector<std::vector<double>> lines;  // each kept scan's line crossings
+};
+
+std::vector<int16_t> brukerRun(Platform& p, Workspace& ws, KeptRows* kept) {
   classifyDisplayMode(ws, 12);
   enterDisplayMode(ws, p);
   ws.MaxPoint = 1023;
@@ -221,9 +273,9 @@ std::vector<int16_t> brukerRun(Platform& p, Workspace& ws, std::vector<int>* lat
   a.AcqState = 0;
   a.ResumeScan = 0;
   slowScanEngine(ws, p);
-  if (latePerScan) {
-    // From the kept-scans rows: the late points each kept scan names.
-    latePerScan->clear();
+  if (kept) {
+    // From the kept-scans rows: the late points each kept scan names, and its lines.
+    *kept = {};
     for (const auto& e : std::filesystem::directory_iterator(p.files.kept_scans_directory)) {
       std::ifstream in(e.path(), std::ios::binary);
       for (std::string line; std::getline(in, line);) {
@@ -234,7 +286,11 @@ std::vector<int16_t> brukerRun(Platform& p, Workspace& ws, std::vector<int>* lat
           std::istringstream points(start.substr(mark + 6));
           for (int k; points >> k;) ++late;
         }
-        latePerScan->push_back(late);
+        kept->late.push_back(late);
+        std::vector<int16_t> values;
+        std::istringstream fields(line.substr(line.find(',', line.find(',') + 1) + 1));
+        for (std::string v; std::getline(fields, v, ',');) values.push_back(static_cast<int16_t>(std::stoi(v)));
+        kept->lines.push_back(lineCrossings(values));
       }
     }
   }
@@ -248,6 +304,7 @@ void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
   SpectrometerSettings settings;  // 1,024 points of 20 ms, seed 1
   // The same run on the virtual clock, as a headless run makes it.
   std::vector<double> headless;
+  KeptRows headlessKept;
   {
     VirtualClock vclock(CivilTime{}, 1000, 1000);
     SimulatedHardware card(vclock, settings);
@@ -256,9 +313,12 @@ void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
     NoSerialPort serial;
     NoKeys keys;
     Platform p{screen, keys, vclock, card, files, serial};
+    char dir[] = "/tmp/tavi-bench-scans-XXXXXX";
+    files.kept_scans_directory = ::mkdtemp(dir);
     Workspace ws;
     ws.Board.realTimeScans = false;
-    headless = lineCrossings(brukerRun(p, ws, nullptr));
+    headless = lineCrossings(brukerRun(p, ws, &headlessKept));
+    std::filesystem::remove_all(files.kept_scans_directory);
   }
 
   RealClock clock;
@@ -280,14 +340,14 @@ void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
   Workspace ws;
   ws.Board.restInPoints = true;
   std::vector<int16_t> stored;
-  std::vector<int> late;
+  KeptRows kept;
   double cpuPerPointUs = 0;
   {
-    SpinningLoad load(static_cast<int>(state.range(0)));
+    SpinningLoad load(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
       timespec c0{}, c1{};
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-      stored = brukerRun(p, ws, &late);
+      stored = brukerRun(p, ws, &kept);
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
       const double cpu_ns = (c1.tv_sec - c0.tv_sec) * 1e9 + static_cast<double>(c1.tv_nsec - c0.tv_nsec);
       // The points of every try, the repeats included.
@@ -296,8 +356,8 @@ void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
   }
   clock.setPresenter(nullptr);
   std::filesystem::remove_all(files.kept_scans_directory);
-  for (size_t k = 0; k < late.size(); ++k)
-    state.counters["late_points_scan" + std::to_string(k + 1)] = late[k];
+  for (size_t k = 0; k < kept.late.size(); ++k)
+    state.counters["late_points_scan" + std::to_string(k + 1)] = kept.late[k];
   state.counters["late_tries"] = ws.Acquisition.LateTries;
   state.counters["kept_late_scans"] = ws.Acquisition.KeptLateScans;
   state.counters["cpu_per_point_us"] = cpuPerPointUs;
@@ -307,8 +367,19 @@ void BM_BrukerSlowRunInTheWindow(benchmark::State& state) {
   if (getloadavg(&load1, 1) == 1) state.counters["load_1min"] = load1;
   std::fprintf(stderr, "lines at (points): window %s; headless %s\n",
                crossingsText(lineCrossings(stored)).c_str(), crossingsText(headless).c_str());
+  for (size_t k = 0; k < kept.lines.size(); ++k)
+    std::fprintf(stderr, "  kept scan %zu: %s; headless %s\n", k + 1,
+                 crossingsText(kept.lines[k]).c_str(),
+                 k < headlessKept.lines.size() ? crossingsText(headlessKept.lines[k]).c_str() : "-");
 }
-BENCHMARK(BM_BrukerSlowRunInTheWindow)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BrukerSlowRunInTheWindow)
+    ->ArgNames({"spinners_per_cpu", "other_program"})
+    ->Args({0, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tavi

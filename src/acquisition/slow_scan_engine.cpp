@@ -8,6 +8,7 @@
 #include "acquisition/running_sums.h"
 #include "acquisition/scan_status.h"
 #include "board/board.h"
+#include "board/board_realtime.h"
 #include "board/families.h"
 #include "board/line_wait.h"
 #include "core/error_report.h"
@@ -37,6 +38,7 @@ struct ScanRun {
   int colour = 1;
   int16_t base = 0;  // first sample of the latest scan added to the sums
   std::vector<int64_t> edgeNs;  // clock at the rising edge that ended each point of the scan
+  int64_t scanSeenNs = 0;       // when the wait saw the spectrometer's scan begin; 0 not seen
   int64_t periodNs = 0;         // the point clock's period as the run has seen it; 0 not yet
   std::vector<int> late;        // the points of the scan just taken that spanned two periods
 };
@@ -100,12 +102,15 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
   const int64_t timerPeriod = run.family == kVarianExternal ? b.pointClockPeriodUs * 1000 : 0;
   int64_t shortest = 0;
   // Real time wakes the loop within microseconds; at normal priority on a busy computer a wake
-  // can come milliseconds late, so there the last quarter of each period is polled.
+  // can come milliseconds late, so there the last quarter of each period is watched, napping
+  // between looks: polling it would make the loop a busy thread that the scheduler sends to the
+  // back, behind every other, for longer than the clock's half period.
   const bool prompt = realTime.scheduler_raised;
   for (int i = 0; i <= n; ++i) {
     const int64_t period = timerPeriod > 0 ? timerPeriod : i > 3 ? shortest : 0;
     b.pointPeriodNs = period;
     b.pointGuardNs = prompt ? 0 : std::max<int64_t>(board_detail::kRestGuardNs, period / 4);
+    b.pointNapNs = prompt ? 0 : board_detail::kRestNapNs;
     b.pointDueNs = i > 0 && period > 0 ? run.edgeNs[i - 1] + period : 0;
     // The Bruker ramp starts at 0 V; the Varian sweep at -10 V. Internal scans ignore it.
     int sweep = 0;
@@ -157,13 +162,15 @@ void runOneScan(Workspace& ws, Platform& p, ScanRun& run, int k) {
     }
   }
   leaveRealTime(realTime, b.realTime);
-  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = 0;
+  b.pointDueNs = b.pointPeriodNs = b.pointGuardNs = b.pointNapNs = 0;
   parkSweep(ws, p, run);
 }
 
 // Points of the scan just taken that spanned more than 1.5 periods of the point clock, from the
 // rising edge that ended the point before to their own: the engine was held up past an edge, so
-// the point's average merged two periods. The period is the timer's in Varian external scan; the
+// the point's average merged two periods. The first point spans from the moment the wait saw the
+// spectrometer's scan begin, when its point clock starts: a first edge missed there would put
+// every point of the scan one later. The period is the timer's in Varian external scan; the
 // spectrometer's own clocks are not known to the program, so there the median span of the scan
 // (the shortest such median of the run) stands for it: a span is measured between two moments
 // the program saw an edge, and at normal priority on a busy computer one of them can come
@@ -181,6 +188,9 @@ void findLatePoints(const BoardState& b, ScanRun& run) {
     if (period_ns <= 0 || median < period_ns) period_ns = median;
   }
   if (period_ns > 0) run.periodNs = period_ns;
+  if (run.family != kVarianExternal && run.scanSeenNs > 0 && period_ns > 0 &&
+      2 * (t[0] - run.scanSeenNs) > 3 * period_ns)
+    run.late.push_back(0);
   for (int i = 1; i <= run.n; ++i)
     if (2 * (t[i] - t[i - 1]) > 3 * period_ns) run.late.push_back(i);
 }
@@ -385,6 +395,9 @@ void slowScanEngine(Workspace& ws, Platform& p) {
   prepareRunningSums(ws);
   restOutputs(ws, p);
 
+  // Before the first wait rather than at the first point: locking it there could take long
+  // enough to miss the spectrometer's first edges.
+  if (b.restInPoints && b.realTimeScans) lockMemoryForScans(b.realTime);
   Screen& s = p.screen;
   showRunStarting(ws, p, false, run.n + 1);
   publishWorkspace(ws, p);
@@ -410,7 +423,9 @@ void slowScanEngine(Workspace& ws, Platform& p) {
         a.WaitOutcome = waitSeconds(p, a.ScanInterval, b.restInPoints);
       } else {
         int error = 0;
+        b.scanSeenNs = 0;
         a.WaitOutcome = waitForSpectrometer(p, b, run.family, error);
+        run.scanSeenNs = b.scanSeenNs;
         if (error) {
           ClearLine(p, 1);
           ReportError(ws, p, error);

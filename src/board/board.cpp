@@ -459,6 +459,7 @@ BoardWaitOutcome waitForSpectrometer(Platform& p, BoardState& b, int spectromete
     }
   }
   if (error) return kWaitAbort;  // the caller reports the time-out
+  if (outcome == kWaitNone) b.scanSeenNs = p.clock.elapsedNs();
   if (outcome == kWaitAbort) {
     clearTextWindow(p.screen);
     printText(p.screen, "CTRL-X pressed while waiting for scan to start");

@@ -100,6 +100,9 @@ struct BoardState {
 
   uint16_t lastSampleCount = 0;  // samples averaged by the last averagedConversion
   int64_t lastEdgeNs = 0;        // clock at the rising edge that ended it, nanoseconds
+  // Clock when waitForSpectrometer last saw the busy line rise: the spectrometer's scan, and its
+  // point clock, had begun by then.
+  int64_t scanSeenNs = 0;
 
   // Resting inside a slow scan's points (on the real clock): between samples the point sleeps,
   // a sample every period / kRestSamples or so, until kRestGuardNs before the edge expected at
@@ -111,6 +114,10 @@ struct BoardState {
   int64_t pointDueNs = 0;
   int64_t pointPeriodNs = 0;  // the caller's estimate of the point clock's period; 0 unknown
   int64_t pointGuardNs = 0;   // the polled stretch before the edge; 0: kRestGuardNs
+  // A nap between looks at the line in that stretch, 0 none. At normal priority a thread that
+  // polls for milliseconds is a busy one to the scheduler and waits behind every other busy
+  // thread for its turn, long enough to miss an edge; one that naps is woken within a slice.
+  int64_t pointNapNs = 0;
   // The last point's conversions were started by the point clock on a Comedi card, which kept
   // them: it cannot have come late, and lastEdgeNs says nothing of it.
   bool pointsOnCard = false;

@@ -27,6 +27,10 @@ void sleepNs(int64_t ns) {
 
 }  // namespace
 
+void lockMemoryForScans(RealTimeNotice& notice) {
+  if (!notice.memory_locked && mlockall(MCL_CURRENT | MCL_FUTURE) == 0) notice.memory_locked = true;
+}
+
 RealTimeSection enterRealTime(RealTimeNotice& notice) {
   RealTimeSection section;
   std::string refusals;
@@ -102,19 +106,26 @@ BudgetStep realTimeBudgetStep(RealTimeSection& section, int64_t now_ns, int64_t 
   if (!section.budgeted) {
     section.budgeted = true;
     section.window_start_ns = now_ns;
-    section.window_cpu_ns = cpu_ns;
+    section.window_cpu_ns = section.last_cpu_ns = cpu_ns;
     return BudgetStep::kNone;
   }
-  if (now_ns - section.window_start_ns >= RealTimeBudget::kWindowNs) {
+  // The budget is kept by looking ahead: the thread is asked again only after its next point,
+  // which may take as much CPU as the last one did.
+  const int64_t point_ns = cpu_ns - section.last_cpu_ns;
+  section.last_cpu_ns = cpu_ns;
+  const bool fresh = now_ns - section.window_start_ns >= RealTimeBudget::kWindowNs;
+  if (fresh) {
     section.window_start_ns = now_ns;
     section.window_cpu_ns = cpu_ns;
-    if (!section.lowered) return BudgetStep::kNone;
-    section.lowered = false;
-    return BudgetStep::kRaise;
   }
-  if (!section.lowered && cpu_ns - section.window_cpu_ns > RealTimeBudget::kBudgetNs) {
+  const bool over = cpu_ns - section.window_cpu_ns + point_ns > RealTimeBudget::kBudgetNs;
+  if (over && !section.lowered) {
     section.lowered = true;
     return BudgetStep::kLower;
+  }
+  if (fresh && !over && section.lowered) {
+    section.lowered = false;
+    return BudgetStep::kRaise;
   }
   return BudgetStep::kNone;
 }

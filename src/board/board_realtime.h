@@ -33,12 +33,15 @@ struct RealTimeSection {
   bool lowered = false;          // back at the previous policy until the window ends
   int64_t window_start_ns = 0;   // monotonic time at the start of the current window
   int64_t window_cpu_ns = 0;     // the thread's CPU time then
+  int64_t last_cpu_ns = 0;       // the thread's CPU time at the last look
 };
 
 // The budget of a long real-time section: at most kBudgetNs of the thread's CPU time in each
-// window of at least kWindowNs. Any second then holds at most 11 windows' worth, 880 ms, under
-// the kernel's 950 ms (sched_rt_runtime_us of sched_rt_period_us, by default), so the kernel
-// never throttles the thread in the middle of a scan however long it runs.
+// window of at least kWindowNs, the thread going back to its policy as soon as its next point,
+// taking what its last one took, would pass it. Any second then holds at most 11 windows' worth,
+// 880 ms, under the kernel's 950 ms (sched_rt_runtime_us of sched_rt_period_us, by default), so
+// the kernel never throttles the thread in the middle of a scan however long it runs, as long as
+// no point takes much more CPU than the one before it.
 struct RealTimeBudget {
   static constexpr int64_t kWindowNs = 100'000'000;
   static constexpr int64_t kBudgetNs = 80'000'000;
@@ -47,6 +50,10 @@ struct RealTimeBudget {
 // What the budget asks at a moment: the thread's CPU time and the monotonic time now.
 enum class BudgetStep { kNone, kLower, kRaise };
 BudgetStep realTimeBudgetStep(RealTimeSection& section, int64_t now_ns, int64_t cpu_ns);
+
+// Locks the process memory where permitted, ahead of enterRealTime (which says a refusal): a
+// window program has much memory to lock, and locking it takes tens of milliseconds.
+void lockMemoryForScans(RealTimeNotice& notice);
 
 // Raises the calling thread to SCHED_FIFO and locks the process memory where permitted. A
 // refusal is recorded in `notice` and written once to stderr.

@@ -88,10 +88,11 @@ struct LineWait {
 
 // Sleeping between a slow point's samples (BoardState::restInPoints). The samples come `step`
 // apart over the whole period, so the average still weighs the period evenly; between them the
-// point sleeps, except in the last stretch before the expected edge, where it polls the clock
-// line (and still samples only every `step`). With no edge expected it naps between samples a
-// short step apart, so that an edge is seen within about one and the thread still sleeps most of
-// the time. A step is never longer than the keyboard's look interval (long points see Ctrl-X).
+// point sleeps, except in the last stretch before the expected edge, where it looks at the clock
+// line all the time (and still samples only every `step`), or, given a nap, once a nap. With no
+// edge expected it naps between samples a short step apart, so that an edge is seen within about
+// one and the thread still sleeps most of the time. A step is never longer than the keyboard's
+// look interval (long points see Ctrl-X).
 inline constexpr int64_t kRestGuardNs = 300'000;
 inline constexpr int64_t kRestNapNs = 100'000;
 inline constexpr int kRestSamples = 16;
@@ -99,9 +100,11 @@ inline constexpr int64_t kLeastRestStepNs = 250'000;
 
 struct PointRest {
   PointRest(Clock& c, const BoardState& b)
-      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs, b.pointGuardNs) {}
-  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns, int64_t guard_ns = 0)
-      : clock(c), active(rests) {
+      : PointRest(c, b.restInPoints, b.pointDueNs, b.pointPeriodNs, b.pointGuardNs,
+                  b.pointNapNs) {}
+  PointRest(Clock& c, bool rests, int64_t due_ns, int64_t period_ns, int64_t guard_ns = 0,
+            int64_t stretch_nap_ns = 0)
+      : clock(c), active(rests), nap_ns(stretch_nap_ns) {
     if (!active) return;
     if (due_ns > 0 && period_ns > 0) {
       if (guard_ns <= 0) guard_ns = kRestGuardNs;
@@ -121,16 +124,18 @@ struct PointRest {
     return true;
   }
 
-  // After a look at the clock line: sleeps until the next sample, unless the last stretch has
-  // begun.
+  // After a look at the clock line: sleeps until the next sample, or in the last stretch until
+  // the next look.
   void operator()() {
     if (!active) return;
-    const int64_t until = std::min(next_ns, wake_ns);
-    if (clock.elapsedNs() < until) clock.sleepUntilNs(until);
+    const int64_t now = clock.elapsedNs();
+    const int64_t until = std::min(next_ns, now < wake_ns || nap_ns <= 0 ? wake_ns : now + nap_ns);
+    if (now < until) clock.sleepUntilNs(until);
   }
 
   Clock& clock;
   bool active;
+  int64_t nap_ns;  // between looks in the last stretch; 0: none
   int64_t wake_ns = kNever;
   int64_t step_ns = 0;
   int64_t next_ns = -1;

@@ -478,8 +478,11 @@ struct TemporaryDirectory {
 };
 
 struct LateSlowRun {
-  // holds[k]: how many tries of scan k are held up (Varian external scan: 0 or 1).
-  LateSlowRun(int16_t family, std::vector<int> holds, double periods = 1.0) : r{63, settings()} {
+  // holds[k]: how many tries of scan k are held up (Varian external scan: 0 or 1), for
+  // `periods` of the point clock once the try has started `conversions` conversions.
+  LateSlowRun(int16_t family, std::vector<int> holds, double periods = 1.0,
+              uint64_t conversions = 1000)
+      : r{63, settings()} {
     r.ws.Board.spectrometerLimitNs = 10 * kSecondNs;
     a.SpectrometerFamily = family;
     a.NumScans = 2;
@@ -487,7 +490,7 @@ struct LateSlowRun {
     const int64_t period = family == kVarianExternal ? 15'625'000  // 64 points in 1 s
                            : family == kBruker       ? 2'000'000
                                                      : 15'600'000;  // 156 of 10000 pulses a 1 s sweep
-    r.bus.holdUp = [this, holds, period, periods](int, int64_t) {
+    r.bus.holdUp = [this, holds, period, periods, conversions](int, int64_t) {
       // A try is known by its scan and the late tries before it; its conversions count from
       // its first port access (the wait before it converts nothing).
       const std::pair<int, int> now{a.ScanIndex, a.LateTries};
@@ -500,7 +503,7 @@ struct LateSlowRun {
       }
       const size_t k = static_cast<size_t>(a.ScanIndex);
       if (heldInTry || k >= holds.size() || triesOfScan > holds[k] ||
-          r.bus.cards[0].conversions - conversionsAtTry < 1000)
+          r.bus.cards[0].conversions - conversionsAtTry < conversions)
         return int64_t{0};
       heldInTry = true;
       return static_cast<int64_t>(period * periods);
@@ -698,6 +701,22 @@ TEST(SlowScanLatePoints, AnEdgeSeenLateButNotMissedMakesNoLatePoint) {
     EXPECT_EQ(held.a.AcqState, kAcqRunning) << family;
     EXPECT_EQ(held.a.LateTries, 0) << family;
     EXPECT_EQ(held.a.LatePoints, 0) << family;
+  }
+}
+
+// A program held up as the scan begins, in its first point, misses the spectrometer's first
+// edge: every point of the scan would lie one later. The first point is late, and the scan is
+// measured again: the average is the one of a run never held up.
+TEST(SlowScanLatePoints, AFirstEdgeMissedMakesTheScanLate) {
+  for (int16_t family : {kBruker, kVarianInternal}) {
+    LateSlowRun never(family, {});
+    const std::vector<int16_t> expected = never.run();
+    LateSlowRun held(family, {1}, 1.0, 20);  // half a millisecond into the first point
+    const std::vector<int16_t> stored = held.run();
+    EXPECT_EQ(held.a.AcqState, kAcqRunning) << family;
+    EXPECT_EQ(held.a.LateTries, 1) << family;
+    EXPECT_EQ(held.a.LatePoints, 0) << family;
+    EXPECT_LE(largestDifference(stored, expected), 1) << family;
   }
 }
 

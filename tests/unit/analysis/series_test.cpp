@@ -255,6 +255,34 @@ TEST(Series, TheResultAsCsvAndAsAPicture) {
   }
 }
 
+TEST(Series, AModulationSeriesDrawsItsWidthsBesideItsAmplitudes) {
+  // Widths that grow with the modulation as sqrt(w0^2 + (c Bm)^2): their frame below the
+  // amplitudes', their symbols rising from left to right, their law a second line in pen 2.
+  std::vector<SeriesPoint> points =
+      series(logSpaced(0.1, 20, 8), [](double bm) { return 80 * bm / (1 + bm * bm / 16); }, 0.01);
+  for (SeriesPoint& p : points) p.width = std::sqrt(1.44 + 0.1225 * p.quantity * p.quantity);
+  const SeriesResult r = fitSeries(SeriesKind::modulation, SeriesMeasure::peakToPeak, points);
+  ASSERT_FALSE(r.refusal);
+  const HpglDrawing d = interpretHpgl(seriesPlot(r));
+  std::vector<HpglPoint> symbols;
+  int pen2 = 0;
+  for (const HpglMark& m : d.marks) {
+    if (m.kind == HpglMark::kLabel && m.text == "*") symbols.push_back(m.points[0]);
+    pen2 += m.kind == HpglMark::kLine && m.pen == 2;
+  }
+  ASSERT_EQ(symbols.size(), 24u);  // amplitudes, residuals, widths
+  EXPECT_EQ(pen2, 2);
+  for (size_t k = 0; k < 8; ++k) {
+    EXPECT_GT(symbols[k].y, 5300) << k;
+    EXPECT_GE(symbols[16 + k].y, 3000) << k;
+    EXPECT_LE(symbols[16 + k].y, 4900) << k;
+    if (k > 0) {
+      EXPECT_GT(symbols[16 + k].y, symbols[15 + k].y) << k;
+    }
+  }
+  EXPECT_TRUE(d.skipped.empty());
+}
+
 TEST(Series, ATemperatureSeriesDrawnAsValueTimesT) {
   // The Curie law alone: value x T the same at every temperature, a flat row of symbols, and the
   // CSV's column of value x T equal to C.
@@ -266,7 +294,11 @@ TEST(Series, ATemperatureSeriesDrawnAsValueTimesT) {
   for (const HpglMark& m : d.marks)
     if (m.kind == HpglMark::kLabel && m.text == "*") heights.push_back(m.points[0].y);
   ASSERT_EQ(heights.size(), 18u);  // the points, then their residuals
-  for (size_t k = 1; k < 9; ++k) EXPECT_NEAR(heights[k], heights[0], 1) << k;
+  for (size_t k = 0; k < 9; ++k) {
+    EXPECT_NEAR(heights[k], heights[0], 1) << k;
+    EXPECT_GT(heights[k], 3000) << k;  // in the upper frame
+    EXPECT_LT(heights[9 + k], 2500) << k;
+  }
   const std::string csv = seriesCsv(r);
   EXPECT_NE(csv.find(",width (G),value x T (K),"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",3000,"), std::string::npos) << csv;

@@ -695,8 +695,9 @@ struct SleepRecordingClock : VirtualClock {
 // without noise, one taken to find the clock's phase and a second measured: resting, it sleeps
 // between samples a sixteenth of a period apart up to 300 us before the expected edge and polls
 // the clock line only in that stretch; with no edge expected it naps between samples 100 us
-// apart; not resting, it never sleeps. Its edge and its average are those of a point that
-// sampled all the time.
+// apart; not resting, it never sleeps; given a nap for the last stretch (normal priority), it
+// naps there between its looks. Its edge and its average are those of a point that sampled all
+// the time.
 TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStretch) {
   constexpr int64_t kPeriod = 20'000'000;
   struct Point {
@@ -705,7 +706,7 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
     int16_t average = 0;
     uint16_t samples = 0;
   };
-  auto measure = [&](bool rests, bool due) {
+  auto measure = [&](bool rests, bool due, int64_t guard = 0, int64_t nap = 0) {
     SleepRecordingClock clock;
     SpectrometerSettings s;
     s.noise_v = 0;
@@ -727,6 +728,8 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
     b.restInPoints = rests;
     b.pointPeriodNs = kPeriod;
     b.pointDueNs = due ? b.lastEdgeNs + kPeriod : 0;
+    b.pointGuardNs = guard;
+    b.pointNapNs = nap;
     clock.sleeps.clear();
     point.start = clock.elapsedNs();
     EXPECT_EQ(averagedConversion(p, b, 0, 2048, point.average, g, f, error), 0);
@@ -754,6 +757,23 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
   EXPECT_LE(rested.samples, 17);
   EXPECT_GT(polled.samples, 500);
 
+  // At normal priority: a quarter of the period watched, napping 100 us between looks.
+  const Point watched = measure(true, true, kPeriod / 4, 100'000);
+  EXPECT_NEAR(watched.edge - watched.previousEdge, kPeriod, 120'000);
+  EXPECT_EQ(watched.average, polled.average);
+  const int64_t watchFrom = watched.previousEdge + kPeriod - kPeriod / 4;
+  int64_t napsInStretch = 0;
+  for (const auto& [from, to] : watched.sleeps) {
+    EXPECT_LE(to - from, kPeriod / 16);
+    if (from >= watchFrom) {
+      EXPECT_LE(to - from, 100'000);
+      ++napsInStretch;
+    }
+  }
+  EXPECT_GE(napsInStretch, kPeriod / 4 / 100'000 - 5);  // never a stretch polled
+  EXPECT_GE(watched.samples, 15);
+  EXPECT_LE(watched.samples, 17);
+
   const Point napping = measure(true, false);
   EXPECT_NEAR(napping.edge - napping.previousEdge, kPeriod, 120'000);
   EXPECT_EQ(napping.average, polled.average);
@@ -763,7 +783,8 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
 }
 
 // The budget of a long real-time section: 80 ms of the thread's CPU time in each window of at
-// least 100 ms; past it the thread goes back to its policy, and up again with the next window.
+// least 100 ms; the thread goes back to its policy once its next point, taking what the last one
+// took, would pass it, and up again with the next window.
 TEST(BoardRealTime, ALongSectionKeepsToItsBudget) {
   RealTimeSection s;
   s.scheduler_raised = true;
@@ -771,15 +792,16 @@ TEST(BoardRealTime, ALongSectionKeepsToItsBudget) {
     int64_t now_ms, cpu_ms;
     BudgetStep step;
   } steps[] = {
-      {0, 0, BudgetStep::kNone},     // starts the first window
-      {50, 40, BudgetStep::kNone},   // 40 ms of 50: within
-      {90, 79, BudgetStep::kNone},
-      {95, 81, BudgetStep::kLower},  // past 80 ms in the window
-      {99, 82, BudgetStep::kNone},   // already down
-      {100, 83, BudgetStep::kRaise}, // a new window
-      {150, 120, BudgetStep::kNone},
-      {199, 160, BudgetStep::kNone}, // 77 ms in this window
-      {260, 260, BudgetStep::kNone}, // a point that ran 61 ms: a new window had begun
+      {0, 0, BudgetStep::kNone},      // starts the first window
+      {50, 40, BudgetStep::kNone},    // 40 ms used, the next point likely 40: 80, within
+      {60, 45, BudgetStep::kNone},    // 45 + 5
+      {90, 70, BudgetStep::kLower},   // 70 + 25 would pass 80
+      {99, 72, BudgetStep::kNone},    // already down
+      {100, 73, BudgetStep::kRaise},  // a new window
+      {150, 80, BudgetStep::kNone},
+      {199, 81, BudgetStep::kNone},   // 8 ms in this window
+      {300, 170, BudgetStep::kLower}, // a point that took 89 ms: the next may too
+      {400, 171, BudgetStep::kRaise}, // a light one again
   };
   for (const auto& t : steps)
     EXPECT_EQ(realTimeBudgetStep(s, t.now_ms * 1'000'000, t.cpu_ms * 1'000'000), t.step)
@@ -788,6 +810,67 @@ TEST(BoardRealTime, ALongSectionKeepsToItsBudget) {
   RealTimeSection never;  // real time refused: nothing to keep
   EXPECT_EQ(realTimeBudgetStep(never, 0, 0), BudgetStep::kNone);
   EXPECT_EQ(realTimeBudgetStep(never, 200'000'000, 190'000'000), BudgetStep::kNone);
+}
+
+// Ten minutes of a scan on a fake clock, its points taking the thread's CPU for a part of each
+// (all of it, at worst: points that poll), the budget asked after each point as the slow scan
+// does: in no second, wherever it begins, does the thread spend more than the kernel's 950 ms of
+// it at real-time priority (sched_rt_runtime_us by default), and light points never lose it.
+TEST(BoardRealTime, ALongScanNeverUsesUpTheKernelsRealTimeShare) {
+  constexpr int64_t kMs = 1'000'000;
+  const struct {
+    int64_t pointMs;
+    double busy;  // the part of each point that takes the CPU
+  } loads[] = {{20, 0.04}, {20, 0.5}, {20, 1.0}, {1, 1.0}, {7, 1.0}, {50, 1.0}, {150, 1.0}};
+  for (const auto& load : loads) {
+    RealTimeSection s;
+    s.scheduler_raised = true;
+    bool raised = true;
+    int64_t now = 0, cpu = 0, lowered = 0;
+    std::vector<std::pair<int64_t, int64_t>> atRealTime;  // CPU stretches at real-time priority
+    realTimeBudgetStep(s, now, cpu);
+    while (now < 600'000 * kMs) {
+      const auto busy = static_cast<int64_t>(static_cast<double>(load.pointMs * kMs) * load.busy);
+      if (raised) atRealTime.emplace_back(now, now + busy);
+      cpu += busy;
+      now += load.pointMs * kMs;
+      switch (realTimeBudgetStep(s, now, cpu)) {
+        case BudgetStep::kLower:
+          raised = false;
+          ++lowered;
+          break;
+        case BudgetStep::kRaise:
+          raised = true;
+          break;
+        case BudgetStep::kNone:
+          break;
+      }
+    }
+    // The most real-time CPU in any second: one that begins where a stretch begins.
+    int64_t most = 0;
+    size_t last = 0;
+    int64_t inWindow = 0;
+    for (size_t first = 0; first < atRealTime.size(); ++first) {
+      const int64_t end = atRealTime[first].first + 1000 * kMs;
+      while (last < atRealTime.size() && atRealTime[last].second <= end)
+        inWindow += atRealTime[last].second - atRealTime[last].first, ++last;
+      int64_t partial = 0;
+      if (last < atRealTime.size() && atRealTime[last].first < end)
+        partial = end - atRealTime[last].first;
+      most = std::max(most, inWindow + partial);
+      inWindow -= atRealTime[first].second - atRealTime[first].first;
+    }
+    const std::string what = std::to_string(load.pointMs) + " ms at " + std::to_string(load.busy);
+    EXPECT_LE(most, 950 * kMs) << what;
+    EXPECT_LE(most, 880 * kMs) << what;  // the budget's own bound
+    if (load.busy * 1000 < 800) {
+      EXPECT_EQ(lowered, 0) << what;
+    }
+    // Real time kept wherever a point fits in the budget.
+    if (load.busy == 1.0 && load.pointMs <= 80) {
+      EXPECT_GT(most, 400 * kMs) << what;
+    }
+  }
 }
 
 }  // namespace
