@@ -226,6 +226,7 @@ struct ArrayHistory {
 struct ArrayHistories {
   std::vector<ArrayHistory> arrays;  // by array; missing ones have none
   std::vector<int> sources;
+  std::vector<std::string> details;  // what the operator chose: "40 end points"
   std::vector<std::vector<std::string>> before;  // each array's, as the operation started
 };
 
