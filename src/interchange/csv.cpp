@@ -304,6 +304,9 @@ std::string csvText(const Spectra& s, std::vector<std::string>& notes) {
              s.fieldUnit + ", converted to G");
   if (!s.sample.empty()) noteLine("sample: " + s.sample);
   if (other) noteLine(std::string(kAxisNote) + axisColumnName(s.x));
+  NamedAxis lookalike;
+  if (!field && !other && s.blocks() > 0 && isAxisColumn(utf8Text(blockName(s, 0)), "", lookalike))
+    noteLine(std::string(kNoAxisNote));
   for (const std::string& step : s.history) noteLine(std::string(kHistoryNote) + step);
   text += csvHeaderNotes(s.header);
   text += kPointColumn;
@@ -352,6 +355,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   RecordReader reader{text};
   std::string sample, axisNamed;
+  bool noAxis = false;
   std::vector<std::string> history;
   std::vector<std::string> headerNotes;  // taken once the columns have given theirs
   while (!reader.atEnd() && text[reader.position] == '#') {
@@ -363,6 +367,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
       history.emplace_back(note.substr(2 + kHistoryNote.size()));
     if (note.rfind("# " + std::string(kAxisNote), 0) == 0)
       axisNamed = trimmed(note.substr(2 + kAxisNote.size()));
+    if (trimmed(note) == "# " + std::string(kNoAxisNote)) noAxis = true;
     reader.position = end;
     reader.takeLineEnd();
   }
@@ -393,7 +398,7 @@ bool readCsvText(const std::string& name, std::string_view text, Spectra& out, s
                 : key == lowered(kPointColumn) ? &pointColumn
                 : key == lowered(kFieldColumn) ? &fieldColumn
                 : key == lowered(kGColumn)     ? &gColumn
-                : axisNamed.empty() && c == pointColumn + 1 &&
+                : axisNamed.empty() && !noAxis && c == pointColumn + 1 &&
                         isAxisColumn(trimmed(names[c]), axisNamed, otherAxis)
                     ? &otherColumn
                     : nullptr;

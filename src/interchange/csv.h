@@ -39,6 +39,9 @@ inline constexpr std::string_view kImaginarySuffix = " (imaginary)";
 
 // The note line that names the column of an X axis that is not a field, whatever its unit.
 inline constexpr std::string_view kAxisNote = "X axis column: ";
+// The note line of a file without an X axis whose first value column is named as an axis
+// column may be (NAME_UNIT in a time or frequency unit): that column holds values.
+inline constexpr std::string_view kNoAxisNote = "no X axis column";
 // The note line of each step that made the values, oldest first.
 inline constexpr std::string_view kHistoryNote = "history: ";
 

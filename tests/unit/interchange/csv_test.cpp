@@ -263,6 +263,22 @@ TEST(CsvRoundTrip, ATitleThatIsTheAxisNameStaysAValueColumn) {
   EXPECT_EQ(back.values, (std::vector<double>{0}));
   EXPECT_EQ(back.x.values, (std::vector<double>{3}));
   EXPECT_EQ(back.header.comment.trimmed(), "ff_s");
+
+  // Without an axis the same title would sit right after "point", where a time column is taken
+  // as the axis (a g column without a frequency gives no axis; found by the CSV fuzzer too).
+  Spectra g;
+  ASSERT_TRUE(readCsvText("G.CSV", "g_value,ff_s\n3,0\n", g, error)) << error;
+  ASSERT_FALSE(g.x.present());
+  const std::string written = csvText(g, notes);
+  EXPECT_NE(written.find("# no X axis column\r\npoint,ff_s\r\n"), std::string::npos) << written;
+  Spectra again;
+  ASSERT_TRUE(readCsvText("G.CSV", written, again, error)) << error;
+  EXPECT_EQ(again.values, (std::vector<double>{0}));
+  EXPECT_FALSE(again.x.present());
+  // A hand-written file of the same columns still reads its time axis.
+  Spectra timed;
+  ASSERT_TRUE(readCsvText("T.CSV", "point,ff_s,y\n0,3,0\n", timed, error)) << error;
+  EXPECT_EQ(timed.x.values, (std::vector<double>{3}));
 }
 
 }  // namespace
