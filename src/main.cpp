@@ -130,7 +130,7 @@ int runHeadless(const LauncherOptions& o) {
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
   tellSimulatedConsole(o, ws, platform.status);
-  ws.Board.console.powerSeries = o.power_series;
+  ws.Board.console.series = o.series;
   // On the virtual clock a fast scan cannot miss a point: real-time scheduling would only cost.
   ws.Board.realTimeScans = false;
   attachSubsystems(ws);
@@ -173,7 +173,7 @@ int runWindow(const LauncherOptions& o) {
   Workspace ws;
   if (comedi) ws.Board.comedi = &comedi->card;
   tellSimulatedConsole(o, ws, &status);
-  ws.Board.console.powerSeries = o.power_series;
+  ws.Board.console.series = o.series;
   if (o.fast_scan_cpu >= 0) ws.Board.fastScanCpu = o.fast_scan_cpu;
   // On the real clock a slow scan's points sleep between their samples and poll only the last
   // stretch before each edge: the loop can then run real-time without taking a core.

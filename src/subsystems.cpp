@@ -34,6 +34,7 @@ void attachSubsystems(Workspace& ws) {
   ws.MainMenuActions[kManipulationItem] = manipulationMenu;
   ws.MainMenuActions[kPlotItem] = plotterMenu;
   ws.MainMenuActions[kAnalysisItem] = analysisMenu;
+  ws.FitAcquiredSeries = fitAcquiredSeries;
 }
 
 }  // namespace tavi

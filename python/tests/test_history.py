@@ -72,8 +72,8 @@ def test_the_menus_record_the_steps_in_the_files_they_write(tmp_path):
              + "keys Left Enter\nwait FILE MENU\n")
     headless.run(START + load("SAMPLE", 0) + manipulation + files)
     read = "read B:\\SAMPLE.FLS"
-    baseline = "Baseline adjust of array 0, points 0 to 999"
-    smooth = "Smooth of array 1, points 0 to 999"
+    baseline = "Baseline adjust of array 0, 40 end points, points 0 to 999"
+    smooth = "Smooth of array 1, 7 points, points 0 to 999"
     assert tavi.read(str(tmp_path / "SMOOTH.DSC")).history[:3] == [read, baseline, smooth]
     assert tavi.read(str(tmp_path / "FLAT.CSV")).history[:2] == [read, baseline]
     # The steps describe the samples: the module's own baseline and smooth give them.
@@ -93,4 +93,4 @@ def test_the_menus_record_the_steps_in_the_files_they_write(tmp_path):
                  "keys Right Right Enter\nwait FILE TYPE MENU\n" + file_type(3, "TWICE", 6))
     assert tavi.read(str(tmp_path / "AGAIN.CSV")).history[:-1] == [read, baseline, smooth]  # the module's read last
     assert tavi.read(str(tmp_path / "TWICE.CSV")).history[:5] == [
-        read, baseline, smooth, "read B:\\SMOOTH.DSC", "Smooth of array 5, points 0 to 999"]
+        read, baseline, smooth, "read B:\\SMOOTH.DSC", "Smooth of array 5, 5 points, points 0 to 999"]

@@ -229,6 +229,32 @@ void reportParts(Platform& p, const std::vector<std::string>& parts, size_t inde
   if (!line.empty()) reportLine(p, line);
 }
 
+std::vector<std::string> sentenceRows(std::string_view text) {
+  constexpr size_t kColumns = 79;  // as reportParts
+  std::vector<std::string> rows;
+  std::string row;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (!row.empty() && row.size() + 1 + word.size() > kColumns) {
+      rows.push_back(row);
+      row = "  ";
+    } else if (!row.empty()) {
+      row += ' ';
+    }
+    row += word;
+    at = end + 1;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+void reportSentence(Platform& p, std::string_view text) {
+  for (const std::string& row : sentenceRows(text)) reportLine(p, row);
+}
+
 void reportVerdict(Platform& p, const Verdict& verdict) {
   reportLine(p, "Noise (measured) = " + TwoSignificant(verdict.noise) + " counts, reduced chi-square = " +
                     TwoSignificant(verdict.reducedChiSquare));

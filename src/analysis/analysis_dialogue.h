@@ -83,6 +83,11 @@ std::string estimateText(std::string_view label, const Estimate& e, std::string_
 // rest on the next line after the indent.
 void reportParts(Platform& p, const std::vector<std::string>& parts, size_t indent);
 
+// A sentence as report rows within 80 columns: whole when it fits, else broken at blanks, the
+// rows after the first indented by two.
+std::vector<std::string> sentenceRows(std::string_view text);
+void reportSentence(Platform& p, std::string_view text);
+
 // The verdict's lines: the noise and the reduced chi-square, then the verdict itself.
 void reportVerdict(Platform& p, const Verdict& verdict);
 

@@ -51,6 +51,18 @@ void runInFrame(Workspace& ws, Platform& p, Attachment operation) {
 
 }  // namespace
 
+void fitAcquiredSeries(Workspace& ws, Platform& p, RunSeries kind, int first, int last) {
+  SeriesKind fitted = SeriesKind::power;
+  if (kind == RunSeries::modulation) fitted = SeriesKind::modulation;
+  if (kind == RunSeries::temperature) fitted = SeriesKind::temperature;
+  if (kind == RunSeries::kinetics) fitted = SeriesKind::kinetics;
+  const NotesScope window(p, {cursorWindowNote(ws, first)});
+  const BorrowedScreen borrowed(ws, p);
+  ignoreError(setTextWindow(p.screen, 1, 6));
+  seriesOfArrays(ws, p, fitted, first, last);
+  PauseForEnter(ws, p);
+}
+
 void analysisMenu(Workspace& ws, Platform& p) {
   OperationsMenu(ws, p, "EPR ANALYSIS MENU", kOperations, runInFrame);
 }

@@ -5,6 +5,7 @@
 // Items: 3 EXIT, 4 Fit lines, 5 Fit hyperfine pattern, 6 Spin count, 7 Signal to noise,
 // 8 Quantitation, and the series: 9 Power saturation, 10 Modulation series, 11 Kinetics,
 // 12 Temperature series; 13 Keep fit results.
+#include "analysis/series.h"
 #include "core/workspace.h"
 #include "platform/platform.h"
 
@@ -25,6 +26,11 @@ void powerSaturationOperation(Workspace& ws, Platform& p);
 void modulationSeriesOperation(Workspace& ws, Platform& p);
 void kineticsOperation(Workspace& ws, Platform& p);
 void temperatureSeriesOperation(Workspace& ws, Platform& p);
+// The series flow without its array questions: how to measure, then the fit of arrays first to
+// last, its report and the files it is kept in.
+void seriesOfArrays(Workspace& ws, Platform& p, SeriesKind kind, int first, int last);
+// A series run's arrays fitted when its end offers it, in the operations' frame.
+void fitAcquiredSeries(Workspace& ws, Platform& p, RunSeries kind, int first, int last);
 // The last fit's results into NAME.CSV and a picture NAME.SVG (PNG, PDF) in the WRITE path.
 void keepFitOperation(Workspace& ws, Platform& p);
 

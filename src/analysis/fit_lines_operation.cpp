@@ -57,7 +57,7 @@ void fitLinesOperation(Workspace& ws, Platform& p) {
   analysis_dialogue::reportLine(p, "RMS residual = " + fixed(result.fit.residualRms, 2) + " counts");
   analysis_dialogue::reportLine(p, "Points = " + std::to_string(result.fit.points));
   reportVerdict(p, result.fit.verdict);
-  if (!result.anotherMinimum.empty()) analysis_dialogue::reportLine(p, result.anotherMinimum);
+  if (!result.anotherMinimum.empty()) analysis_dialogue::reportSentence(p, result.anotherMinimum);
   storeFit(ws, s, to, range, result.fit);
   const FitRecord record = lineFitRecord(range, s, request, result, title);
   ws.Analysis.LastFitCsv = fitCsv(record);

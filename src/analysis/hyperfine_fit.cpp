@@ -467,7 +467,12 @@ HyperfineFitResult fitHyperfinePattern(const SpectrumRange& range, const Hyperfi
     for (size_t g = 0; g < other.couplings.size(); ++g)
       couplings += (g ? ", a" : "a") + std::to_string(g + 1) + " " +
                    formatFixed(other.couplings[g].gauss.value, 3);
-    if (couplings.empty()) couplings = "B0 " + formatFixed(other.centre.value, 3);
+    // A pattern elsewhere (two radicals' spectra side by side) is told by its centre too.
+    const std::string centre = "B0 " + formatFixed(other.centre.value, 3);
+    if (couplings.empty())
+      couplings = centre;
+    else if (std::fabs(other.centre.value - result.centre.value) > tolerance)
+      couplings = centre + " G, " + couplings;
     result.anotherMinimum = "Another start gives " + couplings + " G with RMS " +
                             formatFixed(other.fit.residualRms, 1) + " (this one " +
                             formatFixed(result.fit.residualRms, 1) + ")";

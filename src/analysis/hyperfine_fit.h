@@ -63,7 +63,8 @@ struct HyperfineFitResult {
   long lines = 0;      // of the pattern
   long mostLines = 0;  // what a fit over these points takes (FitStatus::tooLarge beyond)
   // Another start that reached a different minimum with a residual within a few per cent:
-  // "Another start gives a1 7.092, a2 6.907 G with RMS 2165.7 (this one 2160.0)"; empty when none.
+  // "Another start gives a1 7.092, a2 6.907 G with RMS 2165.7 (this one 2160.0)", "B0 3400.000 G, "
+  // after "gives" where its centre is elsewhere; empty when none.
   std::string anotherMinimum;
 };
 

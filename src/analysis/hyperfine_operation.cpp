@@ -94,7 +94,7 @@ void fitHyperfineOperation(Workspace& ws, Platform& p) {
   reportLine(p, "Points = " + std::to_string(result.fit.points) + ", pattern lines = " +
                     std::to_string(result.lines));
   reportVerdict(p, result.fit.verdict);
-  if (!result.anotherMinimum.empty()) reportLine(p, result.anotherMinimum);
+  if (!result.anotherMinimum.empty()) reportSentence(p, result.anotherMinimum);
   storeFit(ws, s, to, range, result.fit);
   const FitRecord record = hyperfineFitRecord(range, s, request, result, title);
   ws.Analysis.LastFitCsv = fitCsv(record);

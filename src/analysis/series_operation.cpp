@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -48,6 +49,21 @@ bool headerSeconds(const ArrayHeader& h, double& seconds) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// A number typed, `offered` taken for Enter alone; asked again until it is one within the range.
+double askRealOffered(Platform& p, const std::string& prompt, double offered, double low, double high) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.6g", offered);
+  for (;;) {
+    ClearLine(p, 1);
+    std::string typed = lineInput(p, prompt + "(Enter for " + shown + ") ", AnswerMarker::kNone);
+    std::erase(typed, ' ');
+    if (typed.empty()) return offered;
+    char* end = nullptr;
+    const double v = std::strtod(typed.c_str(), &end);
+    if (end == typed.c_str() + typed.size() && std::isfinite(v) && v >= low && v <= high) return v;
+  }
+}
+
 // Where an array's quantity came from, for the report: the second axis of a stack read from a
 // file (its rows share one header, so the axis is taken before the header).
 struct QuantitySource {
@@ -56,7 +72,7 @@ struct QuantitySource {
 };
 
 // The quantity of array a from the second axis of the stack it was read from, else its header,
-// else typed.
+// else typed (the temperature a series run kept for the array offered).
 double quantityOf(const Workspace& ws, Platform& p, SeriesKind kind, int a, QuantitySource& source) {
   if (const std::optional<StackAxisValue> axis = stackAxisValue(ws, a))
     if (const std::optional<double> q = seriesQuantityFromAxis(kind, axis->unit, axis->value)) {
@@ -80,8 +96,12 @@ double quantityOf(const Workspace& ws, Platform& p, SeriesKind kind, int a, Quan
       if (headerSeconds(h, seconds)) return seconds;
       return askReal(p, "Time" + of + " in s ", 0, 1e12);
     }
-    case SeriesKind::temperature:
+    case SeriesKind::temperature: {
+      const std::vector<float>& kept = ws.Acquisition.SeriesTemperatures;
+      if (a < static_cast<int>(kept.size()) && kept[static_cast<size_t>(a)] > 0)
+        return askRealOffered(p, "Temperature" + of + " in K ", kept[static_cast<size_t>(a)], 1e-6, 1e5);
       return askReal(p, "Temperature" + of + " in K ", 1e-6, 1e5);
+    }
   }
   return 0;
 }
@@ -120,9 +140,16 @@ void reportSeries(Platform& p, const SeriesResult& r, int first, int last, int f
       reportLine(p, "  " + source.axisFile);
     }
   }
+  // Times read from the headers are seconds since 1970, alike to five digits: the table gives
+  // each from the series' earliest, as the fit takes them.
+  double origin = 0;
+  if (r.kind == SeriesKind::kinetics && !r.points.empty())
+    origin = std::min_element(r.points.begin(), r.points.end(), [](const SeriesPoint& a, const SeriesPoint& b) {
+               return a.quantity < b.quantity;
+             })->quantity;
   std::string row;
   for (const SeriesPoint& pt : r.points) {
-    std::string cell = std::to_string(pt.array) + ": " + shortNumber(pt.quantity) + " " +
+    std::string cell = std::to_string(pt.array) + ": " + shortNumber(pt.quantity - origin) + " " +
                        seriesQuantityUnit(r.kind) + " " + shortNumber(pt.value);
     if (row.size() + cell.size() + 2 > 78) {
       reportLine(p, row);
@@ -179,6 +206,12 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
   const int first = AskArrayNumber(ws, p, "First array of the series (0 -");
   ClearLine(p, 1);
   const int last = AskArrayNumber(ws, p, "Last array of the series (0 -");
+  seriesOfArrays(ws, p, kind, first, last);
+}
+
+}  // namespace
+
+void seriesOfArrays(Workspace& ws, Platform& p, SeriesKind kind, int first, int last) {
   const int measureAnswer =
       askInteger(p, "Measure by 1 double integral, 2 peak-to-peak amplitude ", 1, 2);
   const SeriesMeasure measure =
@@ -226,8 +259,6 @@ void seriesOperation(Workspace& ws, Platform& p, SeriesKind kind) {
   reportSeries(p, result, first, last, range.left, range.right, source);
   if (!result.refusal) keepResult(ws, p, result);
 }
-
-}  // namespace
 
 void powerSaturationOperation(Workspace& ws, Platform& p) { seriesOperation(ws, p, SeriesKind::power); }
 void modulationSeriesOperation(Workspace& ws, Platform& p) {

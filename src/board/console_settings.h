@@ -5,6 +5,16 @@
 // header left 0 and warn about one that disagrees.
 namespace tavi {
 
+// A series acquired as a sequential run, asked for at start-up: before each array the operator
+// is asked to set the array's power, modulation amplitude or temperature on the console, or the
+// arrays are taken at fixed intervals (kinetics). Any console, not only the simulator's.
+enum class RunSeries { none, power, modulation, temperature, kinetics };
+struct SeriesPlan {
+  RunSeries kind = RunSeries::none;
+  std::vector<float> values;  // mW, G or K, one for each array
+  double intervalSeconds = 0;  // kinetics: from one array's start to the next
+};
+
 struct SpectrometerConsole {
   bool known = false;      // the settings below are the console's (the simulator's only)
   float fieldCenter = 0;   // gauss
@@ -14,10 +24,8 @@ struct SpectrometerConsole {
   float recGain = 0;
   float modAmp = 0;        // gauss
   float timeConstant = 0;  // seconds; no header field holds it
-  // A power series (--power-series): the milliwatts the operator is asked to set before each
-  // array of a sequential run of as many arrays; empty for none. Any console, not only the
-  // simulator's.
-  std::vector<float> powerSeries;
+  float temperature = 0;   // K of the sample; no header field holds it (0: not known)
+  SeriesPlan series;
 };
 
 }  // namespace tavi

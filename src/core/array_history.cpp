@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/numbers.h"
+
 namespace tavi {
 namespace {
 
@@ -52,8 +54,18 @@ std::vector<std::string> historyToWrite(const Workspace& ws, int array) {
 
 void noteSource(Workspace& ws, int array) { ws.History.sources.push_back(array); }
 
+void noteDetail(Workspace& ws, const std::string& detail) { ws.History.details.push_back(detail); }
+
+std::string detailNumber(float value) {
+  std::string text = formatSingle(value);
+  text.erase(0, text.find_first_not_of(' '));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 void startOperation(Workspace& ws) {
   ws.History.sources.clear();
+  ws.History.details.clear();
   ws.History.before.clear();
   for (int k = 0; k <= ws.MaxArray && static_cast<size_t>(k) < ws.History.arrays.size(); ++k)
     ws.History.before.push_back(historyOf(ws, k));
@@ -69,6 +81,7 @@ void recordOperation(Workspace& ws, const std::vector<int>& written, const std::
     step += sources.size() == 1 ? " of array " : " of arrays ";
     for (size_t k = 0; k < sources.size(); ++k) step += (k ? ", " : "") + std::to_string(sources[k]);
   }
+  for (const std::string& detail : ws.History.details) step += ", " + detail;
   if (!range.empty()) step += ", " + range;
   // Each array written follows the history its source had as the operation started.
   const int from = sources.empty() ? -1 : sources.front();
@@ -79,6 +92,7 @@ void recordOperation(Workspace& ws, const std::vector<int>& written, const std::
                step);
   }
   ws.History.sources.clear();
+  ws.History.details.clear();
   ws.History.before.clear();
 }
 

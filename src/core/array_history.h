@@ -27,6 +27,10 @@ std::vector<std::string> historyToWrite(const Workspace& ws, int array);
 
 // The operation under way took this array as a source (the source questions call it).
 void noteSource(Workspace& ws, int array);
+// What the operation under way was asked to do, in the step after its sources: "7 points".
+void noteDetail(Workspace& ws, const std::string& detail);
+// A figure as a detail: the seven digits the program prints, without the print's blanks.
+std::string detailNumber(float value);
 
 // Around one menu operation: take every array's history as it stands, then record `label` for
 // every array the operation wrote, after the history its first source (or, with none, the array

@@ -164,6 +164,9 @@ struct AcquisitionSettings {
   int32_t MissedEdges = 0;
   int32_t KeptLateScans = 0;
   int32_t LatePoints = 0;
+  // The temperature (K) each array was acquired at by a temperature series, by array; 0 or
+  // beyond the end: none. No header field holds it.
+  std::vector<float> SeriesTemperatures{};
 };
 
 // The second axis of the last stack read from another program's file (the Y axis of a 2-D
@@ -223,6 +226,7 @@ struct ArrayHistory {
 struct ArrayHistories {
   std::vector<ArrayHistory> arrays;  // by array; missing ones have none
   std::vector<int> sources;
+  std::vector<std::string> details;  // what the operator chose: "40 end points"
   std::vector<std::vector<std::string>> before;  // each array's, as the operation started
 };
 
@@ -270,6 +274,9 @@ struct Workspace {
   Attachment RestoreScreen = nullptr;          // gives back a screen borrowed for text
   std::array<Attachment, kMainMenuItemCount> MainMenuActions{};  // by item number
   std::vector<Attachment> StartupSteps;        // run after the workspace exists, in order
+  // The series menu's flow over arrays first to last of a series just acquired (the analysis
+  // attaches it; the acquisition cannot reach the fits itself).
+  void (*FitAcquiredSeries)(Workspace&, Platform&, RunSeries, int first, int last) = nullptr;
 };
 
 // Creates every table for the current MaxPoint and MaxArray and sets every start-up value.

@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <initializer_list>
 
 #include "platform/clock/clock.h"
 #include "simulator/console.h"
-#include "acquisition/power_series.h"
+#include "acquisition/series_run.h"
 #include "simulator/epr_sample.h"
 #include "web/access.h"
 
@@ -44,9 +46,12 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--recorder FILE.png", "the simulated chart recorder's paper, as a picture"},
     {"--keep-scans DIR", "every completed scan of a run kept in a file in DIR"},
     {"--seed N", "seed of the simulated noise (1)"},
-    {"--sim-sample S", "the simulated sample: nitroxide-dpph, nitroxide, dpph"},
+    {"--sim-sample S[,K=V]", "simulated sample: nitroxide-dpph, nitroxide, dpph..."},
     {"--sim-console K=V,...", "simulated console: center, sweep, frequency, power..."},
     {"--power-series P,P,...", "a power series: the mW asked for before each array"},
+    {"--modulation-series G,G,...", "a modulation series: the G asked for before each array"},
+    {"--temperature-series K,K,...", "a temperature series: the K asked for before each array"},
+    {"--kinetics-interval S", "kinetics: a sequential run's arrays S seconds apart"},
     {"--board B", "the card: sim (default), ports, comedi or comedi-sim"},
     {"--daq FILE", "a Comedi card's wiring: its signals' channels"},
     {"--list-daq [DEVICE]", "a Comedi device's subdevices, channels and ranges"},
@@ -164,8 +169,8 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
     } else if (a == "--sim-sample") {
       std::vector<EprSpecies> species;
       if (!value(o.sim_sample)) return false;
-      if (!sampleNamed(o.sim_sample, species)) {
-        error = std::string("--sim-sample wants ") + kSampleNames + ", not " + o.sim_sample;
+      if (!sampleFrom(o.sim_sample, species, error)) {
+        error = "--sim-sample " + error;
         return false;
       }
     } else if (a == "--sim-console") {
@@ -175,15 +180,44 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions&
         error = "--sim-console: " + error;
         return false;
       }
-    } else if (a == "--power-series") {
+    } else if (a == "--power-series" || a == "--modulation-series" || a == "--temperature-series") {
       if (!value(v)) return false;
-      // As many as the largest workspace has arrays; the sequential run decides how many.
-      auto powers = readPowerList(v, 1000, error);
-      if (!powers) {
-        error = "--power-series: " + error;
+      if (o.series.kind != RunSeries::none) {
+        error = a + ": one series a run";
         return false;
       }
-      o.power_series = std::move(*powers);
+      // As many as the largest workspace has arrays; the sequential run decides how many.
+      std::optional<std::vector<float>> values;
+      if (a == "--power-series") {
+        values = readPowerList(v, 1000, error);
+        o.series.kind = RunSeries::power;
+      } else if (a == "--modulation-series") {
+        values = readSeriesList(v, 1000, 100, "modulation amplitude", "G", error);
+        o.series.kind = RunSeries::modulation;
+      } else {
+        values = readSeriesList(v, 1000, 1000, "temperature", "K", error);
+        o.series.kind = RunSeries::temperature;
+      }
+      if (!values) {
+        error = a + ": " + error;
+        return false;
+      }
+      o.series.values = std::move(*values);
+    } else if (a == "--kinetics-interval") {
+      if (!value(v)) return false;
+      if (o.series.kind != RunSeries::none) {
+        error = a + ": one series a run";
+        return false;
+      }
+      double seconds = 0;
+      const auto [rest, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (v.empty() || ec != std::errc() || rest != v.data() + v.size() || !std::isfinite(seconds) ||
+          seconds < 1 || seconds > 86400) {
+        error = "--kinetics-interval wants seconds from 1 to 86400, not " + v;
+        return false;
+      }
+      o.series.kind = RunSeries::kinetics;
+      o.series.intervalSeconds = seconds;
     } else if (a == "--board") {
       if (!value(v)) return false;
       o.real_board = v == "ports";

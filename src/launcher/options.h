@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/console_settings.h"
 #include "platform/screen/screen.h"
 
 namespace tavi {
@@ -24,7 +25,9 @@ struct LauncherOptions {
   uint64_t seed = 1;           // --seed N
   std::string sim_sample = "nitroxide-dpph";  // --sim-sample NAME: what the simulated cavity holds
   std::string sim_console;     // --sim-console KEY=VALUE,...: the simulated console's settings
-  std::vector<float> power_series;  // --power-series P,P,...: mW asked for before each array
+  // --power-series P,P,..., --modulation-series G,G,..., --temperature-series K,K,...: the
+  // settings asked for before each array; --kinetics-interval S: arrays S seconds apart.
+  SeriesPlan series;
   bool real_board = false;     // --board ports
   int fast_scan_cpu = -1;      // --fast-scan-cpu N: the CPU of a fast scan's timed section (-1 any)
   bool help = false;           // --help: the options, and nothing run

@@ -11,8 +11,8 @@ namespace tavi {
 SpectrometerSettings simulatorSettings(const LauncherOptions& o) {
   SpectrometerSettings settings;
   settings.seed = o.seed;
-  sampleNamed(o.sim_sample, settings.sample);  // the options took only a sample's name
   std::string error;
+  sampleFrom(o.sim_sample, settings.sample, error);  // the options took only a sample they read
   if (!o.sim_console.empty()) setConsole(o.sim_console, settings, error);
   return settings;
 }
@@ -30,6 +30,7 @@ void tellSimulatedConsole(const LauncherOptions& o, Workspace& ws, StatusRecord*
   c.recGain = static_cast<float>(s.receiver_gain);
   c.modAmp = static_cast<float>(s.modulation_g);
   c.timeConstant = static_cast<float>(s.time_constant_s);
+  c.temperature = static_cast<float>(s.temperature_k);
   if (!status) return;
   status->console.clear();
   const std::string text = consoleText(s);

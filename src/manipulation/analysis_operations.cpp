@@ -2,6 +2,7 @@
 // heights and smooth, with the end-point question and the baseline correction they share.
 #include <string>
 
+#include "core/array_history.h"
 #include "core/menu_bar.h"
 #include "display/display.h"
 #include "manipulation/analysis.h"
@@ -108,6 +109,7 @@ void baselineAdjust(Workspace& ws, Platform& p) {
   // The count is asked before the copy, so that a range too short leaves d as it was.
   const int16_t n = askEndPoints(ws, p);
   if (n == 0) return;
+  noteDetail(ws, std::to_string(n) + " end points");
   copyArray(ws, s, d);
   if (correctBaseline(ws, p, d, n)) return;
   printLine(p, "Array ", s, " baseline adjust stored in Array ", d, ".");
@@ -128,6 +130,7 @@ void doubleIntegral(Workspace& ws, Platform& p) {
   askArrays(ws, p, s, d);
   const int16_t n = askEndPoints(ws, p);
   if (n == 0) return;
+  noteDetail(ws, std::to_string(n) + " end points");
   copyArray(ws, s, d);
   printLine(p, "Adjust baseline of array ", d);
   if (correctBaseline(ws, p, d, n)) return;
@@ -166,6 +169,7 @@ void smooth(Workspace& ws, Platform& p) {
   const NotesScope note(p, {"Points in the smoothing window, 3 to 25; an even count takes one "
                             "less. Points within half a window of a cursor keep their values"});
   const int n = smoothingWindow(AskNumberInRange(p, 3, 25));
+  noteDetail(ws, std::to_string(n) + " points");
   copyArray(ws, s, d);
   smoothArray(ws, d, n);
 }

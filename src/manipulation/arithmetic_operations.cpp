@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/array_history.h"
 #include "core/menu_bar.h"
 #include "manipulation/arithmetic.h"
 #include "manipulation/operation_lines.h"
@@ -48,6 +49,7 @@ void verticalOffset(Workspace& ws, Platform& p) {
               "cursor"});
   const float typed = askConstant(p, "Enter the constant, or enter 0 to add value of top cursor");
   const float added = addConstant(ws, s, d, typed);
+  noteDetail(ws, detailNumber(added) + " added");
   printLine(p, added, " added to array ", s, " and stored in array ", d, ".");
 }
 
@@ -68,6 +70,7 @@ void scaleByConstant(Workspace& ws, Platform& p) {
     printLine(p, "Array ", d, " is unchanged.");
     return;
   }
+  noteDetail(ws, "times " + detailNumber(*factor));
   printLine(p, "Array ", s, " multiplied by ", *factor, " and placed in array ", d);
 }
 
@@ -101,6 +104,7 @@ void spectralSubtraction(Workspace& ws, Platform& p) {
     if (ReadKey(p) == kReadKeyEnter) break;
   }
   subtractArrays(ws, s, t, d, constant);
+  noteDetail(ws, "less " + detailNumber(constant) + " x array " + std::to_string(t));
   const float percent = constant * 100;
   if (finiteOrReported(ws, p, percent))
     printLine(p, percent, "% of Array ", t, " subtracted from Array ", s);
@@ -116,6 +120,7 @@ void shiftSpectrum(Workspace& ws, Platform& p) {
   int16_t s = 0, d = 0;
   askArrays(ws, p, s, d);
   const int shift = shiftArray(ws, s, d);
+  noteDetail(ws, "shifted " + std::to_string(shift) + " points");
   printLine(p, "Array ", s, " shifted ", shift, " units and stored in Array ", d, ".");
 }
 
@@ -167,7 +172,9 @@ void inputFromKeyboard(Workspace& ws, Platform& p) {
   ignoreError(locate(p.screen, 6, 1));  // the last line of the text window
   const NotesScope note(p, {"The new value of " + pointNote(ws, a, right) + " of array " +
                             std::to_string(a) + ", at the right cursor"});
-  substituteSample(ws, a, AskNumberInRange(p, -32768, 32767));
+  const float value = AskNumberInRange(p, -32768, 32767);
+  substituteSample(ws, a, value);
+  noteDetail(ws, "point " + std::to_string(right) + " set to " + std::to_string(ws.sample(a, right)));
   // The changed array is redrawn when it is shown, current or not.
   MarkIfShown(ws, a);
 }

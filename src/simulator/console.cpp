@@ -26,6 +26,7 @@ constexpr ConsoleKey kKeys[] = {
     {"gain", &SpectrometerSettings::receiver_gain, 0, 10000000, true, "receiver gain", ""},
     {"modulation", &SpectrometerSettings::modulation_g, 0, 100, true, "modulation", " G"},
     {"time-constant", &SpectrometerSettings::time_constant_s, 0, 100, false, "time constant", " s"},
+    {"temperature", &SpectrometerSettings::temperature_k, 0, 1000, true, "temperature", " K"},
 };
 
 std::string keyList() {
@@ -86,8 +87,12 @@ bool setConsole(std::string_view text, SpectrometerSettings& settings, std::stri
 
 std::string consoleText(const SpectrometerSettings& settings) {
   std::string text;
-  for (const ConsoleKey& k : kKeys)
+  for (const ConsoleKey& k : kKeys) {
+    // A sample at room temperature is not told: the line reads as it did before the cryostat.
+    if (k.field == &SpectrometerSettings::temperature_k && settings.temperature_k == kReferenceTemperatureK)
+      continue;
     text += std::string(text.empty() ? "" : ", ") + k.label + " " + shown(settings.*k.field) + k.unit;
+  }
   return text;
 }
 

@@ -10,7 +10,8 @@
 namespace tavi {
 
 // The keys, their units and their ranges, in the order the console is told:
-// center=G, sweep=G, frequency=GHz, power=mW, gain, modulation=G, time-constant=s.
+// center=G, sweep=G, frequency=GHz, power=mW, gain, modulation=G, time-constant=s,
+// temperature=K (the sample's; told only away from the reference 295 K).
 // Applies each KEY=VALUE of `text` to `settings`; false with the reason in `error` for an
 // unknown key, a value that is not a number or one outside its range.
 bool setConsole(std::string_view text, SpectrometerSettings& settings, std::string& error);

@@ -1,6 +1,7 @@
 #include "simulator/epr_sample.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +52,57 @@ bool sampleNamed(const std::string& name, std::vector<EprSpecies>& out) {
   else if (name == "nitroxide") out = {nitroxideSpecies()};
   else if (name == "dpph") out = {dpphSpecies()};
   else return false;
+  return true;
+}
+
+bool sampleFrom(const std::string& text, std::vector<EprSpecies>& out, std::string& error) {
+  const size_t comma = text.find(',');
+  const std::string name = text.substr(0, comma);
+  std::vector<EprSpecies> sample;
+  if (!sampleNamed(name, sample)) {
+    error = std::string("wants ") + kSampleNames + ", not " + name;
+    return false;
+  }
+  struct Key {
+    const char* key;
+    double EprSpecies::*field;
+    double low, high;
+    bool low_open;      // low itself refused
+    const char* range;  // as the refusal says it
+  };
+  static constexpr Key kKeys[] = {
+      {"decay", &EprSpecies::decay_per_s, 0, 1000, false, "from 0 to 1000 per s"},
+      {"half-saturation", &EprSpecies::half_saturation_mw, 0, 1e6, true, "above 0 and at most 1000000 mW"},
+      {"inhomogeneity", &EprSpecies::inhomogeneity_b, 0.1, 10, false, "from 0.1 to 10"},
+  };
+  size_t at = comma;
+  while (at != std::string::npos) {
+    const size_t end = text.find(',', at + 1);
+    const std::string item = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+    const size_t equals = item.find('=');
+    const std::string key = item.substr(0, equals);
+    const Key* found = nullptr;
+    for (const Key& k : kKeys)
+      if (key == k.key) found = &k;
+    if (!found) {
+      error = "unknown property '" + key + "' (decay, half-saturation, inhomogeneity)";
+      return false;
+    }
+    const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+    double v = 0;
+    const auto [rest, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (value.empty() || ec != std::errc() || rest != value.data() + value.size() || !std::isfinite(v)) {
+      error = std::string(found->key) + " wants a number, not '" + value + "'";
+      return false;
+    }
+    if ((found->low_open ? v <= found->low : v < found->low) || v > found->high) {
+      error = std::string(found->key) + " must be " + found->range + ", not " + value;
+      return false;
+    }
+    for (EprSpecies& s : sample) s.*found->field = v;
+  }
+  out = std::move(sample);
   return true;
 }
 
@@ -108,7 +160,8 @@ SampleSpectrum prepareSpectrum(const std::vector<EprSpecies>& sample, double fre
     for (const EprLine& line : expandLines(species, frequency_ghz))
       out.lines.push_back({line.field_g, species.amplitude_v * line.relative_intensity,
                            species.width_pp_g, species.gaussian_fraction,
-                           species.half_saturation_mw, species.inhomogeneity_b});
+                           species.half_saturation_mw, species.inhomogeneity_b,
+                           species.decay_per_s});
   return out;
 }
 
@@ -182,7 +235,8 @@ double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fractio
 }
 
 double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
-                     double modulation_g, double reference_power_mw, double reference_modulation_g) {
+                     double modulation_g, double reference_power_mw, double reference_modulation_g,
+                     double elapsed_s) {
   const bool reference_modulation = modulation_g == reference_modulation_g;
   // Near the reference modulation the lines keep the shapes the sample's list gives (those the
   // spectra recorded so far were drawn with); away from it the computed first harmonic takes
@@ -201,8 +255,10 @@ double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double powe
                   reference_modulation_g +
               fade * (listed - at_reference);
     }
-    v += line.amplitude_v * shape *
-         saturationFactor(power_mw, reference_power_mw, line.half_saturation_mw, line.inhomogeneity_b);
+    double line_v = line.amplitude_v * shape *
+                    saturationFactor(power_mw, reference_power_mw, line.half_saturation_mw, line.inhomogeneity_b);
+    if (line.decay_per_s != 0) line_v *= std::exp(-line.decay_per_s * elapsed_s);
+    v += line_v;
   }
   return v;
 }

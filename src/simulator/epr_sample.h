@@ -34,6 +34,9 @@ struct EprSpecies {
   // inhomogeneous line, 3 for a homogeneous one; P1/2 0: the line never saturates.
   double half_saturation_mw = 0;
   double inhomogeneity_b = 1.0;
+  // A radical that decays: its spins fall as exp(-k t) from the clock's start, k per second; 0
+  // for a stable sample.
+  double decay_per_s = 0;
 };
 
 // A nitroxide radical in solution: the 14N triplet, aN 15 G, at g 2.0058.
@@ -78,6 +81,12 @@ inline constexpr double kSampleVolumeUl = 50;
 bool sampleNamed(const std::string& name, std::vector<EprSpecies>& out);
 const char* const kSampleNames = "nitroxide-dpph, nitroxide, dpph";
 
+// A sample's name with its species' properties changed: "nitroxide,decay=0.003,half-saturation=5,
+// inhomogeneity=1.5"; each key sets that property of every species the sample holds (decay per
+// s, P1/2 in mW above 0, b from 0.1 to 10). False with the reason in `error` otherwise
+// ("wants nitroxide-dpph, nitroxide, dpph, not x", "decay must be ...").
+bool sampleFrom(const std::string& text, std::vector<EprSpecies>& out, std::string& error);
+
 // The sample's prepared lines for fast evaluation.
 struct SampleSpectrum {
   struct Line {
@@ -87,6 +96,7 @@ struct SampleSpectrum {
     double gaussian_fraction;
     double half_saturation_mw;
     double inhomogeneity_b;
+    double decay_per_s;
   };
   std::vector<Line> lines;
 };
@@ -108,8 +118,10 @@ double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fractio
 
 // The detector signal at a field at receiver gain 1 with the console's power and modulation:
 // each line saturated by its own P1/2 and b, and broadened by the modulation as the lock-in's
-// first harmonic of its absorption is. At the reference power and modulation it is signalVolts.
+// first harmonic of its absorption is, and a decaying line `elapsed_s` after the clock's start
+// down by its exp(-k t). At the reference power and modulation it is signalVolts.
 double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
-                     double modulation_g, double reference_power_mw, double reference_modulation_g);
+                     double modulation_g, double reference_power_mw, double reference_modulation_g,
+                     double elapsed_s = 0);
 
 }  // namespace tavi

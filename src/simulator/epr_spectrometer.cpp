@@ -154,8 +154,10 @@ double detectorVolts(Spectrometer& s, double field_g, int64_t now_ns) {
         c.drift_v * (0.7 * std::sin(two_pi * t_s / c.drift_period_s + s.drift_phase[0]) +
                      0.3 * std::sin(two_pi * t_s / (0.37 * c.drift_period_s) + s.drift_phase[1]));
   const double noise = c.noise_v > 0 ? c.noise_v * s.noise(s.noise_source) : 0.0;
+  // At the reference temperature the ratio is exactly 1: the default spectra keep every bit.
   const double lines = signalVoltsAt(s.spectrum, field_g, c.power_mw, c.modulation_g,
-                                     kReferencePowerMw, kReferenceModulationG);
+                                     kReferencePowerMw, kReferenceModulationG, t_s) *
+                       (kReferenceTemperatureK / c.temperature_k);
   const double volts = c.receiver_gain * (lines + noise) + drift;
   if (c.time_constant_s <= 0) return volts;
   // A first-order low-pass, the new input taken as held since the last reading.

@@ -26,6 +26,9 @@ namespace tavi {
 // root of the power (far from saturation), as spin counts assume.
 inline constexpr double kReferenceModulationG = 1.0;
 inline constexpr double kReferencePowerMw = 2.0;
+// The sample's temperature at which its lines have their own amplitudes; the signal goes as
+// 1/T (the Curie law of a spin-1/2 population).
+inline constexpr double kReferenceTemperatureK = 295.0;
 
 struct SpectrometerSettings {
   // The console: field axis, microwave bridge and detection of an X-band set-up (simulator/
@@ -37,6 +40,7 @@ struct SpectrometerSettings {
   double power_mw = kReferencePowerMw;
   double modulation_g = kReferenceModulationG;
   double time_constant_s = 0.0;  // of the detector's low-pass; 0: none
+  double temperature_k = kReferenceTemperatureK;  // of the sample, as the cryostat holds it
   std::vector<EprSpecies> sample = {nitroxideSpecies(), dpphSpecies()};
 
   double noise_v = 0.02;          // standard deviation of the white noise per conversion
@@ -128,8 +132,9 @@ bool brukerPointClock(const Spectrometer& s, int64_t now_ns, int64_t* edges, int
 int64_t varianSweepPulses(const Spectrometer& s, const SpectrometerPhase& phase, int64_t now_ns);
 
 // Signal volts at the detector output for a field and a moment: lines times gain (and the
-// modulation and power against their reference values), the slow baseline drift and one draw of
-// white noise, through the console's time constant.
+// modulation, power and temperature against their reference values, a decaying species down by
+// its decay since the clock's start), the slow baseline drift and one draw of white noise,
+// through the console's time constant.
 double detectorVolts(Spectrometer& s, double field_g, int64_t now_ns);
 bool gMarkerHigh(const Spectrometer& s, double field_g);
 bool fieldMarkerHigh(const Spectrometer& s, double field_g);

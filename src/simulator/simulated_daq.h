@@ -113,6 +113,8 @@ struct SimulatedDaqBus : EmptyBus {
     if (recorder_finished) recorder_finished(daq.recorder);
   }
   void powerAsked(float milliwatts) override { daq.spectrometer.settings.power_mw = milliwatts; }
+  void modulationAsked(float gauss) override { daq.spectrometer.settings.modulation_g = gauss; }
+  void temperatureAsked(float kelvin) override { daq.spectrometer.settings.temperature_k = kelvin; }
   SimulatedDaq& daq;
   std::function<void(const ChartRecorder&)> recorder_finished;
 };

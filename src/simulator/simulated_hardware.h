@@ -68,6 +68,8 @@ struct SimulatedHardware : PortBus {
   // Hands the recorder's paper to `recorder_finished`.
   void drawingFinished() override;
   void powerAsked(float milliwatts) override { spectrometer.settings.power_mw = milliwatts; }
+  void modulationAsked(float gauss) override { spectrometer.settings.modulation_g = gauss; }
+  void temperatureAsked(float kelvin) override { spectrometer.settings.temperature_k = kelvin; }
 
   Clock& clock;
   std::array<SimulatedCard, 2> cards;

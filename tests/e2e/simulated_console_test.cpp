@@ -123,10 +123,11 @@ TEST(SimulatedConsoleE2e, ASettingItCannotTakeIsRefusedAtStart) {
   };
   const Case cases[] = {
       {"centre=3400", "unknown console setting 'centre' (center, sweep, frequency, power, gain, "
-                      "modulation, time-constant)"},
+                      "modulation, time-constant, temperature)"},
       {"sweep=wide", "sweep wants a number, not 'wide'"},
       {"power=0", "power must be above 0 and at most 200 mW, not 0"},
       {"time-constant=-1", "time-constant must be from 0 to 100 s, not -1"},
+      {"temperature=0", "temperature must be above 0 and at most 1000 K, not 0"},
       {"center=40,sweep=100", "the sweep reaches 0 G"},
   };
   for (const Case& c : cases) {

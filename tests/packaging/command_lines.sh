@@ -52,6 +52,12 @@ tavi|--no-such-option|unknown option --no-such-option
 tavi|--help --no-such-option|unknown option --no-such-option
 tavi|--seed x|--seed wants a whole number, not x
 tavi|--sim-sample x|--sim-sample wants nitroxide-dpph, nitroxide, dpph, not x
+tavi|--sim-sample nitroxide,decay=-1|--sim-sample decay must be from 0 to 1000 per s, not -1
+tavi|--sim-sample dpph,inhomogeneity=x|--sim-sample inhomogeneity wants a number, not 'x'
+tavi|--sim-sample dpph,tau=1|--sim-sample unknown property 'tau' (decay, half-saturation, inhomogeneity)
+tavi|--kinetics-interval 0.5|--kinetics-interval wants seconds from 1 to 86400, not 0.5
+tavi|--power-series 1,2 --kinetics-interval 60|--kinetics-interval: one series a run
+tavi|--temperature-series 100,0|--temperature-series: Not above 0 and at most 1000 K: 0
 tavi|--headless|--headless needs --keys FILE
 tavi|-- --version|unexpected argument --version after --; the program takes only options
 tavi-convert|--no-such-option|unknown option --no-such-option

@@ -19,6 +19,9 @@ struct PortBus {
   // Hardware has nothing to do: the operator turns the attenuator. A simulated spectrometer's
   // operator sets it.
   virtual void powerAsked(float /*milliwatts*/) {}
+  // Likewise the modulation amplitude and the sample's temperature (the cryostat).
+  virtual void modulationAsked(float /*gauss*/) {}
+  virtual void temperatureAsked(float /*kelvin*/) {}
 };
 
 // Nothing mapped: reads answer 0xFF, writes are dropped.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +244,32 @@ TEST(FitMinimum, AnotherMinimumWithinAFewPerCentIsNamed) {
   EXPECT_EQ(r.anotherMinimum.rfind("Another start gives B0 ", 0), 0u) << r.anotherMinimum;
   EXPECT_NE(r.anotherMinimum.find(" G with RMS "), std::string::npos) << r.anotherMinimum;
   EXPECT_NE(r.anotherMinimum.find(" (this one "), std::string::npos) << r.anotherMinimum;
+}
+
+// Two equal nitroxide triplets 40 G apart fitted as one pattern: a start at either centre reaches
+// a minimum of about the same residual. The report gives one and names the other by its centre,
+// which alone tells the two apart.
+TEST(FitMinimum, AnotherHyperfineMinimumElsewhereIsNamedByItsCentre) {
+  const ArrayHeader h = synthetic::headerOf(3380, 120, 4096, 9.5);
+  std::vector<Absorption> lines = triplet({LineShape::gaussian, 3360, 1.0, 2e4, 0}, 15);
+  for (const Absorption& l : triplet({LineShape::gaussian, 3400, 1.0, 2e4, 0}, 15)) lines.push_back(l);
+  const synthetic::Spectrum s = synthetic::spectrum(h, lines, 4, 17);
+  HyperfineFitRequest request;
+  request.shape = LineShape::gaussian;
+  request.groups = {{1, 2, 14.0}};
+  const HyperfineFitResult r = fitHyperfinePattern(s.all(), request);
+  ASSERT_EQ(r.status, FitStatus::fitted);
+  EXPECT_NEAR(r.couplings[0].gauss.value, 15.0, 0.02);
+  const double here = r.centre.value;
+  EXPECT_LT(std::min(std::fabs(here - 3360), std::fabs(here - 3400)), 0.05) << here;
+  double centre = 0, a = 0, other = 0, self = 0;
+  ASSERT_EQ(std::sscanf(r.anotherMinimum.c_str(), "Another start gives B0 %lf G, a1 %lf G with RMS %lf (this one %lf)",
+                        &centre, &a, &other, &self),
+            4)
+      << r.anotherMinimum;
+  EXPECT_NEAR(centre, std::fabs(here - 3360) < 1 ? 3400 : 3360, 0.05) << r.anotherMinimum;
+  EXPECT_NEAR(a, 15.0, 0.02) << r.anotherMinimum;
+  EXPECT_NEAR(other, self, 0.03 * self) << r.anotherMinimum;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_dialogue.h"
 
@@ -31,6 +32,24 @@ TEST(FitReport, FiguresToTwoSignificantDigitsOfTheirError) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(analysis_dialogue::estimateText(c.label, c.e, c.unit), c.text) << c.text;
+}
+
+// A sentence of the report within 80 columns: whole when it fits, else broken at blanks with
+// every word kept, the rows after the first indented.
+TEST(FitReport, SentencesKeepWithinEightyColumns) {
+  const std::string shortOne = "Another start gives a1 7.092, a2 6.907 G with RMS 2165.7 (this one 2160.0)";
+  EXPECT_EQ(analysis_dialogue::sentenceRows(shortOne), std::vector<std::string>{shortOne});
+  const std::string longOne =
+      "Another start gives B0 3400.000 G, a1 15.000, a2 6.907, a3 1.234 G with RMS 2165.7 (this one 2160.0)";
+  const std::vector<std::string> rows = analysis_dialogue::sentenceRows(longOne);
+  ASSERT_EQ(rows.size(), 2u);
+  std::string joined;
+  for (const std::string& row : rows) {
+    EXPECT_LE(row.size(), 79u) << row;
+    joined += (joined.empty() ? "" : " ") + row.substr(row.find_first_not_of(' '));
+  }
+  EXPECT_EQ(joined, longOne);
+  EXPECT_EQ(rows[1].rfind("  ", 0), 0u) << rows[1];
 }
 
 }  // namespace

@@ -47,8 +47,10 @@ TEST(ArrayHistory, StepsFollowTheirSourceAndHoldOnlyForTheSamplesTheyMade) {
   noteSource(ws, 2);
   noteSource(ws, 3);
   ws.sample(4, 0) = 1;
-  recordOperation(ws, {4}, "Spectral subtraction", "");
-  EXPECT_EQ(historyOf(ws, 4), (std::vector<std::string>{"read B:\\B.FLS", "Spectral subtraction of arrays 3, 2"}));
+  noteDetail(ws, "less " + detailNumber(0.5f) + " x array 2");
+  recordOperation(ws, {4}, "Spectral subtraction", "points 0 to 9");
+  EXPECT_EQ(historyOf(ws, 4), (std::vector<std::string>{
+                                  "read B:\\B.FLS", "Spectral subtraction of arrays 3, 2, less .5 x array 2, points 0 to 9"}));
   startOperation(ws);
   ws.sample(3, 0) = 9;
   recordOperation(ws, {3}, "Input from keyboard", "");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <vector>
 
 #include "simulator/console.h"
 #include "simulator/epr_sample.h"
@@ -29,6 +30,10 @@ TEST(SimulatedConsole, SettingsAreReadAndToldBack) {
   EXPECT_FALSE(setConsole("center=3400,modulation=101", s, error));
   EXPECT_EQ(error, "modulation must be above 0 and at most 100 G, not 101");
   EXPECT_EQ(s.center_field_g, 3350);
+  // The sample's temperature is told only away from room temperature.
+  ASSERT_TRUE(setConsole("temperature=77", s, error)) << error;
+  EXPECT_EQ(consoleText(s), "field centre 3350 G, sweep 50 G, frequency 9.4 GHz, power 20 mW, "
+                            "receiver gain 2500, modulation 1 G, time constant 0.01 s, temperature 77 K");
 }
 
 // The top of the DPPH line's derivative, away from the nitroxide: noise and drift off.
@@ -88,7 +93,10 @@ TEST(SimulatedConsole, TheLinesGoWithGainAndSaturateWithPower) {
                {"power=8", saturated(8)},
                {"power=0.5,gain=4", 4 * saturated(0.5)},
                {"power=100", saturated(100)},
-               {"power=200", saturated(200)}};
+               {"power=200", saturated(200)},
+               // The Curie law: the signal as 1/T against the reference 295 K.
+               {"temperature=100", 2.95},
+               {"temperature=590,gain=2", 1}};
   for (const Case& c : cases) {
     SpectrometerSettings s;
     std::string error;
@@ -108,6 +116,36 @@ TEST(SimulatedConsole, TheLinesGoWithGainAndSaturateWithPower) {
   };
   EXPECT_NEAR(at(10) / at(2), std::sqrt(5.0) * std::sqrt(1.2 / 2), 1e-12);
   EXPECT_NEAR(at(40) / at(2), std::sqrt(20.0) * std::sqrt(1.2 / 5), 1e-12);
+}
+
+TEST(SimulatedConsole, TheSampleKeysSetEverySpeciesAndADecayFallsAtItsRate) {
+  std::vector<EprSpecies> sample;
+  std::string error;
+  ASSERT_TRUE(sampleFrom("nitroxide-dpph,decay=0.01,half-saturation=5,inhomogeneity=2", sample, error))
+      << error;
+  ASSERT_EQ(sample.size(), 2u);
+  for (const EprSpecies& species : sample) {
+    EXPECT_EQ(species.decay_per_s, 0.01) << species.name;
+    EXPECT_EQ(species.half_saturation_mw, 5) << species.name;
+    EXPECT_EQ(species.inhomogeneity_b, 2) << species.name;
+  }
+  EXPECT_EQ(sample[1].g, dpphSpecies().g);  // the rest as the sample is
+  ASSERT_TRUE(sampleFrom("dpph", sample, error));
+  EXPECT_EQ(sample[0].decay_per_s, 0);
+  EXPECT_FALSE(sampleFrom("dpph,half-saturation=0", sample, error));
+  EXPECT_EQ(error, "half-saturation must be above 0 and at most 1000000 mW, not 0");
+
+  SpectrometerSettings s;
+  s.noise_v = s.drift_v = 0;
+  ASSERT_TRUE(sampleFrom("dpph,decay=0.01,half-saturation=5,inhomogeneity=2", s.sample, error));
+  const double field = resonanceFieldG(dpphSpecies().g, s.frequency_ghz) - dpphSpecies().width_pp_g / 2;
+  Spectrometer spectrometer(s);
+  const double start = detectorVolts(spectrometer, field, 0);
+  EXPECT_NEAR(start, dpphSpecies().amplitude_v / 2, 0.02);
+  EXPECT_NEAR(detectorVolts(spectrometer, field, 100'000'000'000) / start, std::exp(-1.0), 1e-12);
+  // The saturation the keys gave: sqrt(P/2) ((1 + 2/5) / (1 + P/5))^(b/2) at 20 mW.
+  spectrometer.settings.power_mw = 20;
+  EXPECT_NEAR(detectorVolts(spectrometer, field, 0) / start, std::sqrt(10.0) * 1.4 / 5, 1e-12);
 }
 
 TEST(SimulatedConsole, ModulationIsTheFirstHarmonicOfTheAbsorption) {
