@@ -172,9 +172,18 @@ void reportSeries(Platform& p, const SeriesResult& r, int first, int last, int f
     }
     const bool better = r.kind == SeriesKind::kinetics || r.kind == SeriesKind::temperature;
     reportLine(p, model.name + " " + model.formula + (better && m == 0 ? "  (the better)" : ""));
+    // A figure that would run past the screen's edge starts a line of its own, as the table's
+    // cells do, rather than be split by the screen's wrap.
     std::string figures;
-    for (const SeriesFigure& f : model.figures)
-      figures += "  " + f.name + " = " + withError(f.estimate) + (f.unit.empty() ? "" : " " + f.unit);
+    for (const SeriesFigure& f : model.figures) {
+      const std::string figure =
+          "  " + f.name + " = " + withError(f.estimate) + (f.unit.empty() ? "" : " " + f.unit);
+      if (!figures.empty() && figures.size() + figure.size() > 78) {
+        reportLine(p, figures);
+        figures.clear();
+      }
+      figures += figure;
+    }
     reportLine(p, figures);
     reportLine(p, "  " + model.verdict.line);
   }

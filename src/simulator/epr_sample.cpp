@@ -197,13 +197,6 @@ double gaussianAbsorption(double offset_g, double width_pp_g) {
   return width_pp_g * std::exp(0.5) / 4.0 * std::exp(-0.5 * u * u);
 }
 
-double lineDerivative(double offset_g, double width_pp_g, double gaussian_fraction) {
-  double shape = 0;
-  if (gaussian_fraction < 1.0) shape += (1.0 - gaussian_fraction) * lorentzianDerivative(offset_g, width_pp_g);
-  if (gaussian_fraction > 0.0) shape += gaussian_fraction * gaussianDerivative(offset_g, width_pp_g);
-  return shape;
-}
-
 }  // namespace
 
 double saturationFactor(double power_mw, double reference_mw, double half_saturation_mw,
@@ -237,24 +230,15 @@ double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fractio
 double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
                      double modulation_g, double reference_power_mw, double reference_modulation_g,
                      double elapsed_s) {
-  const bool reference_modulation = modulation_g == reference_modulation_g;
-  // Near the reference modulation the lines keep the shapes the sample's list gives (those the
-  // spectra recorded so far were drawn with); away from it the computed first harmonic takes
-  // over, the difference at the reference fading as the modulation moves off it either way.
-  const double fade = std::min(modulation_g / reference_modulation_g, reference_modulation_g / modulation_g);
+  // The console's modulation is peak to peak, as the spectrometers give it: the field swings
+  // half of it either way. The listed amplitudes are the small-modulation derivative's at the
+  // reference modulation, so the double integral goes exactly as the modulation.
+  const double half = modulation_g / 2.0;
+  const double per_gauss = 2.0 / reference_modulation_g;
   double v = 0;
   for (const SampleSpectrum::Line& line : spectrum.lines) {
     const double offset = field_g - line.field_g;
-    const double listed = lineDerivative(offset, line.width_pp_g, line.gaussian_fraction);
-    double shape = listed;
-    if (!reference_modulation) {
-      const double at_reference =
-          firstHarmonic(offset, line.width_pp_g, line.gaussian_fraction, reference_modulation_g) /
-          reference_modulation_g;
-      shape = firstHarmonic(offset, line.width_pp_g, line.gaussian_fraction, modulation_g) /
-                  reference_modulation_g +
-              fade * (listed - at_reference);
-    }
+    const double shape = firstHarmonic(offset, line.width_pp_g, line.gaussian_fraction, half) * per_gauss;
     double line_v = line.amplitude_v * shape *
                     saturationFactor(power_mw, reference_power_mw, line.half_saturation_mw, line.inhomogeneity_b);
     if (line.decay_per_s != 0) line_v *= std::exp(-line.decay_per_s * elapsed_s);

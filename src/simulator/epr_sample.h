@@ -101,8 +101,8 @@ struct SampleSpectrum {
   std::vector<Line> lines;
 };
 SampleSpectrum prepareSpectrum(const std::vector<EprSpecies>& sample, double frequency_ghz);
-// The detector signal at a field, volts at receiver gain 1, at the reference power and
-// modulation (the lines as the sample's list gives them).
+// The detector signal at a field, volts at receiver gain 1, at the reference power, the lines as
+// the sample's list gives them (the small-modulation derivatives at the reference modulation).
 double signalVolts(const SampleSpectrum& spectrum, double field_g);
 
 // A line's saturation at a power against its amplitude at `reference_mw`:
@@ -118,8 +118,9 @@ double firstHarmonic(double offset_g, double width_pp_g, double gaussian_fractio
 
 // The detector signal at a field at receiver gain 1 with the console's power and modulation:
 // each line saturated by its own P1/2 and b, and broadened by the modulation as the lock-in's
-// first harmonic of its absorption is, and a decaying line `elapsed_s` after the clock's start
-// down by its exp(-k t). At the reference power and modulation it is signalVolts.
+// first harmonic of its absorption is (the modulation peak to peak), and a decaying line
+// `elapsed_s` after the clock's start down by its exp(-k t). signalVolts is its limit at the
+// reference power for a small modulation, scaled to the reference modulation.
 double signalVoltsAt(const SampleSpectrum& spectrum, double field_g, double power_mw,
                      double modulation_g, double reference_power_mw, double reference_modulation_g,
                      double elapsed_s = 0);

@@ -131,7 +131,10 @@ TEST(AnalysisE2e, TheAcquiredSimulatedSampleFitsBackToItsLines) {
       "wait MAIN MENU\n"
       "keys Left Enter\n" +
       confirmExitAndEnd();
-  const HeadlessRun run = runHeadless(script);
+  // A small modulation, as for a line-shape measurement: at the console's 1 G the lines come
+  // out broadened by the modulation, as a real spectrometer's do.
+  const double modulation = 0.2;
+  const HeadlessRun run = runHeadless(script, {"--sim-console", "modulation=0.2"});
   ASSERT_EQ(run.status, 0) << run.errors << run.screen;
   ASSERT_GE(run.dumpCount(), 1u) << run.screen;
   const std::vector<std::string> report = run.dump(0);
@@ -144,10 +147,11 @@ TEST(AnalysisE2e, TheAcquiredSimulatedSampleFitsBackToItsLines) {
   const double a = nitroxide.hyperfine[0].coupling_g;
   // The double integral of a line the simulator draws: 204.8 counts a volt, and per unit of
   // peak-to-peak amplitude pi w^2 / sqrt 3 for its Lorentzian part, sqrt(2 pi e) w^2 / 8 for its
-  // Gaussian part, w its peak-to-peak width.
-  const auto area = [](const EprSpecies& s) {
+  // Gaussian part, w its peak-to-peak width; the listed amplitude is the one at 1 G modulation,
+  // and the double integral goes as the modulation.
+  const auto area = [&](const EprSpecies& s) {
     const double w2 = s.width_pp_g * s.width_pp_g;
-    return 204.8 * s.amplitude_v * w2 *
+    return 204.8 * s.amplitude_v * modulation / kReferenceModulationG * w2 *
            ((1 - s.gaussian_fraction) * M_PI / std::sqrt(3.0) +
             s.gaussian_fraction * std::sqrt(2 * M_PI * std::exp(1.0)) / 8);
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rigs/e2e_support.h"
+#include "simulator/epr_sample.h"
 
 namespace tavi {
 namespace {
@@ -130,6 +131,11 @@ TEST(SeriesRunE2e, AKineticsRunAtIntervalsGivesBackTheDecayRate) {
   ASSERT_TRUE(figureOf(text, "First order", "k", value, error)) << text;
   EXPECT_NEAR(value, placed, 3 * error) << text;
   EXPECT_LT(error, 0.1 * placed) << text;
+  // A first-order decay is the stretched law at beta 1; beta, the figure that does not fit
+  // beside the others, starts a line of its own.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\n  beta = ([0-9.]+) \+- ([0-9.]+)\n)"))) << text;
+  EXPECT_NEAR(std::stod(m[1]), 1.0, 3 * std::stod(m[2])) << text;
 }
 
 TEST(SeriesRunE2e, AKineticsRunWaitingForItsNextArrayStopsOnCtrlX) {
@@ -183,7 +189,8 @@ TEST(SeriesRunE2e, ATemperatureSeriesFollowsTheCurieLaw) {
   EXPECT_LT(std::abs(value), 1.0) << text;
 }
 
-TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeader) {
+// The simulated line broadens as a real one does, so the width law gives back its own width.
+TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeaderAndFindsTheLinesWidth) {
   TempDirectory drive;
   const char* amplitudes[] = {"0.2", "0.4", "0.7", "1.0", "1.5", "2.0", "3.0", "4.5"};
   std::string script = startSequentialRun(8);
@@ -199,6 +206,10 @@ TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeader) {
   const std::string shown[] = {"0.2", "0.4", "0.7", "1", "1.5", "2", "3", "4.5"};
   for (int a = 0; a < 8; ++a)
     EXPECT_NE(text.find(std::to_string(a) + ": " + shown[a] + " G "), std::string::npos) << a << "\n" << text;
+  double w0 = 0, error = 0;
+  ASSERT_TRUE(figureOf(text, "Width", "w0", w0, error)) << text;
+  EXPECT_NEAR(w0, dpphSpecies().width_pp_g, 3 * error) << text;
+  EXPECT_LT(error, 0.1 * w0) << text;
 }
 
 }  // namespace

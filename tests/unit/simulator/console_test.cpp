@@ -83,7 +83,10 @@ PeakToPeak dpphPeakToPeak(const SpectrometerSettings& settings) {
 TEST(SimulatedConsole, TheLinesGoWithGainAndSaturateWithPower) {
   const SpectrometerSettings reference;
   const double v0 = peakVolts(reference);
-  ASSERT_NEAR(v0, dpphSpecies().amplitude_v / 2, 0.02);  // half the peak-to-peak at gain 1
+  // The console's 1 G is peak to peak: the field swings 0.5 G either way of the sweep's field,
+  // and the listed amplitude is the small-modulation derivative's at 1 G.
+  const double w = dpphSpecies().width_pp_g;
+  ASSERT_NEAR(v0, dpphSpecies().amplitude_v * 2 * lorentzianFirstHarmonic(-w / 2, w, 0.5), 1e-6);
   // The DPPH line's own P1/2 (100 mW) and b (1), against the reference 2 mW.
   const auto saturated = [](double p) { return std::sqrt(p / 2) * std::sqrt(1.02 / (1 + p / 100)); };
   struct Case {
@@ -141,7 +144,8 @@ TEST(SimulatedConsole, TheSampleKeysSetEverySpeciesAndADecayFallsAtItsRate) {
   const double field = resonanceFieldG(dpphSpecies().g, s.frequency_ghz) - dpphSpecies().width_pp_g / 2;
   Spectrometer spectrometer(s);
   const double start = detectorVolts(spectrometer, field, 0);
-  EXPECT_NEAR(start, dpphSpecies().amplitude_v / 2, 0.02);
+  const double w = dpphSpecies().width_pp_g;
+  EXPECT_NEAR(start, dpphSpecies().amplitude_v * 2 * lorentzianFirstHarmonic(-w / 2, w, 0.5), 1e-6);
   EXPECT_NEAR(detectorVolts(spectrometer, field, 100'000'000'000) / start, std::exp(-1.0), 1e-12);
   // The saturation the keys gave: sqrt(P/2) ((1 + 2/5) / (1 + P/5))^(b/2) at 20 mW.
   spectrometer.settings.power_mw = 20;
@@ -162,27 +166,48 @@ TEST(SimulatedConsole, ModulationIsTheFirstHarmonicOfTheAbsorption) {
   for (double offset : {-1.0, -0.3, 0.8})
     EXPECT_NEAR(firstHarmonic(offset, 1.5, 1.0, 0.01) / 0.01, gaussianDerivative(offset, 1.5), 1e-4);
 
-  // At the reference modulation the lines are as listed; far above it the detector's line is
-  // the first harmonic's: wider, its peak-to-peak no longer growing with the modulation.
-  const PeakToPeak listed = dpphPeakToPeak(SpectrometerSettings{});
-  EXPECT_NEAR(listed.amplitude, dpphSpecies().amplitude_v, 1e-3);
+  // A small modulation gives the lines as listed, scaled by the modulation; larger ones give the
+  // first harmonic of a field swinging half the console's modulation either way: wider, its
+  // peak-to-peak no longer growing with the modulation.
+  SpectrometerSettings small;
+  small.modulation_g = 0.02;
+  const PeakToPeak listed = dpphPeakToPeak(small);
+  EXPECT_NEAR(listed.amplitude, dpphSpecies().amplitude_v * 0.02, 1e-3 * dpphSpecies().amplitude_v * 0.02);
   EXPECT_NEAR(listed.width, dpphSpecies().width_pp_g, 0.01);
-  for (double bm : {4.0, 10.0, 30.0}) {
+  for (double bm : {0.5, 1.0, 4.0, 10.0, 30.0}) {
     SpectrometerSettings s;
     s.modulation_g = bm;
     const PeakToPeak broadened = dpphPeakToPeak(s);
     double high = -1e300, low = 1e300, at_high = 0, at_low = 0;
     for (double b = -40; b <= 40; b += 0.005) {
-      const double v = lorentzianFirstHarmonic(b, 1.2, bm);
+      const double v = lorentzianFirstHarmonic(b, 1.2, bm / 2);
       if (v > high) high = v, at_high = b;
       if (v < low) low = v, at_low = b;
     }
-    // Volts: the listed peak-to-peak per unit shape at the reference modulation of 1 G.
-    const double unit = dpphSpecies().amplitude_v / 1.0;
-    EXPECT_NEAR(broadened.amplitude, unit * (high - low), 0.01 * unit * (high - low)) << bm;
-    EXPECT_NEAR(broadened.width, at_low - at_high, 0.02) << bm;
-    EXPECT_GT(broadened.width, 1.5 * dpphSpecies().width_pp_g) << bm;
+    // Volts: the listed peak-to-peak per unit shape and per gauss of the field's swing.
+    const double unit = dpphSpecies().amplitude_v * 2 / 1.0;
+    EXPECT_NEAR(broadened.amplitude, unit * (high - low), 1e-6 * unit * (high - low)) << bm;
+    EXPECT_NEAR(broadened.width, at_low - at_high, 0.01) << bm;
+    if (bm >= 4) {
+      EXPECT_GT(broadened.width, 1.5 * dpphSpecies().width_pp_g) << bm;
+    }
   }
+  // The double integral goes exactly as the modulation, however broadened the line.
+  const auto doubleIntegral = [](double bm) {
+    SpectrometerSettings s;
+    s.noise_v = s.drift_v = 0;
+    s.sample = {dpphSpecies()};
+    s.modulation_g = bm;
+    Spectrometer spectrometer(s);
+    const double centre = resonanceFieldG(dpphSpecies().g, s.frequency_ghz);
+    double first = 0, second = 0;
+    for (double b = centre - 2000; b <= centre + 2000; b += 0.01) {
+      first += detectorVolts(spectrometer, b, 0) * 0.01;
+      second += first * 0.01;
+    }
+    return second;
+  };
+  EXPECT_NEAR(doubleIntegral(4.0) / doubleIntegral(0.5), 8.0, 8.0 * 2e-3);
 }
 
 TEST(SimulatedConsole, TheTimeConstantIsAFirstOrderLowPass) {

@@ -112,7 +112,11 @@ TEST_F(SimulatorTest, ConversionTakes25MicrosecondsAndHoldsTheSignalAtItsStart) 
   EXPECT_LE(r.now() - start, 26'000);
   setAnalogOutput(r.p, r.b, 1, 1, -10.0f);  // moving the field now changes nothing
   const int code = r.bus.portRead(0x22E2) | r.bus.portRead(0x22E3) << 8;
-  EXPECT_EQ(code, std::lround(std::nearbyint(2048 + 204.8 * line.amplitude_v / 2)));
+  // The line's upper extreme at the console's modulation, as the sample gives it.
+  const double top = signalVoltsAt(prepareSpectrum(s.sample, s.frequency_ghz), s.center_field_g, s.power_mw,
+                                   s.modulation_g, kReferencePowerMw, kReferenceModulationG);
+  EXPECT_GT(top, 0.4 * line.amplitude_v);
+  EXPECT_EQ(code, std::lround(std::nearbyint(2048 + 204.8 * top)));
 }
 
 TEST_F(SimulatorTest, AStatusReadOfABusyConverterHoldsTheVirtualBusToItsEnd) {
