@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import tavi
-from conftest import START, load, save, synthetic
+from conftest import HEADER, START, load, save, synthetic
 
 NUMBER = r"(-?[0-9.]+(?:E[-+][0-9]+)?)"
 VERDICT = [r"Noise \(measured\) = " + NUMBER + r" counts, reduced chi-square = " + NUMBER,
@@ -259,3 +259,26 @@ def test_module_fits_what_the_menu_keeps(fit, keys, module, kind, headless, file
     for k, name in enumerate(names):
         name = by_name.get(name, name)
         assert close(np.sqrt(f.covariance[k, k]), mine[name].error), name
+
+
+# The series fits: the menu's Power saturation over arrays 0..8 keeps the same table the module's
+# fit_series gives for the same files, every point, figure, error and verdict in it.
+def test_module_fits_the_series_the_menu_fits(headless):
+    powers = [0.2, 0.5, 1, 2, 5, 10, 20, 50, 100]
+    names = [f"P{k}" for k in range(len(powers))]
+    for k, (name, power) in enumerate(zip(names, powers)):
+        area = 2e5 * np.sqrt(power) / (1 + power / 5.0) ** 0.5
+        tavi.write(synthetic(lines=[(3400.0, 3.0, area)], noise=3, seed=40 + k, header=dict(HEADER, power=power)),
+                   str(headless.folder / f"{name}.FLS"))
+    loads = "".join(load(name, k) if k == 0 else load(name, k).replace(
+        "keys Right Right Enter\nwait FILE MENU", "keys Enter\nwait FILE MENU", 1) for k, name in enumerate(names))
+    headless.run(START + loads + ANALYSIS + "keys Right*5 Enter\nwait First array of the series\nline 0\n"
+                 "wait Last array of the series\nline 8\nwait Measure by 1 double integral\nline 1\n"
+                 "wait Number of points at each end\nline 40\nwait File for the table\nline B:SERIES.CSV\n"
+                 "wait Picture of the fit\nline\nwait Hit ENTER to continue.\n")
+    by_menu = (headless.folder / "SERIES.CSV").read_text()
+    fit = tavi.fit_series([tavi.read(str(headless.folder / f"{name}.FLS")) for name in names], "power", end_points=40)
+    assert fit.csv == by_menu
+    assert fit.models[0].verdict in by_menu
+    half = next(f.estimate for f in fit.models[0].figures if f.name == "P1/2")
+    assert f'"P1/2","mW",{half.value:.10g},{half.error:.10g}' in by_menu

@@ -102,3 +102,23 @@ def test_the_batch_counts_against_a_calibration_file(calibrated):
                              capture_output=True, text=True, timeout=300)
     assert refused.returncode == 2
     assert "step 1 (spin_count): " in refused.stderr and "NONE.CAL: no such file" in refused.stderr
+
+
+# The menu's Quantitation of the same file against the same calibration (Q 2, 200 uL) writes the
+# CSV report the module gives, byte for byte.
+def test_the_menu_counts_what_the_module_counts(calibrated):
+    from conftest import START, Headless, load
+    headless = Headless(calibrated)
+    headless.run(START + load("SAMPLE", 0) +
+                 "keys Left Left Left Enter\nwait EPR ANALYSIS MENU\nkeys Right*4 Enter\n"
+                 "wait Input the sample array number\nline 0\nwait Count against 1 a standard array\nline 2\n"
+                 "wait Calibration name\nline XBAND\nwait Number of points at each end\nline 50\n"
+                 "wait Receiver gain\nline\nwait Scans\nline\nwait Conversion time\nline\nwait Time constant\nline\n"
+                 "wait Q of array 0\nline 2\nwait Temperature\nline\nwait Spin S\nline\nwait Tube inner diameter\nline\n"
+                 "wait Does a sample saturate\nline 0\nwait Sample volume\nline 200\n"
+                 "wait Write the report as CSV file NAME\nline REPORT\nwait Hit ENTER\n")
+    by_menu = (calibrated / "REPORT.CSV").read_text()
+    count = tavi.quantify(tavi.read(str(calibrated / "SAMPLE.FLS")), calibration=str(calibrated / "XBAND.CAL"),
+                          end_points=50, q=2, volume=200)
+    assert count.csv == by_menu
+    assert tool_figures(by_menu)["spins"] == (float(f"{count.spins.value:.8E}"), float(f"{count.spins.error:.8E}"))

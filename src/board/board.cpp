@@ -304,11 +304,17 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
   writePair(bus, reg(base, kConverterControl), 1, 0);
   uint16_t word = 0;
   board_detail::PointRest rest{p.clock, b};
+  // The word a sample reads is the conversion the sample before started. Back to back that is a
+  // few microseconds earlier; resting, a step earlier: there the first word (started as the point
+  // began) is left out and the one the last sample started is read after the edge, so that each
+  // word stands for the middle of its step.
+  bool startedAtBeginning = rest.active;
   LineWait high{p.clock, limit_ns, keys};
   for (;;) {  // the rest of the high phase
     if (rest.sampleDue()) {
       if (!takeSample(bus, p.clock, b, word)) return ended();
-      add(word);
+      if (!startedAtBeginning) add(word);
+      startedAtBeginning = false;
     }
     if (!(selectAndReadLines(bus, b) & clock_line)) break;
     if (high.expired()) return ended();
@@ -318,7 +324,8 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
   for (;;) {  // the whole low phase, up to the rising edge
     if (rest.sampleDue()) {
       if (!takeSample(bus, p.clock, b, word)) return ended();
-      add(word);
+      if (!startedAtBeginning) add(word);
+      startedAtBeginning = false;
     }
     if (selectAndReadLines(bus, b) & clock_line) break;
     if (low.expired()) return ended();
@@ -326,6 +333,10 @@ int16_t averagedConversion(Platform& p, BoardState& b, int flags, int sweepCode,
   }
 
   b.lastEdgeNs = p.clock.elapsedNs();
+  if (rest.active) {  // the last sample's conversion; also the only word of a point cut short
+    if (!takeSample(bus, p.clock, b, word)) return ended();
+    add(word);
+  }
   const uint16_t mean = static_cast<uint16_t>(sum / count);
   b.lastSampleCount = count;
   average = static_cast<int16_t>(mean);

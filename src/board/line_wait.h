@@ -87,7 +87,8 @@ struct LineWait {
 };
 
 // Sleeping between a slow point's samples (BoardState::restInPoints). The samples come `step`
-// apart over the whole period, so the average still weighs the period evenly; between them the
+// apart over the whole period, each in the middle of its step (the first half a step in), so the
+// average weighs the period evenly, as back-to-back samples do; between them the
 // point sleeps, except in the last stretch before the expected edge, where it looks at the clock
 // line all the time (and still samples only every `step`), or, given a nap, once a nap. With no
 // edge expected it naps between samples a short step apart, so that an edge is seen within about
@@ -115,12 +116,13 @@ struct PointRest {
     }
   }
 
-  // Whether to take a sample now: always when not resting; else the first, then one a step.
+  // Whether to take a sample now: always when not resting; else half a step in, then one a step.
   bool sampleDue() {
     if (!active) return true;
     const int64_t now = clock.elapsedNs();
-    if (next_ns >= 0 && now < next_ns) return false;
-    next_ns = next_ns < 0 || now - next_ns >= step_ns ? now + step_ns : next_ns + step_ns;
+    if (next_ns < 0) next_ns = now + step_ns / 2;
+    if (now < next_ns) return false;
+    next_ns = now - next_ns >= step_ns ? now + step_ns : next_ns + step_ns;
     return true;
   }
 

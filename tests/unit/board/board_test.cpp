@@ -710,7 +710,10 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
     SleepRecordingClock clock;
     SpectrometerSettings s;
     s.noise_v = 0;
-    s.drift_v = 0;
+    // A baseline that moves some 150 codes in a point: an average that weighs the point unevenly
+    // differs from the one of back-to-back samples.
+    s.drift_v = 9;
+    s.drift_period_s = 1;
     SimulatedHardware card(clock, s);
     TimedKeys keys(clock);
     Screen screen = makeScreen(Adapter::kVga);
@@ -744,7 +747,7 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
 
   const Point rested = measure(true, true);
   EXPECT_NEAR(rested.edge - rested.previousEdge, kPeriod, 20'000);  // no later than polling
-  EXPECT_EQ(rested.average, polled.average);
+  EXPECT_NEAR(rested.average, polled.average, 1);
   ASSERT_FALSE(rested.sleeps.empty());
   const int64_t wake = rested.previousEdge + kPeriod - 300'000;
   for (const auto& [from, to] : rested.sleeps) {
@@ -760,7 +763,7 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
   // At normal priority: a quarter of the period watched, napping 100 us between looks.
   const Point watched = measure(true, true, kPeriod / 4, 100'000);
   EXPECT_NEAR(watched.edge - watched.previousEdge, kPeriod, 120'000);
-  EXPECT_EQ(watched.average, polled.average);
+  EXPECT_NEAR(watched.average, polled.average, 1);
   const int64_t watchFrom = watched.previousEdge + kPeriod - kPeriod / 4;
   int64_t napsInStretch = 0;
   for (const auto& [from, to] : watched.sleeps) {
@@ -776,7 +779,7 @@ TEST(BoardPointRest, APointSleepsUntilShortlyBeforeItsEdgeAndPollsOnlyTheLastStr
 
   const Point napping = measure(true, false);
   EXPECT_NEAR(napping.edge - napping.previousEdge, kPeriod, 120'000);
-  EXPECT_EQ(napping.average, polled.average);
+  EXPECT_NEAR(napping.average, polled.average, 1);
   ASSERT_GT(napping.sleeps.size(), 100u);
   for (const auto& [from, to] : napping.sleeps) EXPECT_LE(to - from, 100'000);
   EXPECT_NEAR(napping.samples, kPeriod / 100'000, 5);
