@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <type_traits>
 
 #include "analysis/fit_engine.h"
 #include "interchange/workstation_files.h"
@@ -33,6 +34,59 @@ struct ModulationAmplitude {  // s, Bmax
   template <typename T>
   T operator()(const T* p, double bm) const {
     return p[0] * bm / (T(1.0) + (bm / p[1]) * (bm / p[1]));
+  }
+};
+// The peak-to-peak of a Lorentzian line's first harmonic under a modulation Bm peak to peak, in
+// closed form (the lock-in's (2/pi) integral of the absorption over the cycle): with y the offset
+// over the half width g and m = Bm / (2 g), F(y) = -2 Im(q) / m, q = (1 + iy) / sqrt((1 + iy)^2 + m^2).
+// F is odd, so the peak-to-peak is twice its largest size, found on the doubles; at that offset
+// the figures' derivatives need no term for the offset's own move (it is an extreme).
+template <typename T>
+T lorentzianHarmonic(double y, const T& m) {
+  using std::sqrt;
+  const T u = T(1.0 - y * y) + m * m;
+  const double v = 2 * y;
+  const T r = sqrt(u * u + v * v);
+  const T real = sqrt((r + u) / 2.0), imaginary = sqrt((r - u) / 2.0);
+  return T(-2.0) * (y * real - imaginary) / ((real * real + imaginary * imaginary) * m);
+}
+template <typename T>
+double scalarOf(const T& v) {
+  if constexpr (std::is_arithmetic_v<T>)
+    return v;
+  else
+    return v.a;
+}
+double largestHarmonicOffset(double m) {
+  // Below the modulation the extreme sits at 1/sqrt(3) half widths, far above it near m: a scan
+  // over both, then a golden section about the best.
+  const double top = m + 4;
+  double best = 0, at = 0.5;
+  for (int k = 1; k <= 64; ++k) {
+    const double y = top * k / 64;
+    const double f = -lorentzianHarmonic(y, m);
+    if (f > best) best = f, at = y;
+  }
+  double a = std::max(0.0, at - top / 64), b = at + top / 64;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 60; ++i) {
+    const double c = b - g * (b - a), d = a + g * (b - a);
+    if (-lorentzianHarmonic(c, m) > -lorentzianHarmonic(d, m))
+      b = d;
+    else
+      a = c;
+  }
+  return (a + b) / 2;
+}
+struct LorentzianModulation {  // s, w
+  template <typename T>
+  T operator()(const T* p, double bm) const {
+    // The absorption whose derivative has a unit peak-to-peak, so that the law is s Bm while Bm
+    // is small: 2 (2w/3) times the harmonic's peak-to-peak, 2 |F|.
+    const T half = p[1] * (std::sqrt(3.0) / 2);
+    const T m = T(bm / 2) / half;
+    const double y = largestHarmonicOffset(scalarOf(m));
+    return p[0] * (8.0 / 3.0) * p[1] * -lorentzianHarmonic(y, m);
   }
 };
 struct ModulationWidth {  // w0, c
@@ -232,12 +286,23 @@ void fitModulation(SeriesResult& r, const Series& s, const std::vector<double>& 
   const size_t peak = static_cast<size_t>(std::max_element(s.y.begin(), s.y.end()) - s.y.begin());
   const double bmax = peak + 1 == s.y.size() ? 2 * s.x.back() : s.x[peak];
   const double s0 = s.y.front() / s.x.front() * (1 + std::pow(s.x.front() / bmax, 2));
-  r.models.push_back(fitLaw<2>("Amplitude", "s Bm / (1 + (Bm/Bmax)^2)", ModulationAmplitude{},
-                               {{{s0, magnitude(s0), -kInf, kInf, "s", "per G"},
-                                 {bmax, bmax, 1e-6 * s.x.back(), 1e6 * s.x.back(), "Bmax", "G"}}},
-                               s));
-  Series w{s.x, widths, std::vector<double>(widths.size(), 0)};
+  std::vector<SeriesModel> amplitude;
+  amplitude.push_back(fitLaw<2>("Amplitude", "s Bm / (1 + (Bm/Bmax)^2)", ModulationAmplitude{},
+                                {{{s0, magnitude(s0), -kInf, kInf, "s", "per G"},
+                                  {bmax, bmax, 1e-6 * s.x.back(), 1e6 * s.x.back(), "Bmax", "G"}}},
+                                s));
+  // A Lorentzian line's own law: its width from where the amplitude stops growing (Bmax is
+  // near 1.7 widths), or the narrowest width measured.
   const double w0 = smallest(widths);
+  const double wl = w0 > 0 ? w0 : bmax / 1.7;
+  amplitude.push_back(fitLaw<2>("Lorentzian line", "s x the first harmonic's p-p, line width w",
+                                LorentzianModulation{},
+                                {{{s.y.front() / s.x.front(), magnitude(s0), -kInf, kInf, "s", "per G"},
+                                  {wl, wl, 1e-3 * wl, 1e3 * wl, "w", "G"}}},
+                                s));
+  rankModels(amplitude, s);
+  r.models.insert(r.models.end(), amplitude.begin(), amplitude.end());
+  Series w{s.x, widths, std::vector<double>(widths.size(), 0)};
   const double c0 = std::sqrt(std::max(largest(widths) * largest(widths) - w0 * w0, 1e-6 * w0 * w0)) /
                     s.x.back();
   r.models.push_back(fitLaw<2>("Width", "sqrt(w0^2 + (c Bm)^2)", ModulationWidth{},

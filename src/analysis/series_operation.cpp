@@ -170,7 +170,7 @@ void reportSeries(Platform& p, const SeriesResult& r, int first, int last, int f
       reportLine(p, model.name + ": no solution");
       continue;
     }
-    const bool better = r.kind == SeriesKind::kinetics || r.kind == SeriesKind::temperature;
+    const bool better = r.kind != SeriesKind::power;  // a modulation series ranks its amplitude laws
     reportLine(p, model.name + " " + model.formula + (better && m == 0 ? "  (the better)" : ""));
     // A figure that would run past the screen's edge starts a line of its own, as the table's
     // cells do, rather than be split by the screen's wrap.

@@ -71,10 +71,10 @@ std::string seriesPlot(const SeriesResult& r) {
   double x0 = r.points.front().quantity, x1 = r.points.back().quantity;
   if (x1 == x0) x1 = x0 + 1;
   const SeriesModel* best = !r.models.empty() && r.models.front().usable ? &r.models.front() : nullptr;
-  const SeriesModel* width = r.kind == SeriesKind::modulation && r.models.size() > 1 &&
-                                     r.models[1].usable && r.models[1].name == "Width"
-                                 ? &r.models[1]
-                                 : nullptr;
+  const SeriesModel* width = nullptr;
+  if (r.kind == SeriesKind::modulation)
+    for (const SeriesModel& m : r.models)
+      if (m.usable && m.name == "Width") width = &m;
   const double seriesBottom = width ? 5300 : kBottom, widthTop = 4900;
   // A temperature series is drawn as value x T, where the Curie law is a flat line.
   const bool timesT = r.kind == SeriesKind::temperature;

@@ -210,6 +210,16 @@ TEST(SeriesRunE2e, AModulationSeriesKeepsEachAmplitudeInItsHeaderAndFindsTheLine
   ASSERT_TRUE(figureOf(text, "Width", "w0", w0, error)) << text;
   EXPECT_NEAR(w0, dpphSpecies().width_pp_g, 3 * error) << text;
   EXPECT_LT(error, 0.1 * w0) << text;
+  // The line's own law, the better: its width, and its height per gauss of modulation, 204.8
+  // counts a volt of the listed peak-to-peak at 1 G.
+  EXPECT_NE(text.find("Lorentzian line s x the first harmonic's p-p, line width w  (the better)"),
+            std::string::npos) << text;
+  double w = 0, s = 0, sError = 0;
+  ASSERT_TRUE(figureOf(text, "Lorentzian line", "w", w, error)) << text;
+  EXPECT_NEAR(w, dpphSpecies().width_pp_g, 3 * error) << text;
+  ASSERT_TRUE(figureOf(text, "Lorentzian line", "s", s, sError)) << text;
+  EXPECT_NEAR(s, 204.8 * dpphSpecies().amplitude_v, 3 * sError) << text;
+  EXPECT_NE(verdictOf(text, "Lorentzian line").find("the model describes the data"), std::string::npos) << text;
 }
 
 }  // namespace

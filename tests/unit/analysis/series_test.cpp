@@ -12,6 +12,7 @@
 
 #include "analysis/series.h"
 #include "plotting/hpgl_render.h"
+#include "simulator/epr_sample.h"
 #include "unit/analysis/synthetic_spectrum.h"
 
 namespace tavi {
@@ -89,13 +90,17 @@ TEST(Series, ModulationAmplitudeAndBroadening) {
     p.width = std::sqrt(1.2 * 1.2 + 0.35 * 0.35 * p.quantity * p.quantity) + 0.01 * normal(random);
   const SeriesResult r = fitSeries(SeriesKind::modulation, SeriesMeasure::peakToPeak, points);
   ASSERT_FALSE(r.refusal);
-  ASSERT_EQ(r.models.size(), 2u);
+  // The two amplitude laws, the better first, then the widths'.
+  ASSERT_EQ(r.models.size(), 3u);
+  EXPECT_EQ(r.models[0].name, "Amplitude");
+  EXPECT_EQ(r.models[1].name, "Lorentzian line");
+  EXPECT_EQ(r.models[2].name, "Width");
   expectRecovered(figure(r.models[0], "s"), 80);
   expectRecovered(figure(r.models[0], "Bmax"), 4);
   // The widths carry no uncertainty of their own: their errors come from the residual of 10
   // degrees of freedom, whose tails are a t distribution's, so 4 errors here.
-  expectRecovered(figure(r.models[1], "w0"), 1.2, 4);
-  expectRecovered(figure(r.models[1], "c"), 0.35, 4);
+  expectRecovered(figure(r.models[2], "w0"), 1.2, 4);
+  expectRecovered(figure(r.models[2], "c"), 0.35, 4);
   // The modulation that broadens the line by 10 %: w0 sqrt(1.1^2 - 1) / c.
   ASSERT_EQ(r.derived.size(), 2u);
   EXPECT_EQ(r.derived[1].name, "Modulation for 10 % broadening");
@@ -105,6 +110,31 @@ TEST(Series, ModulationAmplitudeAndBroadening) {
   ASSERT_EQ(five.derived.size(), 2u);
   EXPECT_EQ(five.derived[1].name, "Modulation for 5 % broadening");
   EXPECT_NEAR(five.derived[1].estimate.value, 1.2 * std::sqrt(0.1025) / 0.35, 4 * five.derived[1].estimate.error);
+}
+
+// A Lorentzian line's peak-to-peak under modulation, from the simulated lock-in's own first
+// harmonic (its absorption integrated over the cycle, another method than the law's closed form):
+// twice the largest size of the odd harmonic, per unit of the derivative's peak-to-peak at 1 G.
+double lorentzianPeakToPeak(double bm) {
+  double largest = 0;
+  for (double x = 0; x <= bm / 2 + 6 * 1.2; x += 0.0005)
+    largest = std::max(largest, std::abs(firstHarmonic(x, 1.2, 0, bm / 2)));
+  return 80 * 2 * 2 * largest;
+}
+
+TEST(Series, AModulatedLorentzianFollowsItsOwnLaw) {
+  const SeriesResult r = fitSeries(SeriesKind::modulation, SeriesMeasure::peakToPeak,
+                                   series(logSpaced(0.05, 20, 12), lorentzianPeakToPeak, 0.002));
+  ASSERT_FALSE(r.refusal);
+  ASSERT_EQ(r.models.size(), 3u);
+  const SeriesModel& m = r.models[0];
+  EXPECT_EQ(m.name, "Lorentzian line");
+  expectRecovered(figure(m, "s"), 80);
+  expectRecovered(figure(m, "w"), 1.2);
+  EXPECT_EQ(m.verdict.kind, VerdictKind::describes) << m.verdict.line;
+  // The empirical law does not: its residual is many times the noise.
+  EXPECT_EQ(r.models[1].name, "Amplitude");
+  EXPECT_EQ(r.models[1].verdict.kind, VerdictKind::misfit) << r.models[1].verdict.line;
 }
 
 TEST(Series, KineticsChoosesTheOrderTheDataFollow) {
