@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "interchange/csv.h"
 #include "parameters/field_axis.h"
 
 namespace tavi {
@@ -16,17 +17,10 @@ std::string number(double v) {
   return text;
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
 
 std::string row(const std::vector<std::string>& cells) {
   std::string text;
-  for (size_t k = 0; k < cells.size(); ++k) text += (k ? "," : "") + field(cells[k]);
+  for (size_t k = 0; k < cells.size(); ++k) text += (k ? "," : "") + interchange::csvField(cells[k]);
   return text + "\r\n";
 }
 
